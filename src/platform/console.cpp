@@ -1,0 +1,79 @@
+#include "platform/console.h"
+
+#include <algorithm>
+
+#include "platform/failure.h"
+
+namespace vandrel {
+
+namespace {
+
+constexpr char kEndOfFileMark = 26;
+
+[[noreturn]] void FailStream(StreamResult result) {
+  Fail("EInOutError", result == StreamResult::kBadHandle ? "Invalid file handle" : "Disk Full");
+}
+
+}  // namespace
+
+void ConsoleOut::Append(std::string_view bytes) {
+  while (!bytes.empty()) {
+    if (used_ == kStreamBufferSize) Flush();
+    std::size_t take = std::min(bytes.size(), kStreamBufferSize - used_);
+    std::copy_n(bytes.data(), take, buffer_ + used_);
+    used_ += take;
+    bytes.remove_prefix(take);
+  }
+}
+
+void ConsoleOut::Write(std::string_view text) {
+  Append(text);
+  if (stream_.IsConsole()) Flush();
+}
+
+void ConsoleOut::WriteLine(std::string_view text) {
+  Append(text);
+  Append("\r\n");
+  if (stream_.IsConsole()) Flush();
+}
+
+void ConsoleOut::WriteLine() { WriteLine(std::string_view()); }
+
+void ConsoleOut::Flush() {
+  if (used_ == 0) return;
+  StreamResult result = stream_.Write(buffer_, used_);
+  used_ = 0;
+  if (result != StreamResult::kOk) FailStream(result);
+}
+
+bool ConsoleIn::Ready() {
+  if (next_ < end_) return true;
+  out_.Flush();
+  std::size_t count = 0;
+  StreamResult result = stream_.Read(buffer_, kStreamBufferSize, &count);
+  if (result != StreamResult::kOk) FailStream(result);
+  next_ = 0;
+  end_ = count;
+  return count > 0;
+}
+
+char ConsoleIn::ReadAnswer() {
+  if (!Ready()) return kEndOfFileMark;
+  char answer = buffer_[next_++];
+  WaitForEnter();
+  return answer;
+}
+
+void ConsoleIn::WaitForEnter() {
+  for (;;) {
+    if (!Ready() || buffer_[next_] == kEndOfFileMark) return;
+    char c = buffer_[next_++];
+    if (c == '\n') return;
+    if (c == '\r') {
+      if (Ready() && buffer_[next_] == '\n') ++next_;
+      return;
+    }
+  }
+}
+
+}  // namespace vandrel

@@ -1,0 +1,62 @@
+// Console text: buffered standard output and the reading of answers from
+// standard input, each through a 256-byte buffer. Bytes pass unchanged.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "platform/std_streams.h"
+
+namespace vandrel {
+
+constexpr std::size_t kStreamBufferSize = 256;
+
+class ConsoleOut {
+ public:
+  explicit ConsoleOut(StdOutput& stream) : stream_(stream) {}
+
+  // On a console the bytes of every write reach the system at the end of that
+  // write; to a file or a pipe they leave in blocks when the buffer is full,
+  // and on Flush().
+  void Write(std::string_view text);
+  void WriteLine(std::string_view text);  // text, then CR LF
+  void WriteLine();                       // CR LF alone
+
+  // Hands pending bytes to the system. EInOutError "Disk Full" when it takes
+  // fewer, "Invalid file handle" when standard output is not usable.
+  void Flush();
+
+ private:
+  void Append(std::string_view bytes);
+
+  StdOutput& stream_;
+  char buffer_[kStreamBufferSize];
+  std::size_t used_ = 0;
+};
+
+class ConsoleIn {
+ public:
+  // `out` is flushed before every wait for input, so that a question is on
+  // screen (or in the log, in order) before the answer is read.
+  ConsoleIn(StdInput& stream, ConsoleOut& out) : stream_(stream), out_(out) {}
+
+  // One byte: the first of the next input line, the rest of the line being
+  // skipped. 26 at end of input, with nothing consumed.
+  char ReadAnswer();
+
+  // Skips input up to and including the next line end (LF, CR or CR LF).
+  // Returns at once at end of input or before a byte 26.
+  void WaitForEnter();
+
+ private:
+  // True when a byte is ready in the buffer, refilling it when empty.
+  bool Ready();
+
+  StdInput& stream_;
+  ConsoleOut& out_;
+  char buffer_[kStreamBufferSize];
+  std::size_t next_ = 0;
+  std::size_t end_ = 0;
+};
+
+}  // namespace vandrel

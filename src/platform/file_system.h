@@ -1,0 +1,37 @@
+// File-system queries. Paths are byte strings relative to the current folder,
+// formed with the Windows separator "\"; on POSIX every "\" is handed to the
+// system as "/". None of these functions fails: they answer false instead.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vandrel {
+
+// True when the path names an existing entry that is not a folder (hidden,
+// system and read-only files count).
+bool FileExists(const std::string& path);
+
+// True only when the path names an existing folder.
+bool DirectoryExists(const std::string& path);
+
+// Creates one folder, no missing parents. False when the name already exists
+// or cannot be created.
+bool CreateDir(const std::string& path);
+
+// Deletes one file. False for a missing, read-only or in-use file, or a
+// folder.
+bool DeleteFile(const std::string& path);
+
+// The full path of the current folder as the system reports it: no trailing
+// separator except at a root, which the system reports with it.
+std::string CurrentDir();
+
+// The separator this system's paths use: "\" on Windows, "/" on POSIX. Paths
+// that the tool forms itself are joined with it.
+char PathSeparator();
+
+// `folder` + separator + `name`.
+std::string JoinPath(std::string_view folder, std::string_view name);
+
+}  // namespace vandrel

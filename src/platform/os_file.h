@@ -1,0 +1,58 @@
+// A file opened for reading or writing without sharing, owned by the object
+// and closed when it goes. The thin layer over the system's file handles that
+// the line lists and the text-file writer are built on.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace vandrel {
+
+enum class OsFileError {
+  kNone,
+  kNotFound,      // the file does not exist
+  kBadPath,       // a folder on the way is missing, or the name is not valid
+  kAccessDenied,  // no right, a folder in its place, or held by another program
+  kDiskFull,      // no room, or the system took only part of a write
+  kOther,
+};
+
+class OsFile {
+ public:
+  enum class Mode {
+    kReadExisting,    // open an existing file for reading
+    kCreate,          // create, or empty an existing file, for writing
+    kAppendExisting,  // open an existing file for writing at its end
+  };
+
+  OsFile() = default;
+  ~OsFile();
+  OsFile(OsFile&& other) noexcept;
+  OsFile& operator=(OsFile&& other) noexcept;
+  OsFile(const OsFile&) = delete;
+  OsFile& operator=(const OsFile&) = delete;
+
+  // Opens `path` ("\" separators allowed everywhere) allowing no other access
+  // while it is open. On failure the result is closed and `*error` says why.
+  static OsFile Open(const std::string& path, Mode mode, OsFileError* error);
+
+  bool is_open() const;
+
+  // Reads up to `size` bytes; the count read, 0 at the end of the file, or -1
+  // when the read fails.
+  long long Read(char* buffer, std::size_t size);
+
+  // Writes all `size` bytes; kDiskFull when the system takes fewer.
+  OsFileError Write(const char* data, std::size_t size);
+
+  // Closes the file; kDiskFull when the system reports that data written
+  // earlier could not be stored.
+  OsFileError Close();
+
+ private:
+  explicit OsFile(long long handle) : handle_(handle) {}
+  // A file descriptor on POSIX, a HANDLE on Windows; -1 when closed.
+  long long handle_ = -1;
+};
+
+}  // namespace vandrel

@@ -1,0 +1,55 @@
+#include "platform/file_system.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+#include "platform/posix/native_path.h"
+
+namespace vandrel {
+
+bool FileExists(const std::string& path) {
+  struct stat info;
+  return stat(posix::NativePath(path).c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
+bool DirectoryExists(const std::string& path) {
+  struct stat info;
+  return stat(posix::NativePath(path).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool CreateDir(const std::string& path) {
+  return mkdir(posix::NativePath(path).c_str(), 0777) == 0;
+}
+
+bool DeleteFile(const std::string& path) {
+  const std::string native = posix::NativePath(path);
+  struct stat info;
+  if (lstat(native.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) return false;
+  // unlink() happily removes a read-only file; Windows refuses, and so do we,
+  // so a file the user protected survives the clean-up on both systems.
+  if (S_ISREG(info.st_mode) && (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return false;
+  return unlink(native.c_str()) == 0;
+}
+
+std::string CurrentDir() {
+  std::vector<char> buffer(4096);
+  for (;;) {
+    if (getcwd(buffer.data(), buffer.size()) != nullptr) return buffer.data();
+    if (errno != ERANGE) return std::string();
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+char PathSeparator() { return '/'; }
+
+std::string JoinPath(std::string_view folder, std::string_view name) {
+  std::string path(folder);
+  path += PathSeparator();
+  path += name;
+  return path;
+}
+
+}  // namespace vandrel

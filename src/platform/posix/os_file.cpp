@@ -1,0 +1,134 @@
+#include "platform/os_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/posix/native_path.h"
+
+namespace vandrel {
+
+namespace {
+
+OsFileError ErrorFromErrno(int error, OsFile::Mode mode) {
+  switch (error) {
+    case ENOENT:
+      // For an existing file the name is missing; when creating, a folder on
+      // the way is.
+      return mode == OsFile::Mode::kCreate ? OsFileError::kBadPath : OsFileError::kNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+    case EINVAL:
+      return OsFileError::kBadPath;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EROFS:
+    case ETXTBSY:
+    case EBUSY:
+      return OsFileError::kAccessDenied;
+    case ENOSPC:
+    case EDQUOT:
+      return OsFileError::kDiskFull;
+    default:
+      return OsFileError::kOther;
+  }
+}
+
+}  // namespace
+
+OsFile::~OsFile() { Close(); }
+
+OsFile::OsFile(OsFile&& other) noexcept : handle_(other.handle_) { other.handle_ = -1; }
+
+OsFile& OsFile::operator=(OsFile&& other) noexcept {
+  if (this != &other) {
+    Close();
+    handle_ = other.handle_;
+    other.handle_ = -1;
+  }
+  return *this;
+}
+
+OsFile OsFile::Open(const std::string& path, Mode mode, OsFileError* error) {
+  int flags = O_CLOEXEC;
+  switch (mode) {
+    case Mode::kReadExisting:
+      flags |= O_RDONLY;
+      break;
+    case Mode::kCreate:
+      flags |= O_WRONLY | O_CREAT | O_TRUNC;
+      break;
+    case Mode::kAppendExisting:
+      flags |= O_WRONLY | O_APPEND;
+      break;
+  }
+  // POSIX has no share modes: other programs are not kept out while the file
+  // is open, unlike on Windows.
+  int fd;
+  do {
+    fd = open(posix::NativePath(path).c_str(), flags, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    *error = ErrorFromErrno(errno, mode);
+    return OsFile();
+  }
+  if (mode == Mode::kReadExisting) {
+    // Reading a folder "succeeds" at open() on Linux; refuse it here the way
+    // Windows refuses to open one.
+    struct stat info;
+    if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+      close(fd);
+      *error = OsFileError::kAccessDenied;
+      return OsFile();
+    }
+  }
+  *error = OsFileError::kNone;
+  return OsFile(fd);
+}
+
+bool OsFile::is_open() const { return handle_ >= 0; }
+
+long long OsFile::Read(char* buffer, std::size_t size) {
+  std::size_t total = 0;
+  // Fill the request as far as the file allows, so that a short count means
+  // the end of the file, as it does on Windows.
+  while (total < size) {
+    ssize_t got = read(static_cast<int>(handle_), buffer + total, size - total);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if (got == 0) break;
+    total += static_cast<std::size_t>(got);
+  }
+  return static_cast<long long>(total);
+}
+
+OsFileError OsFile::Write(const char* data, std::size_t size) {
+  while (size > 0) {
+    ssize_t put = write(static_cast<int>(handle_), data, size);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return OsFileError::kDiskFull;
+    }
+    if (put == 0) return OsFileError::kDiskFull;
+    data += put;
+    size -= static_cast<std::size_t>(put);
+  }
+  return OsFileError::kNone;
+}
+
+OsFileError OsFile::Close() {
+  if (handle_ < 0) return OsFileError::kNone;
+  int result = close(static_cast<int>(handle_));
+  handle_ = -1;
+  // close() reports a write that the file system could not store after all
+  // (a full disk on a network file system, for one).
+  return result == 0 || errno == EINTR ? OsFileError::kNone : OsFileError::kDiskFull;
+}
+
+}  // namespace vandrel

@@ -1,0 +1,90 @@
+#include "platform/std_streams.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace vandrel {
+
+namespace {
+
+// A standard stream that was closed when the program started would otherwise
+// be handed out again by the next open(): the tool's console output would then
+// land in one of the user's files. Such a stream is pinned to /dev/null and
+// marked unusable instead.
+bool TakeStream(int fd) {
+  if (fcntl(fd, F_GETFD) != -1) return true;
+  int reserved = open("/dev/null", O_RDWR);
+  if (reserved >= 0 && reserved != fd) {
+    dup2(reserved, fd);
+    close(reserved);
+  }
+  return false;
+}
+
+class PosixOutput : public StdOutput {
+ public:
+  PosixOutput() : usable_(TakeStream(STDOUT_FILENO)), console_(usable_ && isatty(STDOUT_FILENO)) {}
+
+  StreamResult Write(const char* data, std::size_t size) override {
+    if (!usable_) return StreamResult::kBadHandle;
+    while (size > 0) {
+      ssize_t put = write(STDOUT_FILENO, data, size);
+      if (put < 0) {
+        if (errno == EINTR) continue;
+        return errno == EBADF ? StreamResult::kBadHandle : StreamResult::kIncomplete;
+      }
+      if (put == 0) return StreamResult::kIncomplete;
+      data += put;
+      size -= static_cast<std::size_t>(put);
+    }
+    return StreamResult::kOk;
+  }
+
+  bool IsConsole() const override { return console_; }
+
+ private:
+  bool usable_;
+  bool console_;
+};
+
+class PosixInput : public StdInput {
+ public:
+  PosixInput() : usable_(TakeStream(STDIN_FILENO)) {}
+
+  StreamResult Read(char* buffer, std::size_t size, std::size_t* count) override {
+    *count = 0;
+    if (!usable_) return StreamResult::kBadHandle;
+    for (;;) {
+      ssize_t got = read(STDIN_FILENO, buffer, size);
+      if (got >= 0) {
+        *count = static_cast<std::size_t>(got);
+        return StreamResult::kOk;
+      }
+      if (errno == EINTR) continue;
+      if (errno == EBADF) return StreamResult::kBadHandle;
+      // Any other read error (a hung-up terminal, for one) ends the input.
+      return StreamResult::kOk;
+    }
+  }
+
+ private:
+  bool usable_;
+};
+
+}  // namespace
+
+// Both are taken on first use; the program's entry asks for them before
+// anything else so that the fd check happens before any file is opened.
+StdOutput& ProcessStdOutput() {
+  static PosixOutput output;
+  return output;
+}
+
+StdInput& ProcessStdInput() {
+  static PosixInput input;
+  return input;
+}
+
+}  // namespace vandrel

@@ -1,0 +1,32 @@
+// The process's standard input and output, taken once at start.
+#pragma once
+
+#include <cstddef>
+
+namespace vandrel {
+
+enum class StreamResult { kOk, kIncomplete, kBadHandle };
+
+class StdOutput {
+ public:
+  virtual ~StdOutput() = default;
+  // Hands all `size` bytes to the system; kIncomplete when it takes fewer.
+  virtual StreamResult Write(const char* data, std::size_t size) = 0;
+  // True when the stream is an interactive console rather than a file or pipe.
+  virtual bool IsConsole() const = 0;
+};
+
+class StdInput {
+ public:
+  virtual ~StdInput() = default;
+  // Reads up to `size` bytes into `buffer`; `*count` is 0 at end of input.
+  virtual StreamResult Read(char* buffer, std::size_t size, std::size_t* count) = 0;
+};
+
+// The standard streams of this process. On POSIX a standard stream that was
+// closed when the program started is kept reserved, so that no file the tool
+// opens can take its number, and reports kBadHandle on use.
+StdOutput& ProcessStdOutput();
+StdInput& ProcessStdInput();
+
+}  // namespace vandrel

@@ -1,0 +1,65 @@
+#include "platform/text_file_writer.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "platform/failure.h"
+
+namespace vandrel {
+
+namespace {
+
+[[noreturn]] void FailOpen(OsFileError error) {
+  switch (error) {
+    case OsFileError::kNotFound:
+      Fail("EInOutError", "File not found");
+    case OsFileError::kBadPath:
+      Fail("EInOutError", "Invalid filename");
+    case OsFileError::kDiskFull:
+      Fail("EInOutError", "Disk Full");
+    default:
+      Fail("EInOutError", "Access denied");
+  }
+}
+
+}  // namespace
+
+TextFileWriter TextFileWriter::OpenNew(const std::string& path) {
+  OsFileError error;
+  {
+    OsFile created = OsFile::Open(path, OsFile::Mode::kCreate, &error);
+    if (!created.is_open()) FailOpen(error);
+    if (created.Close() != OsFileError::kNone) FailOpen(OsFileError::kDiskFull);
+  }
+  OsFile file = OsFile::Open(path, OsFile::Mode::kAppendExisting, &error);
+  if (!file.is_open()) FailOpen(error);
+  return TextFileWriter(std::move(file));
+}
+
+void TextFileWriter::Write(std::string_view text) {
+  while (!text.empty()) {
+    if (used_ == sizeof buffer_) Flush();
+    std::size_t take = std::min(text.size(), sizeof buffer_ - used_);
+    std::copy_n(text.data(), take, buffer_ + used_);
+    used_ += take;
+    text.remove_prefix(take);
+  }
+}
+
+void TextFileWriter::WriteChar(char c) { Write(std::string_view(&c, 1)); }
+
+void TextFileWriter::EndLine() { Write("\r\n"); }
+
+void TextFileWriter::Flush() {
+  if (used_ == 0) return;
+  OsFileError error = file_.Write(buffer_, used_);
+  used_ = 0;
+  if (error != OsFileError::kNone) Fail("EInOutError", "Disk Full");
+}
+
+void TextFileWriter::Close() {
+  Flush();
+  if (file_.Close() != OsFileError::kNone) Fail("EInOutError", "Disk Full");
+}
+
+}  // namespace vandrel

@@ -1,0 +1,31 @@
+// Rewriting one source file of the library into its adapted copy.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/line_list.h"
+
+namespace vandrel {
+
+constexpr std::string_view kOutputFolder = "portedlib";
+
+// The name under which a listed file is saved: inside the output folder, with
+// `prefix` before the listed name when `rename` is set.
+std::string OutputName(std::string_view prefix, std::string_view file_name, bool rename);
+
+// Rewrites the lines of the file listed as `file_name`, in place:
+// - in "delphidef.inc" (the whole listed name, any letter case) a line that
+//   holds "{$define asm_version}" gets a "." after its first "{";
+// - every name of `rename_list` gets `prefix`: as the bare unit name while the
+//   file is in its header (unit line, uses clauses), as the qualified
+//   reference (name and ".") in the body.
+void RewriteLines(std::vector<std::string>& lines, std::string_view prefix, std::string_view file_name,
+                  const std::vector<std::string>& rename_list);
+
+// Loads `file_name`, rewrites it and saves it under OutputName(). The output
+// folder must exist. Fails as LineList::load and LineList::save do.
+void ModifyFile(std::string_view prefix, const std::string& file_name, bool rename, const LineList& rename_list);
+
+}  // namespace vandrel

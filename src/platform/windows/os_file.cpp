@@ -1,0 +1,137 @@
+#include "platform/os_file.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdint>
+
+namespace vandrel {
+
+namespace {
+
+// ReadFile and WriteFile take a 32-bit count; larger requests go in pieces.
+constexpr std::size_t kMaxTransfer = 1u << 30;
+
+// The one place where the system's error codes become the tool's.
+OsFileError ErrorFromWin32(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+      return OsFileError::kNotFound;
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_DIRECTORY:
+      return OsFileError::kBadPath;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      return OsFileError::kAccessDenied;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return OsFileError::kDiskFull;
+    default:
+      return OsFileError::kOther;
+  }
+}
+
+HANDLE AsHandle(long long handle) { return reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(handle)); }
+
+long long FromHandle(HANDLE handle) { return static_cast<long long>(reinterpret_cast<std::intptr_t>(handle)); }
+
+}  // namespace
+
+// A closed OsFile holds -1, which is INVALID_HANDLE_VALUE as well.
+static_assert(sizeof(HANDLE) <= sizeof(long long));
+
+OsFile::~OsFile() { Close(); }
+
+OsFile::OsFile(OsFile&& other) noexcept : handle_(other.handle_) { other.handle_ = -1; }
+
+OsFile& OsFile::operator=(OsFile&& other) noexcept {
+  if (this != &other) {
+    Close();
+    handle_ = other.handle_;
+    other.handle_ = -1;
+  }
+  return *this;
+}
+
+OsFile OsFile::Open(const std::string& path, Mode mode, OsFileError* error) {
+  DWORD access = GENERIC_WRITE;
+  DWORD disposition = OPEN_EXISTING;
+  switch (mode) {
+    case Mode::kReadExisting:
+      access = GENERIC_READ;
+      disposition = OPEN_EXISTING;
+      break;
+    case Mode::kCreate:
+      access = GENERIC_WRITE;
+      disposition = CREATE_ALWAYS;
+      break;
+    case Mode::kAppendExisting:
+      access = GENERIC_WRITE;
+      disposition = OPEN_EXISTING;
+      break;
+  }
+  // A folder cannot be opened this way (that needs FILE_FLAG_BACKUP_SEMANTICS),
+  // so reading or creating over one fails with access denied by itself.
+  HANDLE handle = CreateFileA(path.c_str(), access, /*dwShareMode=*/0,
+                              /*lpSecurityAttributes=*/nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
+                              /*hTemplateFile=*/nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    *error = ErrorFromWin32(GetLastError());
+    return OsFile();
+  }
+  // Owned from here on: an early return below closes it.
+  OsFile file(FromHandle(handle));
+  if (mode == Mode::kAppendExisting) {
+    LARGE_INTEGER zero{};
+    if (!SetFilePointerEx(handle, zero, /*lpNewFilePointer=*/nullptr, FILE_END)) {
+      *error = ErrorFromWin32(GetLastError());
+      return OsFile();
+    }
+  }
+  *error = OsFileError::kNone;
+  return file;
+}
+
+bool OsFile::is_open() const { return AsHandle(handle_) != INVALID_HANDLE_VALUE; }
+
+long long OsFile::Read(char* buffer, std::size_t size) {
+  std::size_t total = 0;
+  // Fill the request as far as the file allows, so that a short count means
+  // the end of the file.
+  while (total < size) {
+    const DWORD want = static_cast<DWORD>(std::min(size - total, kMaxTransfer));
+    DWORD got = 0;
+    if (!ReadFile(AsHandle(handle_), buffer + total, want, &got, /*lpOverlapped=*/nullptr)) return -1;
+    if (got == 0) break;
+    total += got;
+  }
+  return static_cast<long long>(total);
+}
+
+OsFileError OsFile::Write(const char* data, std::size_t size) {
+  while (size > 0) {
+    const DWORD want = static_cast<DWORD>(std::min(size, kMaxTransfer));
+    DWORD put = 0;
+    // A disk file takes all of a write or reports why not; fewer bytes
+    // means the room ran out.
+    if (!WriteFile(AsHandle(handle_), data, want, &put, /*lpOverlapped=*/nullptr) || put != want)
+      return OsFileError::kDiskFull;
+    data += put;
+    size -= put;
+  }
+  return OsFileError::kNone;
+}
+
+OsFileError OsFile::Close() {
+  if (!is_open()) return OsFileError::kNone;
+  const BOOL closed = CloseHandle(AsHandle(handle_));
+  handle_ = -1;
+  // Unlike close() on POSIX, CloseHandle reports no late write errors: data
+  // the system could not take was refused by WriteFile already.
+  return closed ? OsFileError::kNone : ErrorFromWin32(GetLastError());
+}
+
+}  // namespace vandrel

@@ -1,0 +1,87 @@
+#include "platform/std_streams.h"
+
+#include <windows.h>
+
+#include <algorithm>
+
+namespace vandrel {
+
+namespace {
+
+// WriteFile and ReadFile take a 32-bit count; the console buffers are far
+// smaller, but nothing here relies on that.
+constexpr std::size_t kMaxTransfer = 1u << 30;
+
+bool Usable(HANDLE handle) { return handle != nullptr && handle != INVALID_HANDLE_VALUE; }
+
+// A console, not a file, a pipe or the NUL device (which is a character
+// device too, but has no console mode).
+bool IsConsoleHandle(HANDLE handle) {
+  DWORD mode = 0;
+  return Usable(handle) && GetFileType(handle) == FILE_TYPE_CHAR && GetConsoleMode(handle, &mode) != 0;
+}
+
+class WindowsOutput : public StdOutput {
+ public:
+  WindowsOutput() : handle_(GetStdHandle(STD_OUTPUT_HANDLE)), console_(IsConsoleHandle(handle_)) {}
+
+  // The bytes go out as they are; the console shows them in its own code
+  // page, which is why the Russian texts are stored as code page 866.
+  StreamResult Write(const char* data, std::size_t size) override {
+    if (!Usable(handle_)) return StreamResult::kBadHandle;
+    while (size > 0) {
+      const DWORD want = static_cast<DWORD>(std::min(size, kMaxTransfer));
+      DWORD put = 0;
+      if (!WriteFile(handle_, data, want, &put, /*lpOverlapped=*/nullptr))
+        return GetLastError() == ERROR_INVALID_HANDLE ? StreamResult::kBadHandle : StreamResult::kIncomplete;
+      if (put == 0) return StreamResult::kIncomplete;
+      data += put;
+      size -= put;
+    }
+    return StreamResult::kOk;
+  }
+
+  bool IsConsole() const override { return console_; }
+
+ private:
+  HANDLE handle_;
+  bool console_;
+};
+
+class WindowsInput : public StdInput {
+ public:
+  WindowsInput() : handle_(GetStdHandle(STD_INPUT_HANDLE)) {}
+
+  StreamResult Read(char* buffer, std::size_t size, std::size_t* count) override {
+    *count = 0;
+    if (!Usable(handle_)) return StreamResult::kBadHandle;
+    DWORD got = 0;
+    if (ReadFile(handle_, buffer, static_cast<DWORD>(std::min(size, kMaxTransfer)), &got,
+                 /*lpOverlapped=*/nullptr)) {
+      *count = got;
+      return StreamResult::kOk;
+    }
+    // A pipe whose writer has gone reports ERROR_BROKEN_PIPE: that, like
+    // ERROR_HANDLE_EOF and any other read error, ends the input.
+    return GetLastError() == ERROR_INVALID_HANDLE ? StreamResult::kBadHandle : StreamResult::kOk;
+  }
+
+ private:
+  HANDLE handle_;
+};
+
+}  // namespace
+
+// Both are taken on first use; the program's entry asks for them before
+// anything else, so the handles are the ones the process started with.
+StdOutput& ProcessStdOutput() {
+  static WindowsOutput output;
+  return output;
+}
+
+StdInput& ProcessStdInput() {
+  static WindowsInput input;
+  return input;
+}
+
+}  // namespace vandrel

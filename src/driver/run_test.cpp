@@ -1,0 +1,50 @@
+#include "driver/run.h"
+
+#include <gtest/gtest.h>
+
+#include "support/temp_folder.h"
+
+namespace vandrel {
+namespace {
+
+class CheckFilesTest : public testing::TempFolderTest {};
+
+TEST_F(CheckFilesTest, EveryEntryMustBeAFile) {
+  WriteFile("a.pas", "");
+  WriteFile("sub/b.pas", "");
+  EXPECT_TRUE(CheckFiles(LineList()));
+  EXPECT_TRUE(CheckFiles(LineList({"a.pas", "sub\\b.pas", "a.pas"})));
+  EXPECT_FALSE(CheckFiles(LineList({"a.pas", "missing.pas"})));
+  EXPECT_FALSE(CheckFiles(LineList({"sub"})));
+  EXPECT_FALSE(CheckFiles(LineList({"a.pas", ""})));
+  // No trimming: a trailing blank names another file.
+  EXPECT_FALSE(CheckFiles(LineList({"a.pas "})));
+}
+
+TEST(LeavesOutputFolderTest, AbsoluteDriveAndParentEntries) {
+  static const struct {
+    const char* entry;
+    bool leaves;
+  } cases[] = {
+      {"a.pas", false},        {"sub\\a.pas", false},  {"sub/a.pas", false},   {"..a.pas", false},
+      {"a..pas", false},       {"sub\\..x\\a", false}, {"...", false},         {"", false},
+      {"..\\kol.pas", true},   {"../kol.pas", true},   {"..", true},           {"a\\..\\..\\x", true},
+      {"a/..", true},          {"\\x.pas", true},      {"/abs/x.pas", true},   {"\\\\server\\x", true},
+      {"C:\\x.pas", true},     {"c:x.pas", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(LeavesOutputFolder(c.entry), c.leaves) << c.entry;
+}
+
+TEST(RenameFlagTest, IgnoresAsciiCaseAndWalksTheWholeList) {
+  const LineList rename_list({"graphs.pas", "TOOLS.PAS", "graphs.pas"});
+  EXPECT_TRUE(RenameFlagFor("Tools.pas", rename_list));
+  EXPECT_TRUE(RenameFlagFor("graphs.pas", rename_list));
+  EXPECT_FALSE(RenameFlagFor("graphs", rename_list));
+  EXPECT_FALSE(RenameFlagFor("tools.pas ", rename_list));
+  EXPECT_FALSE(RenameFlagFor("x.pas", LineList()));
+  // Bytes from 128 up are compared as they are.
+  EXPECT_FALSE(RenameFlagFor("\xC0.pas", LineList({"\xE0.pas"})));
+}
+
+}  // namespace
+}  // namespace vandrel

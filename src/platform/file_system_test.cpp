@@ -1,0 +1,75 @@
+#include "platform/file_system.h"
+
+#include <gtest/gtest.h>
+
+#include "support/temp_folder.h"
+
+namespace vandrel {
+namespace {
+
+class FileSystemTest : public testing::TempFolderTest {};
+
+TEST_F(FileSystemTest, QueriesTellFilesFromFolders) {
+  WriteFile("file.pas", "x");
+  WriteFile("sub/inner.pas", "y");
+  static const struct {
+    const char* path;
+    bool file;
+    bool folder;
+  } cases[] = {
+      {"file.pas", true, false},   {"sub", false, true},        {"sub\\inner.pas", true, false},
+      {"sub/inner.pas", true, false}, {"missing", false, false}, {"", false, false},
+      {"file.pas\\x", false, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FileExists(c.path), c.file) << c.path;
+    EXPECT_EQ(DirectoryExists(c.path), c.folder) << c.path;
+  }
+}
+
+TEST_F(FileSystemTest, CreateDirMakesOneLevel) {
+  EXPECT_TRUE(CreateDir("portedlib"));
+  EXPECT_TRUE(DirectoryExists("portedlib"));
+  EXPECT_FALSE(CreateDir("portedlib"));      // already there
+  EXPECT_FALSE(CreateDir("a\\b"));           // no missing parents
+  EXPECT_TRUE(CreateDir("portedlib\\sub"));  // the separator of the lists
+  EXPECT_TRUE(DirectoryExists("portedlib/sub"));
+  WriteFile("plain", "");
+  EXPECT_FALSE(CreateDir("plain"));
+}
+
+TEST_F(FileSystemTest, DeleteFileOnlyDeletesWritableFiles) {
+  WriteFile("a.pas", "x");
+  WriteFile("dir/b.pas", "y");
+  WriteFile("ro.pas", "z");
+  std::filesystem::permissions(folder() / "ro.pas", std::filesystem::perms::owner_read);
+  EXPECT_TRUE(DeleteFile("a.pas"));
+  EXPECT_FALSE(Exists("a.pas"));
+  EXPECT_FALSE(DeleteFile("a.pas"));
+  EXPECT_FALSE(DeleteFile("dir"));
+  EXPECT_TRUE(Exists("dir"));
+  EXPECT_FALSE(DeleteFile("ro.pas"));
+  EXPECT_TRUE(Exists("ro.pas"));
+  EXPECT_TRUE(DeleteFile("dir\\b.pas"));
+}
+
+TEST_F(FileSystemTest, CurrentDirIsTheFullPath) {
+  const std::string current = CurrentDir();
+  EXPECT_TRUE(std::filesystem::equivalent(current, folder())) << current;
+  ASSERT_FALSE(current.empty());
+  EXPECT_NE(current.back(), PathSeparator());
+  EXPECT_EQ(JoinPath(current, "portedlib"), current + PathSeparator() + "portedlib");
+}
+
+TEST(CurrentDirRootTest, RootKeepsItsSeparator) {
+  const auto previous = std::filesystem::current_path();
+  const auto root = previous.root_path();
+  std::filesystem::current_path(root);
+  const std::string current = CurrentDir();
+  std::filesystem::current_path(previous);
+  EXPECT_EQ(current, root.string());
+  EXPECT_EQ(current.back(), PathSeparator());
+}
+
+}  // namespace
+}  // namespace vandrel

@@ -1,0 +1,146 @@
+#include "platform/line_list.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/failure.h"
+#include "support/temp_folder.h"
+
+namespace vandrel {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+TEST(SplitLinesTest, LineEndRules) {
+  static const struct {
+    std::string bytes;
+    Lines lines;
+  } cases[] = {
+      {"", {}},
+      {"a\r\n", {"a"}},
+      {"a\nb\n", {"a", "b"}},
+      {"a\r\nb", {"a", "b"}},
+      {"a\n\rb", {"a", "", "b"}},
+      {"a\r\rb", {"a", "", "b"}},
+      {"a\r\n\r\n", {"a", ""}},
+      {"\r\n", {""}},
+      {"\n", {""}},
+      {"\r", {""}},
+      {"a\rb\r", {"a", "b"}},
+      {"x\n\n\ny", {"x", "", "", "y"}},
+      {std::string("a\0b\x1a" "c\n", 6), {std::string("a\0b\x1a" "c", 5)}},
+      {"\x1a", {"\x1a"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SplitLines(c.bytes), c.lines) << ::testing::PrintToString(c.bytes);
+}
+
+TEST(JoinLinesTest, EveryLineEndsInCrLf) {
+  EXPECT_EQ(JoinLines({}), "");
+  EXPECT_EQ(JoinLines({""}), "\r\n");
+  EXPECT_EQ(JoinLines({"one", "", "three"}), "one\r\n\r\nthree\r\n");
+}
+
+class LineListFileTest : public testing::TempFolderTest {};
+
+TEST_F(LineListFileTest, LoadThenSaveNormalisesLineEnds) {
+  WriteFile("in.txt", std::string("a\nb\r\n\n\rc\0d\x1a", 11));
+  LineList list;
+  list.load("in.txt");
+  ASSERT_EQ(list.count(), 5);
+  EXPECT_EQ(list.get(4), std::string("c\0d\x1a", 4));
+  list.save("out.txt");
+  EXPECT_EQ(ReadFile("out.txt"), std::string("a\r\nb\r\n\r\n\r\nc\0d\x1a\r\n", 16));
+}
+
+TEST_F(LineListFileTest, LoadReplacesContent) {
+  WriteFile("one.txt", "x\ny\n");
+  WriteFile("two.txt", "z");
+  LineList list;
+  list.load("one.txt");
+  list.load("two.txt");
+  EXPECT_EQ(list.lines(), Lines{"z"});
+}
+
+// Files across the sizes of the doubling reads (1 KiB, then 2, 4, ...) must
+// load whole, whatever the boundary a line end falls on.
+TEST_F(LineListFileTest, LoadsAcrossReadBoundaries) {
+  for (std::size_t size : {1023u, 1024u, 1025u, 3071u, 3072u, 3073u, 7169u, 200000u}) {
+    std::string bytes;
+    Lines expected;
+    while (bytes.size() < size) {
+      std::string line(std::min<std::size_t>(37, size - bytes.size()), 'a' + expected.size() % 26);
+      bytes += line;
+      expected.push_back(line);
+      if (bytes.size() < size) bytes += (expected.size() % 3 == 0) ? "\r\n" : "\n";
+    }
+    bytes.resize(size);
+    expected = SplitLines(bytes);
+    WriteFile("big.txt", bytes);
+    LineList list;
+    list.load("big.txt");
+    ASSERT_EQ(list.lines(), expected) << size;
+    list.save("big.out");
+    EXPECT_EQ(SplitLines(ReadFile("big.out")), expected) << size;
+  }
+}
+
+TEST_F(LineListFileTest, SaveEmptyListGivesEmptyFileAndReplacesOld) {
+  WriteFile("out.txt", "old content\r\n");
+  LineList().save("out.txt");
+  EXPECT_TRUE(Exists("out.txt"));
+  EXPECT_EQ(ReadFile("out.txt"), "");
+}
+
+TEST_F(LineListFileTest, OpenAndCreateFailures) {
+  std::filesystem::create_directory(folder() / "dir");
+  static const struct {
+    bool load;
+    std::string path;
+    std::string kind;
+    std::string message;
+  } cases[] = {
+      {true, "missing.txt", "EFOpenError", "Unable to open file \"missing.txt\""},
+      {true, "dir", "EFOpenError", "Unable to open file \"dir\""},
+      {true, "", "EFOpenError", "Unable to open file \"\""},
+      {false, "nofolder\\out.txt", "EFCreateError", "Unable to create file \"nofolder\\out.txt\""},
+      {false, "dir", "EFCreateError", "Unable to create file \"dir\""},
+  };
+  for (const auto& c : cases) {
+    LineList list;
+    try {
+      if (c.load)
+        list.load(c.path);
+      else
+        list.save(c.path);
+      ADD_FAILURE() << "no failure for " << c.path;
+    } catch (const Failure& failure) {
+      EXPECT_EQ(failure.kind(), c.kind) << c.path;
+      EXPECT_EQ(failure.message(), c.message) << c.path;
+    }
+  }
+}
+
+TEST_F(LineListFileTest, BackslashPathsReachSubfolders) {
+  WriteFile("sub/in.pas", "unit a;");
+  LineList list;
+  list.load("sub\\in.pas");
+  list.save("sub\\out.pas");
+  EXPECT_EQ(ReadFile("sub/out.pas"), "unit a;\r\n");
+}
+
+TEST(LineListTest, IndexOutOfBounds) {
+  LineList list({"a", "b"});
+  list.put(1, "c");
+  EXPECT_EQ(list.get(1), "c");
+  for (int i : {-1, 2, 32768}) {
+    try {
+      list.get(i);
+      ADD_FAILURE() << i;
+    } catch (const Failure& failure) {
+      EXPECT_EQ(failure.message(), "List index (" + std::to_string(i) + ") out of bounds");
+    }
+    EXPECT_THROW(list.put(i, "x"), Failure);
+  }
+}
+
+}  // namespace
+}  // namespace vandrel

@@ -2,6 +2,9 @@
 
 #include <string>
 
+#include "driver/compiler_stage.h"
+#include "finish/delete_prompt.h"
+#include "finish/notes.h"
 #include "platform/code_page.h"
 #include "platform/file_system.h"
 #include "rewrite/modify_file.h"
@@ -86,6 +89,10 @@ void RunDriver(ConsoleOut& out, ConsoleIn& in) {
     if (!DirectoryExists(output_folder)) CreateDir(output_folder);
     ModifyFile(kRenamePrefix, entry, RenameFlagFor(entry, rename_list), rename_list);
   }
+
+  RunCompilerStage(out);
+  RunDeletionPrompt(out, in, need_list, rename_list);
+  WriteNotes(out);
 }
 
 }  // namespace vandrel

@@ -1,0 +1,40 @@
+#include "finish/notes.h"
+
+#include <string>
+
+#include "platform/code_page.h"
+#include "platform/file_system.h"
+#include "platform/process.h"
+#include "platform/text_file_writer.h"
+#include "rewrite/modify_file.h"
+
+namespace vandrel {
+
+void WriteNotesFile() {
+  TextFileWriter notes = TextFileWriter::OpenNew(std::string(kNotesFile));
+  // The folder's bytes are the system's and stay as they are.
+  notes.Write(ToCp1251("Библиотека KOL скомпилирована в "));
+  notes.Write(JoinPath(CurrentDir(), kOutputFolder));
+  notes.EndLine();
+  for (std::string_view line : {
+           " ",
+           "Скопируйте ее в нужный Вам каталог,",
+           "и отредактируйте файл настроек FPC ' fpc.cfg', добавьте в него строку -Fu(путь, где находится библиотека).",
+           "Между FuC и путем не должно быть пробелов, примерно так: -FuC:\\mylibs.",
+           " ",
+           "Теперь библиотека KOL готова к использованию совместно с FPC!",
+       }) {
+    notes.Write(ToCp1251(line));
+    notes.EndLine();
+  }
+  // Closed before the viewer starts, so that it can open the file freely.
+  notes.Close();
+}
+
+void WriteNotes(ConsoleOut& out) {
+  WriteNotesFile();
+  out.Flush();
+  RunProgram(kViewerProgram, kNotesFile);
+}
+
+}  // namespace vandrel

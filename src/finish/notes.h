@@ -1,0 +1,23 @@
+// The installation notes: a short Russian text that says where the compiled
+// library lies and how to make the compiler find it, shown in Notepad.
+#pragma once
+
+#include <string_view>
+
+#include "platform/console.h"
+
+namespace vandrel {
+
+constexpr std::string_view kNotesFile = "vandrelinfo.txt";
+constexpr std::string_view kViewerProgram = "notepad.exe";
+
+// Writes the notes file anew in the current folder: seven lines in code page
+// 1251, each ended by CR LF; the first names the current folder's
+// "portedlib". Fails as the text-file writer does.
+void WriteNotesFile();
+
+// Writes the notes file, then shows it in the viewer and waits until the
+// viewer is closed; the viewer's exit status is ignored.
+void WriteNotes(ConsoleOut& out);
+
+}  // namespace vandrel

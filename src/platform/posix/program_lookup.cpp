@@ -1,0 +1,105 @@
+#include "platform/posix/program_lookup.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string_view>
+
+#include "platform/command_line.h"
+
+namespace vandrel::posix {
+
+namespace {
+
+// What execvp() searches when PATH is not set.
+constexpr const char* kDefaultSearchPath = "/bin:/usr/bin";
+
+bool EndsWithExe(std::string_view name) {
+  if (name.size() <= 4) return false;
+  std::string_view tail = name.substr(name.size() - 4);
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  return tail[0] == '.' && lower(tail[1]) == 'e' && lower(tail[2]) == 'x' && lower(tail[3]) == 'e';
+}
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// True for an executable regular file; `*seen` is set when the file is there
+// but may not be executed.
+bool IsExecutable(const std::string& file, bool* seen) {
+  struct stat info;
+  if (stat(file.c_str(), &info) != 0) return false;
+  if (!S_ISREG(info.st_mode) || access(file.c_str(), X_OK) != 0) {
+    *seen = true;
+    return false;
+  }
+  return true;
+}
+
+bool Search(const std::string& name, const std::string& search_path, std::string* file, bool* seen) {
+  if (name.empty()) return false;
+  if (name.find('/') != std::string::npos) {
+    if (!IsExecutable(name, seen)) return false;
+    *file = name;
+    return true;
+  }
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t colon = search_path.find(':', start);
+    std::string folder = search_path.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
+    std::string candidate = folder.empty() ? name : folder + "/" + name;
+    if (IsExecutable(candidate, seen)) {
+      // A bare name would be searched again by the system; keep it a path.
+      *file = folder.empty() ? "./" + name : candidate;
+      return true;
+    }
+    if (colon == std::string::npos) return false;
+    start = colon + 1;
+  }
+}
+
+}  // namespace
+
+LookupEnvironment ProcessLookupEnvironment() {
+  LookupEnvironment environment;
+  const char* path = std::getenv("PATH");
+  environment.path = path != nullptr ? path : kDefaultSearchPath;
+  if (const char* visual = std::getenv("VISUAL")) environment.visual = visual;
+  if (const char* editor = std::getenv("EDITOR")) environment.editor = editor;
+  return environment;
+}
+
+ResolvedProgram FindProgram(const std::string& name, const std::string& search_path) {
+  ResolvedProgram result;
+  bool seen = false;
+  if (Search(name, search_path, &result.file, &seen)) return result;
+  if (EndsWithExe(name) && Search(name.substr(0, name.size() - 4), search_path, &result.file, &seen)) return result;
+  result.error = seen ? EACCES : ENOENT;
+  return result;
+}
+
+ResolvedProgram ResolveProgram(const std::string& name, const LookupEnvironment& environment) {
+  ResolvedProgram result = FindProgram(name, environment.path);
+  if (result.error == 0 || !EqualsIgnoringCase(name, "notepad.exe")) return result;
+  for (const std::string& viewer : {environment.visual, environment.editor, std::string("less"), std::string("more")}) {
+    std::vector<std::string> words = SplitCommandLine(viewer);
+    if (words.empty()) continue;
+    ResolvedProgram found = FindProgram(words.front(), environment.path);
+    if (found.error != 0) continue;
+    found.leading_arguments.assign(words.begin() + 1, words.end());
+    return found;
+  }
+  return result;
+}
+
+}  // namespace vandrel::posix

@@ -1,0 +1,43 @@
+// How the POSIX layer finds the program for a command line written for
+// Windows, where "fpc.exe" and "notepad.exe" are names in the search order.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace vandrel::posix {
+
+// The parts of the environment that the lookup reads, passed in so that the
+// rules can be tried without changing the process's own environment.
+struct LookupEnvironment {
+  std::string path;    // PATH; the system's default search path when unset
+  std::string visual;  // VISUAL, empty when unset
+  std::string editor;  // EDITOR, empty when unset
+};
+
+LookupEnvironment ProcessLookupEnvironment();
+
+// The outcome of a lookup: the file to execute and the words that go before
+// the command line's remaining arguments (the options of a viewer named by
+// VISUAL or EDITOR); or, when nothing was found, the errno to report.
+struct ResolvedProgram {
+  std::string file;
+  std::vector<std::string> leading_arguments;
+  int error = 0;
+};
+
+// A name that holds a "/" is a path and is used as it stands; any other name
+// is searched in the folders of PATH in order (an empty entry being the
+// current folder). A name ending in ".exe", in any letter case, that is not
+// found is then looked up again without it. Only a regular file that may be
+// executed counts; when none is found the error is EACCES if some candidate
+// was there but could not be executed, else ENOENT.
+ResolvedProgram FindProgram(const std::string& name, const std::string& search_path);
+
+// FindProgram(), except that "notepad.exe" (any letter case), when neither it
+// nor "notepad" is found, falls back to the viewer named by VISUAL, then by
+// EDITOR (each a program name followed by its options, split at blanks),
+// then to less, then to more: the first of them that is found.
+ResolvedProgram ResolveProgram(const std::string& name, const LookupEnvironment& environment);
+
+}  // namespace vandrel::posix

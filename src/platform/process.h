@@ -1,0 +1,26 @@
+// Starting another program in the tool's console and waiting for it.
+#pragma once
+
+#include <string_view>
+
+namespace vandrel {
+
+// Starts `program` with `arguments` on the command line that
+// FormCommandLine() builds, in the tool's console, current folder and
+// environment, with no handle of the tool inherited, waits without a time
+// limit until it ends and returns its exit status. Pending console output is
+// the caller's to flush first.
+//
+// On Windows the system looks the program up in its usual order for a
+// command line. On POSIX the command line is split back into arguments by
+// SplitCommandLine(), every "\" in them becomes "/", and the program is looked
+// up on PATH as named and then, for a name ending in ".exe", without it; a
+// system without "notepad.exe" gets a stand-in viewer (see
+// posix/program_lookup.h). A child ended by a signal returns 128 + the
+// signal's number, as the shells report it.
+//
+// Fails with EOSError "Failed to execute %s : %d" (the command line and the
+// system's error code) when the program cannot be started or waited for.
+int RunProgram(std::string_view program, std::string_view arguments);
+
+}  // namespace vandrel

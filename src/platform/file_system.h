@@ -1,6 +1,8 @@
 // File-system queries. Paths are byte strings relative to the current folder,
-// formed with the Windows separator "\"; on POSIX every "\" is handed to the
-// system as "/". None of these functions fails: they answer false instead.
+// formed with the Windows separator "\" and compared ignoring letter case, as
+// on Windows; on POSIX every "\" is handed to the system as "/" and a name
+// missing as written is matched ignoring ASCII case (posix/native_path.h).
+// None of these functions fails: they answer false instead.
 #pragma once
 
 #include <string>

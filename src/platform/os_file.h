@@ -32,8 +32,9 @@ class OsFile {
   OsFile(const OsFile&) = delete;
   OsFile& operator=(const OsFile&) = delete;
 
-  // Opens `path` ("\" separators allowed everywhere) allowing no other access
-  // while it is open. On failure the result is closed and `*error` says why.
+  // Opens `path` ("\" separators allowed everywhere, letter case ignored as
+  // file_system.h describes) allowing no other access while it is open. On
+  // failure the result is closed and `*error` says why.
   static OsFile Open(const std::string& path, Mode mode, OsFileError* error);
 
   bool is_open() const;

@@ -12,20 +12,20 @@ namespace vandrel {
 
 bool FileExists(const std::string& path) {
   struct stat info;
-  return stat(posix::NativePath(path).c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+  return stat(posix::ResolvePath(path).c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
 bool DirectoryExists(const std::string& path) {
   struct stat info;
-  return stat(posix::NativePath(path).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  return stat(posix::ResolvePath(path).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 bool CreateDir(const std::string& path) {
-  return mkdir(posix::NativePath(path).c_str(), 0777) == 0;
+  return mkdir(posix::ResolvePath(path).c_str(), 0777) == 0;
 }
 
 bool DeleteFile(const std::string& path) {
-  const std::string native = posix::NativePath(path);
+  const std::string native = posix::ResolvePath(path);
   struct stat info;
   if (lstat(native.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) return false;
   // unlink() happily removes a read-only file; Windows refuses, and so do we,

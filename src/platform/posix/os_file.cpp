@@ -68,9 +68,10 @@ OsFile OsFile::Open(const std::string& path, Mode mode, OsFileError* error) {
   }
   // POSIX has no share modes: other programs are not kept out while the file
   // is open, unlike on Windows.
+  const std::string native = posix::ResolvePath(path);
   int fd;
   do {
-    fd = open(posix::NativePath(path).c_str(), flags, 0666);
+    fd = open(native.c_str(), flags, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     *error = ErrorFromErrno(errno, mode);

@@ -48,7 +48,11 @@ int WaitFor(pid_t child, int* status) {
 int RunProgram(std::string_view program, std::string_view arguments) {
   const std::string command_line = FormCommandLine(program, arguments);
   std::vector<std::string> words = SplitCommandLine(command_line);
-  for (std::string& word : words) word = posix::NativePath(word);
+  // Arguments that name files (the compiler's main unit, the notes file) are
+  // matched ignoring case as the tool's own paths are; the rest name nothing
+  // and pass as written.
+  for (std::size_t i = 0; i < words.size(); ++i)
+    words[i] = i == 0 ? posix::NativePath(words[i]) : posix::ResolvePath(words[i]);
   if (words.empty()) words.emplace_back();
 
   posix::ResolvedProgram resolved = posix::ResolveProgram(words.front(), posix::ProcessLookupEnvironment());

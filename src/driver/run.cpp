@@ -16,11 +16,12 @@ namespace {
 
 constexpr std::string_view kBanner = "Tessmar's Vandrel for using with FPC. Vertion 0.99.5b";
 
-// An English line, then its Russian twin (code page 866 bytes) without a line
-// end, then a wait for Enter: how every expected stop of the run is announced.
-void StopWithMessage(ConsoleOut& out, ConsoleIn& in, std::string_view english, std::string_view russian_cp866) {
+// An English line, then its Russian twin (in the console's encoding) without a
+// line end, then a wait for Enter: how every expected stop of the run is
+// announced.
+void StopWithMessage(ConsoleOut& out, ConsoleIn& in, std::string_view english, std::string_view russian) {
   out.WriteLine(english);
-  out.Write(russian_cp866);
+  out.Write(russian);
   in.WaitForEnter();
 }
 
@@ -59,7 +60,7 @@ void RunDriver(ConsoleOut& out, ConsoleIn& in) {
   out.WriteLine(kBanner);
   if (!FileExists(std::string(kNeedListFile)) || !FileExists(std::string(kRenameListFile))) {
     StopWithMessage(out, in, "Error! A file needfiles.txt or renfiles.txt does not exist. ",
-                    ToCp866("Ошибка! Файл needfiles.txt или renfiles.txt не существует. "));
+                    ConsoleRussian("Ошибка! Файл needfiles.txt или renfiles.txt не существует. "));
     return;
   }
   LineList need_list;
@@ -68,7 +69,7 @@ void RunDriver(ConsoleOut& out, ConsoleIn& in) {
   rename_list.load(std::string(kRenameListFile));
 
   if (!CheckFiles(need_list)) {
-    StopWithMessage(out, in, "Error! Some files does not exist. ", ToCp866("Ошибка! Некоторые файлы не существуют. "));
+    StopWithMessage(out, in, "Error! Some files does not exist. ", ConsoleRussian("Ошибка! Некоторые файлы не существуют. "));
     return;
   }
   // A copy written outside the output folder would overwrite the user's own
@@ -77,13 +78,13 @@ void RunDriver(ConsoleOut& out, ConsoleIn& in) {
     if (LeavesOutputFolder(entry)) {
       // The entry's bytes are the user's and stay as they are.
       StopWithMessage(out, in, "Error! The file " + entry + " would be written outside the folder portedlib. ",
-                      ToCp866("Ошибка! Файл ") + entry + ToCp866(" был бы записан вне каталога portedlib. "));
+                      ConsoleRussian("Ошибка! Файл ") + entry + ConsoleRussian(" был бы записан вне каталога portedlib. "));
       return;
     }
   }
 
   out.WriteLine(" All is well , all files seem to exist . Modifying them ... ");
-  out.WriteLine(ToCp866(" Всё хорошо, кажется, все файлы существуют. Модифицирую их ... "));
+  out.WriteLine(ConsoleRussian(" Всё хорошо, кажется, все файлы существуют. Модифицирую их ... "));
   const std::string output_folder(kOutputFolder);
   for (const std::string& entry : need_list.lines()) {
     if (!DirectoryExists(output_folder)) CreateDir(output_folder);

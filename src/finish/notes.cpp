@@ -13,7 +13,7 @@ namespace vandrel {
 void WriteNotesFile() {
   TextFileWriter notes = TextFileWriter::OpenNew(std::string(kNotesFile));
   // The folder's bytes are the system's and stay as they are.
-  notes.Write(ToCp1251("Библиотека KOL скомпилирована в "));
+  notes.Write(NotesRussian("Библиотека KOL скомпилирована в "));
   notes.Write(JoinPath(CurrentDir(), kOutputFolder));
   notes.EndLine();
   for (std::string_view line : {
@@ -24,7 +24,7 @@ void WriteNotesFile() {
            " ",
            "Теперь библиотека KOL готова к использованию совместно с FPC!",
        }) {
-    notes.Write(ToCp1251(line));
+    notes.Write(NotesRussian(line));
     notes.EndLine();
   }
   // Closed before the viewer starts, so that it can open the file freely.

@@ -12,8 +12,9 @@ constexpr std::string_view kNotesFile = "vandrelinfo.txt";
 constexpr std::string_view kViewerProgram = "notepad.exe";
 
 // Writes the notes file anew in the current folder: seven lines in code page
-// 1251, each ended by CR LF; the first names the current folder's
-// "portedlib". Fails as the text-file writer does.
+// 1251 (UTF-8 where the system reads UTF-8, see NotesRussian), each ended by
+// CR LF; the first names the current folder's "portedlib". Fails as the
+// text-file writer does.
 void WriteNotesFile();
 
 // Writes the notes file, then shows it in the viewer and waits until the

@@ -6,9 +6,12 @@ namespace vandrel {
 
 namespace {
 
-// The byte of one Cyrillic letter, given as its offset from U+0410 (А), or
-// Ё / ё; `cp866` chooses the table.
-unsigned char CyrillicByte(char32_t letter, bool cp866) {
+enum class Target { kCp866, kCp1251, kUtf8 };
+
+// The byte of one Cyrillic letter in a code page, given as its offset from
+// U+0410 (А), or Ё / ё.
+unsigned char CyrillicByte(char32_t letter, Target target) {
+  const bool cp866 = target == Target::kCp866;
   if (letter == U'Ё') return cp866 ? 0xF0 : 0xA8;
   if (letter == U'ё') return cp866 ? 0xF1 : 0xB8;
   unsigned offset = static_cast<unsigned>(letter - U'А');  // 0..63: А..я
@@ -17,7 +20,9 @@ unsigned char CyrillicByte(char32_t letter, bool cp866) {
   return static_cast<unsigned char>(0xE0 + offset - 48);              // р..я
 }
 
-std::string Convert(std::string_view utf8, bool cp866) {
+// One walk over the text for every target, so that UTF-8 output accepts
+// exactly the characters that the code pages can carry.
+std::string Convert(std::string_view utf8, Target target) {
   std::string out;
   out.reserve(utf8.size());
   for (std::size_t i = 0; i < utf8.size();) {
@@ -30,10 +35,14 @@ std::string Convert(std::string_view utf8, bool cp866) {
     if ((lead & 0xE0) != 0xC0 || i + 1 >= utf8.size())
       throw std::invalid_argument("not a two-byte UTF-8 character");
     auto trail = static_cast<unsigned char>(utf8[i + 1]);
+    if ((trail & 0xC0) != 0x80) throw std::invalid_argument("not a two-byte UTF-8 character");
     char32_t letter = static_cast<char32_t>(((lead & 0x1F) << 6) | (trail & 0x3F));
     bool cyrillic = (letter >= U'А' && letter <= U'я') || letter == U'Ё' || letter == U'ё';
     if (!cyrillic) throw std::invalid_argument("not a Cyrillic letter");
-    out += static_cast<char>(CyrillicByte(letter, cp866));
+    if (target == Target::kUtf8)
+      out.append(utf8.substr(i, 2));
+    else
+      out += static_cast<char>(CyrillicByte(letter, target));
     i += 2;
   }
   return out;
@@ -41,7 +50,17 @@ std::string Convert(std::string_view utf8, bool cp866) {
 
 }  // namespace
 
-std::string ToCp866(std::string_view utf8) { return Convert(utf8, true); }
-std::string ToCp1251(std::string_view utf8) { return Convert(utf8, false); }
+std::string ToCp866(std::string_view utf8) { return Convert(utf8, Target::kCp866); }
+std::string ToCp1251(std::string_view utf8) { return Convert(utf8, Target::kCp1251); }
+
+std::string ConsoleRussian(std::string_view utf8, bool as_utf8) {
+  return Convert(utf8, as_utf8 ? Target::kUtf8 : Target::kCp866);
+}
+std::string ConsoleRussian(std::string_view utf8) { return ConsoleRussian(utf8, TextIsUtf8()); }
+
+std::string NotesRussian(std::string_view utf8, bool as_utf8) {
+  return Convert(utf8, as_utf8 ? Target::kUtf8 : Target::kCp1251);
+}
+std::string NotesRussian(std::string_view utf8) { return NotesRussian(utf8, TextIsUtf8()); }
 
 }  // namespace vandrel

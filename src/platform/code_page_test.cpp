@@ -29,5 +29,29 @@ TEST(CodePageTest, OtherCharactersAreRejected) {
   EXPECT_THROW(ToCp1251("\xE2\x80\x94"), std::invalid_argument);  // an em dash
 }
 
+TEST(CodePageTest, RussianTextsFollowTheChosenEncoding) {
+  static const char* const texts[] = {
+      "Ошибка! Файл needfiles.txt или renfiles.txt не существует. ",
+      " Всё хорошо, кажется, все файлы существуют. Модифицирую их ... ",
+      "Между FuC и путем не должно быть пробелов, примерно так: -FuC:\\mylibs.",
+      "ЁёАЯапря",
+  };
+  for (const char* text : texts) {
+    EXPECT_EQ(ConsoleRussian(text, /*as_utf8=*/false), ToCp866(text)) << text;
+    EXPECT_EQ(NotesRussian(text, /*as_utf8=*/false), ToCp1251(text)) << text;
+    EXPECT_EQ(ConsoleRussian(text, /*as_utf8=*/true), text) << text;
+    EXPECT_EQ(NotesRussian(text, /*as_utf8=*/true), text) << text;
+  }
+}
+
+TEST(CodePageTest, Utf8OutputAcceptsOnlyWhatTheCodePagesCarry) {
+  for (bool as_utf8 : {false, true}) {
+    EXPECT_THROW(ConsoleRussian("é", as_utf8), std::invalid_argument) << as_utf8;
+    EXPECT_THROW(NotesRussian("\xE2\x80\x94", as_utf8), std::invalid_argument) << as_utf8;
+    EXPECT_THROW(ConsoleRussian("\xD0", as_utf8), std::invalid_argument) << as_utf8;      // cut short
+    EXPECT_THROW(NotesRussian("\xD0\x41", as_utf8), std::invalid_argument) << as_utf8;   // no trail byte
+  }
+}
+
 }  // namespace
 }  // namespace vandrel

@@ -4,8 +4,13 @@ set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
 set(MINGW_TRIPLE x86_64-w64-mingw32)
-set(CMAKE_C_COMPILER ${MINGW_TRIPLE}-gcc)
-set(CMAKE_CXX_COMPILER ${MINGW_TRIPLE}-g++)
+# The "-posix" flavour where there is one: GoogleTest needs std::mutex, which
+# the "-win32" thread model of GCC before 13 lacks. With -static its thread
+# library goes into the program; no DLL is needed for it.
+find_program(VANDREL_MINGW_GXX NAMES ${MINGW_TRIPLE}-g++-posix ${MINGW_TRIPLE}-g++)
+find_program(VANDREL_MINGW_GCC NAMES ${MINGW_TRIPLE}-gcc-posix ${MINGW_TRIPLE}-gcc)
+set(CMAKE_C_COMPILER ${VANDREL_MINGW_GCC})
+set(CMAKE_CXX_COMPILER ${VANDREL_MINGW_GXX})
 set(CMAKE_RC_COMPILER ${MINGW_TRIPLE}-windres)
 
 # Headers and libraries come from the cross tree only; programs from the host.

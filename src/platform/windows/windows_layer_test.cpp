@@ -1,0 +1,328 @@
+// What only the Windows layer does: files opened without sharing keep other
+// programs out (and are kept out by them), file attributes, the standard
+// handles a process is started with, and stack addresses relative to the image.
+#include <windows.h>
+// Ours is vandrel::DeleteFile; <windows.h> would turn the name into DeleteFileA.
+#undef DeleteFile
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/failure.h"
+#include "platform/file_system.h"
+#include "platform/line_list.h"
+#include "platform/os_file.h"
+#include "platform/std_streams.h"
+#include "platform/text_file_writer.h"
+#include "support/temp_folder.h"
+
+namespace vandrel {
+namespace {
+
+// Closes a handle the test opened itself.
+class Held {
+ public:
+  explicit Held(HANDLE handle) : handle_(handle) {}
+  ~Held() {
+    if (handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr) CloseHandle(handle_);
+  }
+  Held(const Held&) = delete;
+  Held& operator=(const Held&) = delete;
+  HANDLE get() const { return handle_; }
+  void Close() {
+    if (handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr) CloseHandle(handle_);
+    handle_ = INVALID_HANDLE_VALUE;
+  }
+
+ private:
+  HANDLE handle_;
+};
+
+// Another program's handle, as an editor holds a file: it lets everybody else
+// read and write. (With FILE_SHARE_DELETE as well, DeleteFile would succeed
+// and leave the file to vanish when that program closes it.)
+HANDLE OpenShared(const std::string& path) {
+  return CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                     /*dwShareMode=*/FILE_SHARE_READ | FILE_SHARE_WRITE,
+                     /*lpSecurityAttributes=*/nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                     /*hTemplateFile=*/nullptr);
+}
+
+class WindowsFileTest : public testing::TempFolderTest {};
+
+TEST_F(WindowsFileTest, FileHeldByAnotherProgramCannotBeHad) {
+  WriteFile("kol.pas", "unit KOL;\r\n");
+  WriteFile("notes.txt", "old");
+  Held kol(OpenShared("kol.pas"));
+  Held notes(OpenShared("notes.txt"));
+  ASSERT_NE(kol.get(), INVALID_HANDLE_VALUE);
+  ASSERT_NE(notes.get(), INVALID_HANDLE_VALUE);
+
+  try {
+    LineList list;
+    list.load("kol.pas");
+    ADD_FAILURE() << "load";
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.kind(), "EFOpenError");
+    EXPECT_EQ(failure.message(), "Unable to open file \"kol.pas\"");
+  }
+  try {
+    LineList({"x"}).save("kol.pas");
+    ADD_FAILURE() << "save";
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.kind(), "EFCreateError");
+    EXPECT_EQ(failure.message(), "Unable to create file \"kol.pas\"");
+  }
+  try {
+    TextFileWriter::OpenNew("notes.txt");
+    ADD_FAILURE() << "OpenNew";
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.kind(), "EInOutError");
+    EXPECT_EQ(failure.message(), "Access denied");
+  }
+  EXPECT_FALSE(DeleteFile("kol.pas"));
+
+  // Once the other program lets go, everything works again.
+  kol.Close();
+  notes.Close();
+  LineList list;
+  list.load("kol.pas");
+  EXPECT_EQ(list.count(), 1);
+  list.save("kol.pas");
+  TextFileWriter writer = TextFileWriter::OpenNew("notes.txt");
+  writer.Close();
+  EXPECT_EQ(ReadFile("notes.txt"), "");
+  EXPECT_TRUE(DeleteFile("kol.pas"));
+}
+
+TEST_F(WindowsFileTest, OpenFileKeepsOthersOut) {
+  WriteFile("a.pas", "abc");
+  static const struct {
+    const char* name;
+    OsFile::Mode mode;
+  } cases[] = {
+      {"read", OsFile::Mode::kReadExisting},
+      {"create", OsFile::Mode::kCreate},
+      {"append", OsFile::Mode::kAppendExisting},
+  };
+  for (const auto& c : cases) {
+    OsFileError error;
+    OsFile file = OsFile::Open("a.pas", c.mode, &error);
+    ASSERT_TRUE(file.is_open()) << c.name;
+    Held other(OpenShared("a.pas"));
+    EXPECT_EQ(other.get(), INVALID_HANDLE_VALUE) << c.name;
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION)) << c.name;
+    EXPECT_FALSE(DeleteFile("a.pas")) << c.name;
+    // Our own second opening is another program's too.
+    OsFileError second;
+    EXPECT_FALSE(OsFile::Open("a.pas", OsFile::Mode::kReadExisting, &second).is_open()) << c.name;
+    EXPECT_EQ(second, OsFileError::kAccessDenied) << c.name;
+    EXPECT_EQ(file.Close(), OsFileError::kNone) << c.name;
+  }
+}
+
+TEST_F(WindowsFileTest, OpenErrorsTellWhy) {
+  WriteFile("a.pas", "abc");
+  CreateDirectoryA("dir", nullptr);
+  static const struct {
+    const char* path;
+    OsFile::Mode mode;
+    OsFileError error;
+  } cases[] = {
+      {"missing.pas", OsFile::Mode::kReadExisting, OsFileError::kNotFound},
+      {"missing.pas", OsFile::Mode::kAppendExisting, OsFileError::kNotFound},
+      {"nofolder\\a.pas", OsFile::Mode::kReadExisting, OsFileError::kBadPath},
+      {"nofolder\\a.pas", OsFile::Mode::kCreate, OsFileError::kBadPath},
+      {"dir", OsFile::Mode::kReadExisting, OsFileError::kAccessDenied},
+      {"dir", OsFile::Mode::kCreate, OsFileError::kAccessDenied},
+      {"bad\"name.pas", OsFile::Mode::kCreate, OsFileError::kBadPath},
+  };
+  for (const auto& c : cases) {
+    OsFileError error = OsFileError::kNone;
+    EXPECT_FALSE(OsFile::Open(c.path, c.mode, &error).is_open()) << c.path;
+    EXPECT_EQ(error, c.error) << c.path;
+  }
+}
+
+TEST_F(WindowsFileTest, AppendingStartsAtTheEnd) {
+  WriteFile("a.txt", "abc");
+  OsFileError error;
+  OsFile file = OsFile::Open("a.txt", OsFile::Mode::kAppendExisting, &error);
+  ASSERT_TRUE(file.is_open());
+  EXPECT_EQ(file.Write("de", 2), OsFileError::kNone);
+  EXPECT_EQ(file.Close(), OsFileError::kNone);
+  EXPECT_EQ(ReadFile("a.txt"), "abcde");
+}
+
+TEST_F(WindowsFileTest, AttributesDoNotHideFiles) {
+  static const struct {
+    const char* name;
+    DWORD attributes;
+    bool deletable;
+  } cases[] = {
+      {"hidden.pas", FILE_ATTRIBUTE_HIDDEN, true},
+      {"system.pas", FILE_ATTRIBUTE_SYSTEM, true},
+      {"readonly.pas", FILE_ATTRIBUTE_READONLY, false},
+      {"all.pas", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_READONLY, false},
+  };
+  for (const auto& c : cases) {
+    WriteFile(c.name, "x");
+    ASSERT_TRUE(SetFileAttributesA(c.name, c.attributes)) << c.name;
+    EXPECT_TRUE(FileExists(c.name)) << c.name;
+    EXPECT_FALSE(DirectoryExists(c.name)) << c.name;
+    LineList list;
+    list.load(c.name);
+    EXPECT_EQ(list.count(), 1) << c.name;
+    EXPECT_EQ(DeleteFile(c.name), c.deletable) << c.name;
+    SetFileAttributesA(c.name, FILE_ATTRIBUTE_NORMAL);
+  }
+}
+
+TEST(WindowsCurrentDirTest, DriveRootKeepsItsSeparator) {
+  char previous[MAX_PATH + 1];
+  ASSERT_NE(GetCurrentDirectoryA(sizeof previous, previous), 0u);
+  ASSERT_TRUE(SetCurrentDirectoryA("C:\\"));
+  const std::string root = CurrentDir();
+  ASSERT_TRUE(SetCurrentDirectoryA("C:\\windows"));
+  const std::string below = CurrentDir();
+  SetCurrentDirectoryA(previous);
+  EXPECT_EQ(root, "C:\\");
+  // The system's own spelling, with no separator at the end.
+  EXPECT_EQ(_stricmp(below.c_str(), "C:\\windows"), 0) << below;
+  EXPECT_NE(below.back(), '\\');
+}
+
+// Calls through volatile pointers keep every level a real stack frame.
+std::vector<std::uint32_t> Ask();
+std::vector<std::uint32_t> (*volatile ask)() = Ask;
+std::vector<std::uint32_t> AskVia();
+std::vector<std::uint32_t> (*volatile ask_via)() = AskVia;
+
+[[gnu::noinline]] std::vector<std::uint32_t> Ask() { return CaptureCodeAddresses(0, 16); }
+[[gnu::noinline]] std::vector<std::uint32_t> AskVia() { return ask(); }
+
+// The start of the function that holds `offset`, from the image's unwind
+// table, as an offset from the image base.
+std::uint32_t FunctionStart(std::uint32_t offset) {
+  const auto base = reinterpret_cast<std::uintptr_t>(GetModuleHandleW(nullptr));
+  DWORD64 image_base = 0;
+  const RUNTIME_FUNCTION* entry = RtlLookupFunctionEntry(base + offset, &image_base, nullptr);
+  return entry == nullptr || image_base != base ? 0 : static_cast<std::uint32_t>(entry->BeginAddress);
+}
+
+TEST(WindowsCodeAddressesTest, OwnImageOffsetsStartingAtTheCallersCaller) {
+  const auto* base = reinterpret_cast<const unsigned char*>(GetModuleHandleW(nullptr));
+  const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(
+      base + reinterpret_cast<const IMAGE_DOS_HEADER*>(base)->e_lfanew);
+  const std::vector<std::uint32_t> addresses = ask_via();
+  ASSERT_GE(addresses.size(), 2u);
+  EXPECT_LE(addresses.size(), 16u);
+  for (std::uint32_t address : addresses) EXPECT_LT(address, nt->OptionalHeader.SizeOfImage);
+  // The asking function is not listed: the first place is in its caller,
+  // then comes the test itself. A return address may sit just past the
+  // call, so look up the byte before it.
+  const auto own = [base](auto* function) {
+    return static_cast<std::uint32_t>(reinterpret_cast<const unsigned char*>(function) - base);
+  };
+  EXPECT_EQ(FunctionStart(addresses[0] - 1), own(&AskVia));
+  EXPECT_NE(FunctionStart(addresses[1] - 1), own(&Ask));
+  EXPECT_NE(FunctionStart(addresses[1] - 1), own(&AskVia));
+}
+
+// The standard handles are taken once per process, so each case runs in a
+// child: this same program, started with the handles under test. The child
+// does its checks before the tests start and answers with its exit code
+// (0 when every check held, else the number of the first one that failed).
+constexpr char kChildCase[] = "VANDREL_STD_STREAMS_CASE";
+
+int RunStreamsChild(const std::string& which) {
+  StdOutput& out = ProcessStdOutput();
+  StdInput& in = ProcessStdInput();
+  char buffer[16];
+  std::size_t count = 99;
+  if (which == "nul-out-no-in") {
+    // NUL is a character device as a console is, but it is no console.
+    if (out.IsConsole()) return 1;
+    if (out.Write("abc", 3) != StreamResult::kOk) return 2;
+    if (in.Read(buffer, sizeof buffer, &count) != StreamResult::kBadHandle || count != 0) return 3;
+    return 0;
+  }
+  if (which == "pipe-in-no-out") {
+    if (out.Write("abc", 3) != StreamResult::kBadHandle) return 1;
+    std::string got;
+    for (int reads = 0; reads < 10; ++reads) {
+      if (in.Read(buffer, sizeof buffer, &count) != StreamResult::kOk) return 2;
+      if (count == 0) break;
+      got.append(buffer, count);
+    }
+    // The writer has gone: the rest is end of input, again and again.
+    if (got != "ab\r\n") return 3;
+    if (in.Read(buffer, sizeof buffer, &count) != StreamResult::kOk || count != 0) return 4;
+    return 0;
+  }
+  return 100;
+}
+
+// Runs before the tests; in a child it never returns.
+[[maybe_unused]] const bool kIsStreamsChild = [] {
+  const char* which = std::getenv(kChildCase);
+  if (which == nullptr) return false;
+  ExitProcess(static_cast<UINT>(RunStreamsChild(which)));
+}();
+
+// Starts this program as a child for `which` with the given standard handles
+// (made inheritable here) and returns its exit code.
+DWORD RunChild(const char* which, HANDLE in, HANDLE out) {
+  char self[MAX_PATH + 1];
+  const DWORD length = GetModuleFileNameA(nullptr, self, sizeof self);
+  if (length == 0 || length >= sizeof self) return 1000;
+  for (HANDLE handle : {in, out})
+    if (handle != nullptr) SetHandleInformation(handle, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+  SetEnvironmentVariableA(kChildCase, which);
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = in;
+  startup.hStdOutput = out;
+  startup.hStdError = nullptr;
+  PROCESS_INFORMATION process{};
+  std::string command_line = std::string("\"") + self + "\"";
+  const BOOL started = CreateProcessA(self, command_line.data(), /*lpProcessAttributes=*/nullptr,
+                                      /*lpThreadAttributes=*/nullptr, /*bInheritHandles=*/TRUE,
+                                      /*dwCreationFlags=*/0, /*lpEnvironment=*/nullptr,
+                                      /*lpCurrentDirectory=*/nullptr, &startup, &process);
+  SetEnvironmentVariableA(kChildCase, nullptr);
+  if (!started) return 1001;
+  WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD code = 1002;
+  GetExitCodeProcess(process.hProcess, &code);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return code;
+}
+
+TEST(WindowsStdStreamsTest, NulOutputIsNoConsoleAndMissingInputIsUnusable) {
+  Held nul(CreateFileA("NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, /*lpSecurityAttributes=*/nullptr,
+                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, /*hTemplateFile=*/nullptr));
+  ASSERT_NE(nul.get(), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(RunChild("nul-out-no-in", /*in=*/nullptr, nul.get()), 0u);
+}
+
+TEST(WindowsStdStreamsTest, PipeInputEndsWhenItsWriterIsGoneAndMissingOutputIsUnusable) {
+  HANDLE read_end = nullptr;
+  HANDLE write_end = nullptr;
+  ASSERT_TRUE(CreatePipe(&read_end, &write_end, /*lpPipeAttributes=*/nullptr, /*nSize=*/0));
+  Held reader(read_end);
+  Held writer(write_end);
+  DWORD put = 0;
+  ASSERT_TRUE(WriteFile(writer.get(), "ab\r\n", 4, &put, nullptr));
+  writer.Close();
+  EXPECT_EQ(RunChild("pipe-in-no-out", reader.get(), /*out=*/nullptr), 0u);
+}
+
+}  // namespace
+}  // namespace vandrel

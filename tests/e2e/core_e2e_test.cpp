@@ -124,8 +124,9 @@ INSTANTIATE_TEST_SUITE_P(
                  Pair::kSourcesMissing},
         StopCase{"entry_names_a_folder", {{"needfiles.txt", "sub\r\n"}, {"renfiles.txt", ""}, {"sub/", ""}},
                  Pair::kSourcesMissing},
+        // (A leading blank: Windows itself drops trailing blanks from names.)
         StopCase{"entry_is_not_trimmed",
-                 {{"needfiles.txt", "a.pas \r\n"}, {"renfiles.txt", ""}, {"a.pas", "unit a;\r\n"}},
+                 {{"needfiles.txt", " a.pas\r\n"}, {"renfiles.txt", ""}, {"a.pas", "unit a;\r\n"}},
                  Pair::kSourcesMissing},
         // The existence check comes before the check on the entry's place.
         StopCase{"missing_entry_outside",

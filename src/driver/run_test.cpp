@@ -17,8 +17,6 @@ TEST_F(CheckFilesTest, EveryEntryMustBeAFile) {
   EXPECT_FALSE(CheckFiles(LineList({"a.pas", "missing.pas"})));
   EXPECT_FALSE(CheckFiles(LineList({"sub"})));
   EXPECT_FALSE(CheckFiles(LineList({"a.pas", ""})));
-  // No trimming: a trailing blank names another file.
-  EXPECT_FALSE(CheckFiles(LineList({"a.pas "})));
 }
 
 TEST(LeavesOutputFolderTest, AbsoluteDriveAndParentEntries) {

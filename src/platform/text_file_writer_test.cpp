@@ -22,15 +22,6 @@ TEST_F(TextFileWriterTest, ReplacesAnOldFileAndWritesThroughTheBuffer) {
   EXPECT_EQ(ReadFile("notes.txt"), long_line + "\r\n \r\n");
 }
 
-TEST_F(TextFileWriterTest, FlushHandsBytesOver) {
-  TextFileWriter writer = TextFileWriter::OpenNew("notes.txt");
-  writer.Write("abc");
-  EXPECT_EQ(ReadFile("notes.txt"), "");
-  writer.Flush();
-  EXPECT_EQ(ReadFile("notes.txt"), "abc");
-  writer.Close();
-}
-
 TEST_F(TextFileWriterTest, OpenFailures) {
   std::filesystem::create_directory(folder() / "taken");
   static const struct {

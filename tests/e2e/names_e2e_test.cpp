@@ -1,0 +1,140 @@
+// End-to-end tests of the POSIX build with names written as on Windows, where
+// letter case does not count, and of the Russian texts in a UTF-8 locale.
+#include <locale.h>
+
+#include <map>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "e2e/expected_texts.h"
+#include "e2e/harness.h"
+
+namespace vandrel::e2e {
+namespace {
+
+class PosixNamesTest : public E2eTest {
+ protected:
+  void SetUp() override {
+    E2eTest::SetUp();
+    if (CurrentTarget().windows) GTEST_SKIP() << "the Windows file system ignores letter case itself";
+  }
+
+  // A library whose files differ in case from its lists, and a PortedLib
+  // folder left by an earlier run with one of the copies in yet another case.
+  void LayMixedCaseLibrary() {
+    WriteFile("needfiles.txt", "kol.pas\r\ntools.pas\r\n");
+    WriteFile("renfiles.txt", "tools.pas\r\n");
+    WriteFile("KOL.pas", "unit KOL;\r\nuses Tools;\r\n");
+    WriteFile("Tools.pas", "unit Tools;\r\n");
+    WriteFile("PortedLib/KOL.PAS", "old\r\n");
+  }
+};
+
+TEST_F(PosixNamesTest, ListsWrittenOnWindowsFindTheFilesAndReuseTheOutputFolder) {
+  LayMixedCaseLibrary();
+  ProcessResult result = Run();
+  EXPECT_EQ(result.exit_status, 0) << Printable(result.out);
+  EXPECT_EQ(result.out.substr(0, kBanner.size() + StartPair().size()), kBanner + StartPair());
+  EXPECT_FALSE(Exists("portedlib"));
+  // The earlier copy is rewritten in place; the new one gets the name the
+  // tool forms.
+  EXPECT_TRUE(SameFiles({{"PortedLib/KOL.PAS", CrLf({"unit KOL;", "uses koltools;"})},
+                         {"PortedLib/koltools.pas", CrLf({"unit koltools;"})}},
+                        SnapshotBelow("PortedLib")));
+  const std::vector<StandinCall> calls = StandinCalls("fpc");
+  ASSERT_EQ(calls.size(), 1u);
+  ASSERT_FALSE(calls[0].args.empty());
+  EXPECT_EQ(calls[0].args.back(), "PortedLib/KOL.PAS");
+}
+
+TEST_F(PosixNamesTest, CleanUpDeletesTheCopiesWhateverTheirCase) {
+  LayMixedCaseLibrary();
+  RunOptions options;
+  options.stdin_bytes = "Y\r\n";
+  ProcessResult result = Run(options);
+  EXPECT_EQ(result.exit_status, 0) << Printable(result.out);
+  EXPECT_TRUE(SameFiles({}, SnapshotBelow("PortedLib")));
+  EXPECT_TRUE(Exists("KOL.pas"));
+  EXPECT_TRUE(Exists("Tools.pas"));
+}
+
+bool Utf8LocaleInstalled() {
+  locale_t locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+  if (locale == static_cast<locale_t>(0)) return false;
+  freelocale(locale);
+  return true;
+}
+
+struct LocaleCase {
+  const char* name;
+  std::map<std::string, std::optional<std::string>> env;
+  bool utf8;
+};
+
+void PrintTo(const LocaleCase& c, std::ostream* os) { *os << c.name; }
+
+class RussianTextTest : public E2eTest, public ::testing::WithParamInterface<LocaleCase> {
+ protected:
+  void SetUp() override {
+    E2eTest::SetUp();
+    if (CurrentTarget().windows) GTEST_SKIP() << "Windows always gets the code pages";
+    if (!Utf8LocaleInstalled()) GTEST_SKIP() << "the C.UTF-8 locale is not installed";
+  }
+  std::string Console(const char* text) const { return GetParam().utf8 ? std::string(text) : ToCp866(text); }
+  std::string Notes(const char* text) const { return GetParam().utf8 ? std::string(text) : ToCp1251(text); }
+};
+
+TEST_P(RussianTextTest, StopMessageFollowsTheLocale) {
+  RunOptions options;
+  options.env = GetParam().env;
+  ProcessResult result = Run(options);
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(Printable(result.out),
+            Printable(kBanner + Line("Error! A file needfiles.txt or renfiles.txt does not exist. ") +
+                      Console("Ошибка! Файл needfiles.txt или renfiles.txt не существует. ")));
+}
+
+TEST_P(RussianTextTest, RunMessagesAndNotesFollowTheLocale) {
+  WriteFile("needfiles.txt", "a.pas\r\n");
+  WriteFile("renfiles.txt", "");
+  WriteFile("a.pas", "unit a;\r\n");
+  RunOptions options;
+  options.env = GetParam().env;
+  ProcessResult result = Run(options);
+  EXPECT_EQ(result.exit_status, 0) << Printable(result.out);
+  const std::string start = kBanner + Line(" All is well , all files seem to exist . Modifying them ... ") +
+                            Line(Console(" Всё хорошо, кажется, все файлы существуют. Модифицирую их ... "));
+  EXPECT_EQ(Printable(result.out.substr(0, start.size())), Printable(start));
+  EXPECT_NE(result.out.find(Console("Вы хотите удалить измененные исходники? Y/N ")), std::string::npos)
+      << Printable(result.out);
+
+  const std::string notes = ReadFile("vandrelinfo.txt");
+  const std::string head = Notes("Библиотека KOL скомпилирована в ");
+  const std::string tail =
+      "/portedlib\r\n" +
+      CrLf({" ", Notes("Скопируйте ее в нужный Вам каталог,"),
+            Notes("и отредактируйте файл настроек FPC ' fpc.cfg', добавьте в него строку -Fu(путь, где находится "
+                  "библиотека)."),
+            Notes("Между FuC и путем не должно быть пробелов, примерно так: -FuC:\\mylibs."), " ",
+            Notes("Теперь библиотека KOL готова к использованию совместно с FPC!")});
+  ASSERT_GE(notes.size(), head.size() + tail.size()) << Printable(notes);
+  EXPECT_EQ(Printable(notes.substr(0, head.size())), Printable(head));
+  EXPECT_EQ(Printable(notes.substr(notes.size() - tail.size())), Printable(tail));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Posix, RussianTextTest,
+    ::testing::Values(
+        // The harness's own default: the C locale, the code pages.
+        LocaleCase{"c_locale", {}, false},
+        LocaleCase{"lc_all_utf8", {{"LC_ALL", "C.UTF-8"}}, true},
+        LocaleCase{"lang_utf8", {{"LC_ALL", std::nullopt}, {"LC_CTYPE", std::nullopt}, {"LANG", "C.UTF-8"}}, true},
+        LocaleCase{"lc_all_overrides_lang", {{"LC_ALL", "POSIX"}, {"LANG", "C.UTF-8"}}, false}),
+    [](const ::testing::TestParamInfo<LocaleCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace vandrel::e2e

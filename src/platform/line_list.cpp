@@ -1,6 +1,9 @@
 #include "platform/line_list.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <cstring>
+#include <new>
 
 #include "platform/failure.h"
 #include "platform/os_file.h"
@@ -10,49 +13,111 @@ namespace vandrel {
 namespace {
 
 constexpr std::size_t kFirstReadSize = 1024;
+// Large enough that the system sees few writes, small enough to stay cheap
+// beside the file in memory.
+constexpr std::size_t kWriteBlockSize = std::size_t{1} << 20;
 
 void CheckIndex(int i, int count) {
   if (i < 0 || i >= count) Fail("EStringListError", "List index (" + std::to_string(i) + ") out of bounds");
 }
 
-std::string ReadWholeFile(const std::string& path) {
+}  // namespace
+
+FileBytes FileBytes::Read(const std::string& path) {
   OsFileError error;
   OsFile file = OsFile::Open(path, OsFile::Mode::kReadExisting, &error);
   if (!file.is_open()) Fail("EFOpenError", "Unable to open file \"" + path + "\"");
   // Requests of 1 KiB, 2 KiB, 4 KiB and so on, until one comes back short.
-  std::string bytes;
+  // The buffer grows with the requests; for large sizes realloc() can move
+  // the pages instead of copying them, and the part of the last request that
+  // the file does not fill is never touched.
+  FileBytes bytes;
+  std::size_t capacity = 0;
   std::size_t request = kFirstReadSize;
   for (;;) {
-    std::size_t start = bytes.size();
-    bytes.resize(start + request);
-    long long got = file.Read(bytes.data() + start, request);
+    if (bytes.size_ + request > capacity) {
+      capacity = bytes.size_ + request;
+      void* grown = std::realloc(bytes.data_.get(), capacity);
+      if (grown == nullptr) throw std::bad_alloc();
+      bytes.data_.release();
+      bytes.data_.reset(static_cast<char*>(grown));
+    }
+    long long got = file.Read(bytes.data_.get() + bytes.size_, request);
     if (got < 0) Fail("EReadError", "Unable to read file \"" + path + "\"");
-    bytes.resize(start + static_cast<std::size_t>(got));
+    bytes.size_ += static_cast<std::size_t>(got);
     if (static_cast<std::size_t>(got) < request) break;
     request *= 2;
   }
   return bytes;
 }
 
-}  // namespace
+LineSplitter::LineSplitter(std::string_view bytes)
+    : bytes_(bytes), next_cr_(Find('\r', 0)), next_lf_(Find('\n', 0)) {}
+
+std::size_t LineSplitter::Find(char c, std::size_t from) const {
+  if (from >= bytes_.size()) return bytes_.size();
+  const void* hit = std::memchr(bytes_.data() + from, c, bytes_.size() - from);
+  return hit == nullptr ? bytes_.size() : static_cast<std::size_t>(static_cast<const char*>(hit) - bytes_.data());
+}
+
+bool LineSplitter::Next(std::string_view* line) {
+  const std::size_t n = bytes_.size();
+  if (position_ >= n) return false;
+  if (next_cr_ < position_) next_cr_ = Find('\r', position_);
+  if (next_lf_ < position_) next_lf_ = Find('\n', position_);
+  const std::size_t end = std::min(next_cr_, next_lf_);
+  *line = bytes_.substr(position_, end - position_);
+  if (end == n) {
+    position_ = n;
+  } else {
+    // CR LF is one line end; LF CR is two.
+    position_ = end + ((bytes_[end] == '\r' && end + 1 < n && bytes_[end + 1] == '\n') ? 2 : 1);
+  }
+  return true;
+}
+
+LineWriter::LineWriter(const std::string& path) {
+  OsFileError error;
+  file_ = OsFile::Open(path, OsFile::Mode::kCreate, &error);
+  if (!file_.is_open()) Fail("EFCreateError", "Unable to create file \"" + path + "\"");
+  block_ = std::make_unique_for_overwrite<char[]>(kWriteBlockSize);
+}
+
+void LineWriter::WriteOut(const char* data, std::size_t size) {
+  if (size > 0 && file_.Write(data, size) != OsFileError::kNone) Fail("EInOutError", "Disk Full");
+}
+
+void LineWriter::Flush() {
+  WriteOut(block_.get(), used_);
+  used_ = 0;
+}
+
+void LineWriter::Put(std::string_view line) {
+  if (line.size() + 2 > kWriteBlockSize - used_) {
+    Flush();
+    // A line longer than a block goes out from where it is.
+    if (line.size() + 2 > kWriteBlockSize) {
+      WriteOut(line.data(), line.size());
+      line = {};
+    }
+  }
+  char* at = block_.get() + used_;
+  std::memcpy(at, line.data(), line.size());
+  at[line.size()] = '\r';
+  at[line.size() + 1] = '\n';
+  used_ += line.size() + 2;
+}
+
+void LineWriter::Close() {
+  Flush();
+  if (file_.Close() != OsFileError::kNone) Fail("EInOutError", "Disk Full");
+}
 
 std::vector<std::string> SplitLines(std::string_view bytes) {
   std::vector<std::string> lines;
-  std::size_t start = 0;
-  std::size_t i = 0;
-  const std::size_t n = bytes.size();
-  while (i < n) {
-    char c = bytes[i];
-    if (c != '\r' && c != '\n') {
-      ++i;
-      continue;
-    }
-    lines.emplace_back(bytes.substr(start, i - start));
-    // CR LF is one line end; LF CR is two.
-    i += (c == '\r' && i + 1 < n && bytes[i + 1] == '\n') ? 2 : 1;
-    start = i;
-  }
-  if (start < n) lines.emplace_back(bytes.substr(start));
+  LineSplitter splitter(bytes);
+  std::string_view line;
+  while (splitter.Next(&line)) lines.emplace_back(line);
   return lines;
 }
 
@@ -68,15 +133,15 @@ std::string JoinLines(const std::vector<std::string>& lines) {
   return bytes;
 }
 
-void LineList::load(const std::string& path) { lines_ = SplitLines(ReadWholeFile(path)); }
+void LineList::load(const std::string& path) {
+  const FileBytes bytes = FileBytes::Read(path);
+  lines_ = SplitLines(bytes.view());
+}
 
 void LineList::save(const std::string& path) const {
-  OsFileError error;
-  OsFile file = OsFile::Open(path, OsFile::Mode::kCreate, &error);
-  if (!file.is_open()) Fail("EFCreateError", "Unable to create file \"" + path + "\"");
-  const std::string bytes = JoinLines(lines_);
-  if (file.Write(bytes.data(), bytes.size()) != OsFileError::kNone || file.Close() != OsFileError::kNone)
-    Fail("EInOutError", "Disk Full");
+  LineWriter writer(path);
+  for (const std::string& line : lines_) writer.Put(line);
+  writer.Close();
 }
 
 const std::string& LineList::get(int i) const {

@@ -2,9 +2,14 @@
 // Lines stay in file order; duplicates and empty lines remain.
 #pragma once
 
+#include <cstddef>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/os_file.h"
 
 namespace vandrel {
 
@@ -41,5 +46,65 @@ std::vector<std::string> SplitLines(std::string_view bytes);
 
 // Joins lines as LineList::save writes them: each followed by CR LF.
 std::string JoinLines(const std::vector<std::string>& lines);
+
+// The bytes of a file, read the way LineList::load reads them (requests of
+// 1 KiB, 2 KiB, 4 KiB and so on until one comes back short), straight into
+// one buffer: for a caller that walks the lines without keeping a copy.
+class FileBytes {
+ public:
+  // Fails as LineList::load does: EFOpenError, EReadError.
+  static FileBytes Read(const std::string& path);
+
+  std::string_view view() const { return {data_.get(), size_}; }
+
+ private:
+  struct Free {
+    void operator()(char* data) const { std::free(data); }
+  };
+  std::unique_ptr<char, Free> data_;
+  std::size_t size_ = 0;
+};
+
+// The lines of file bytes by the rules of LineList::load, one at a time, as
+// views into the bytes.
+class LineSplitter {
+ public:
+  explicit LineSplitter(std::string_view bytes);
+
+  // Sets `*line` to the next line; false when there is none left.
+  bool Next(std::string_view* line);
+
+ private:
+  std::size_t Find(char c, std::size_t from) const;
+
+  std::string_view bytes_;
+  std::size_t position_ = 0;
+  // The next CR and LF at or after position_, or bytes_.size().
+  std::size_t next_cr_;
+  std::size_t next_lf_;
+};
+
+// Writes lines the way LineList::save writes them, each followed by CR LF,
+// collected into large blocks.
+class LineWriter {
+ public:
+  // Creates the file, or empties it; fails with EFCreateError.
+  explicit LineWriter(const std::string& path);
+
+  // Fails with EInOutError "Disk Full" when the system does not take a block.
+  void Put(std::string_view line);
+
+  // Writes what is collected and closes the file; fails as Put() does. A
+  // writer that is not closed closes its file without writing the rest.
+  void Close();
+
+ private:
+  void Flush();
+  void WriteOut(const char* data, std::size_t size);
+
+  OsFile file_;
+  std::unique_ptr<char[]> block_;
+  std::size_t used_ = 0;
+};
 
 }  // namespace vandrel

@@ -1,0 +1,64 @@
+#include "rewrite/pattern_scanner.h"
+
+#include <algorithm>
+#include <random>
+
+#include <gtest/gtest.h>
+
+#include "rewrite/text_search.h"
+
+namespace vandrel {
+namespace {
+
+std::vector<int> Sorted(std::vector<int> ids) {
+  std::sort(ids.begin(), ids.end());
+  return ids;
+}
+
+TEST(PatternScannerTest, IdsAndLetterCase) {
+  PatternScanner scanner;
+  EXPECT_EQ(scanner.Add("uses"), 0);
+  EXPECT_EQ(scanner.Add("Graphs"), 1);
+  EXPECT_EQ(scanner.Add("GRAPHS"), 1);
+  EXPECT_EQ(scanner.Add(""), -1);
+  EXPECT_EQ(scanner.Add("graphs."), 2);
+  EXPECT_EQ(scanner.Add(std::string("\0\x1a\xe9", 3)), 3);
+  EXPECT_EQ(Sorted(scanner.Scan("USES kolgraphs;")), (std::vector<int>{0, 1}));
+  EXPECT_TRUE(scanner.Found(1));
+  EXPECT_FALSE(scanner.Found(2));
+  // Bytes from 128 up are not letters: \xc9 is not \xe9 in upper case.
+  EXPECT_EQ(Sorted(scanner.Scan(std::string("x\0\x1a\xc9 \0\x1a\xe9 Graphs.", 16))), (std::vector<int>{1, 2, 3}));
+  EXPECT_TRUE(scanner.Scan("").empty());
+  EXPECT_FALSE(scanner.Found(1));
+}
+
+// Patterns that are suffixes and prefixes of each other, over a small
+// alphabet, against a plain search for each pattern.
+TEST(PatternScannerTest, MatchesPlainSearch) {
+  std::mt19937_64 random(7);
+  const std::string letters = "aAbB.k";
+  auto word = [&](int max_length) {
+    std::string w;
+    for (int n = 1 + static_cast<int>(random() % static_cast<unsigned>(max_length)); n > 0; --n)
+      w += letters[random() % letters.size()];
+    return w;
+  };
+  for (int round = 0; round < 300; ++round) {
+    PatternScanner scanner;
+    std::vector<std::string> patterns;
+    for (int i = static_cast<int>(random() % 12); i >= 0; --i) {
+      std::string pattern = word(5);
+      if (scanner.Add(pattern) == static_cast<int>(patterns.size())) patterns.push_back(LowerAscii(pattern));
+    }
+    for (int text_round = 0; text_round < 20; ++text_round) {
+      const std::string text = word(40);
+      std::vector<int> expected;
+      for (std::size_t id = 0; id < patterns.size(); ++id)
+        if (LowerAscii(text).find(patterns[id]) != std::string::npos) expected.push_back(static_cast<int>(id));
+      ASSERT_EQ(Sorted(scanner.Scan(text)), expected) << "round " << round << " text " << text;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vandrel

@@ -1,0 +1,349 @@
+// The optimised rewriting against the step-by-step one (literal_rewrite.h),
+// on generated sources and rename lists. Every case comes from its own seed,
+// printed with the inputs and both outputs when the two disagree.
+#include <cstdint>
+#include <filesystem>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/line_list.h"
+#include "rewrite/literal_rewrite.h"
+#include "rewrite/modify_file.h"
+#include "support/temp_folder.h"
+
+namespace vandrel {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+struct Case {
+  std::string prefix;
+  std::string file_name;
+  Lines rename_list;
+  Lines lines;
+};
+
+std::string Escaped(std::string_view bytes) {
+  std::ostringstream out;
+  out << '"';
+  for (char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out << '\\' << c;
+    } else if (byte >= 32 && byte < 127) {
+      out << c;
+    } else {
+      static const char kHex[] = "0123456789abcdef";
+      out << "\\x" << kHex[byte >> 4] << kHex[byte & 15];
+    }
+  }
+  out << '"';
+  return out.str();
+}
+
+std::string Describe(const Lines& lines) {
+  std::string text = "{";
+  for (std::size_t i = 0; i < lines.size(); ++i) text += (i ? ",\n    " : "") + Escaped(lines[i]);
+  return text + "}";
+}
+
+std::string Describe(std::uint64_t seed, const Case& c, const Lines& expected, const Lines& actual) {
+  std::ostringstream out;
+  out << "seed " << seed << "\n  prefix " << Escaped(c.prefix) << "\n  file name " << Escaped(c.file_name)
+      << "\n  rename list " << Describe(c.rename_list) << "\n  lines " << Describe(c.lines) << "\n  literal "
+      << Describe(expected) << "\n  optimised " << Describe(actual);
+  return out.str();
+}
+
+// Compares both rewritings on one case; false (with a report) on a mismatch.
+::testing::AssertionResult SameRewriting(std::uint64_t seed, const Case& c) {
+  Lines expected = c.lines;
+  literal::RewriteLines(expected, c.prefix, c.file_name, c.rename_list);
+  Lines actual = c.lines;
+  RewriteLines(actual, c.prefix, c.file_name, c.rename_list);
+  if (expected == actual) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << Describe(seed, c, expected, actual);
+}
+
+// Builds cases from a seed. The pieces are chosen to meet the rules where
+// they are easy to get wrong: keywords inside words and cut in halves, names
+// inside longer words and overlapping themselves, names that the prefix
+// contains, letter case mixes, dots, braces and odd bytes.
+class Generator {
+ public:
+  explicit Generator(std::uint64_t seed) : random_(seed) {}
+
+  int Below(int n) { return static_cast<int>(random_() % static_cast<std::uint64_t>(n)); }
+  bool Chance(int percent) { return Below(100) < percent; }
+  template <std::size_t n>
+  const char* Pick(const char* const (&items)[n]) {
+    return items[Below(static_cast<int>(n))];
+  }
+
+  std::string SmallWord(int max_length) {
+    static const char kLetters[] = "aAoOlLkKsS.x";
+    std::string word;
+    for (int i = Below(max_length + 1); i > 0; --i) word += kLetters[Below(sizeof kLetters - 1)];
+    return word;
+  }
+
+  std::string MixCase(std::string text) {
+    switch (Below(4)) {
+      case 0:
+        return text;
+      case 1:
+        for (char& c : text)
+          if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        return text;
+      case 2:
+        for (char& c : text)
+          if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        return text;
+      default:
+        for (char& c : text)
+          if (Chance(50) && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) c = static_cast<char>(c ^ 0x20);
+        return text;
+    }
+  }
+
+  std::string Prefix() {
+    static const char* const kOdd[] = {"", "KoL", "k", "o", "ol", "a", "aa", "va", "us", "unit ", "x.", ".", "{",
+                                       "kolkol", "s"};
+    return Chance(80) ? "kol" : Pick(kOdd);
+  }
+
+  std::string FileName() {
+    static const char* const kNames[] = {"delphidef.inc", "DelphiDef.INC", "src\\delphidef.inc", "delphidef.inc.bak",
+                                         "kol.pas"};
+    return Chance(25) ? Pick(kNames) : "unit.pas";
+  }
+
+  std::string Entry() {
+    static const char* const kEntries[] = {
+        "graphs.pas", "Tools.PAS", "a",       "aa.pas", "a.b.pas", ".pas",     ".",      "",      "..",
+        "x..",        "uses.pas",  "var.x",   "s.pas",  "ses",     "nit",      "Graphs", "x.y.z", "es.",
+        "un",         "begin.pas", "aaa.inc", "kolgraphs.pas", "st.pas", "Ra.x", "e"};
+    // Names that "kol" contains: every replacement makes a new occurrence, so
+    // each of them runs the loop up to the cap.
+    static const char* const kInsidePrefix[] = {"kol.pas", "ol.pas", "l.pas", "o", "ol", "K.pas", "ko"};
+    const int kind = Below(100);
+    if (kind < 5) return SmallWord(5);
+    if (kind < 15) return std::string(1, static_cast<char>(Pick({0, 26, 128, 0xe9, 0xff}))) + (Chance(50) ? ".pas" : "");
+    if (kind < 17) return Pick(kInsidePrefix);
+    return Pick(kEntries);
+  }
+  int Pick(std::initializer_list<int> items) { return *(items.begin() + Below(static_cast<int>(items.size()))); }
+
+  Lines RenameList() {
+    Lines list;
+    const int size = Chance(2) ? 10 + Below(40) : Below(6);
+    for (int i = 0; i < size; ++i) list.push_back(Entry());
+    return list;
+  }
+
+  // A piece of a line: a name from the list in some form, a mode keyword or
+  // a piece of one, the prefix, punctuation, odd bytes.
+  std::string Fragment(const Case& c) {
+    static const char* const kWords[] = {
+        "uses", "unit ", "unit", "var", "variant", "const", "constructor", "resourcestring", "begin",
+        "BeginUpdate", "end of uses", "end of  uses", "end of use", "causes", "con", "st", "va", "r", "us", "es",
+        "un", "it ", "beg", "in", "end of", " uses", "Unit;", "VAR", "{$define asm_version}",
+        "{$DEFINE ASM_VERSION}", "{$define asm_versio", "{$define  asm_version}"};
+    static const char* const kPunctuation[] = {" ", " ", " ", ",", ";", ".", "(", ")", "{", "}", ":=", "$", "\t"};
+    switch (Below(12)) {
+      case 0:
+      case 1:
+      case 2: {
+        if (c.rename_list.empty()) return SmallWord(4);
+        const std::string& entry = c.rename_list[static_cast<std::size_t>(Below(static_cast<int>(c.rename_list.size())))];
+        const std::size_t dot = entry.find('.');
+        std::string form = entry;
+        if (dot != std::string::npos && Chance(70)) form = entry.substr(0, Chance(50) ? dot : dot + 1);
+        return MixCase(form);
+      }
+      case 3:
+      case 4:
+        return MixCase(Pick(kWords));
+      case 5:
+        return MixCase(c.prefix);
+      case 6:
+        return SmallWord(6);
+      case 7: {
+        static const int kOddBytes[] = {0, 26, 128, 0xc0, 0xe9, 0xff, '\r', '\n'};
+        return std::string(1, static_cast<char>(kOddBytes[Below(8)]));
+      }
+      default:
+        return Pick(kPunctuation);
+    }
+  }
+
+  std::string Line(const Case& c, int fragments) {
+    std::string line;
+    for (int i = 0; i < fragments; ++i) line += Fragment(c);
+    return line;
+  }
+
+  Case MakeCase() {
+    Case c;
+    c.prefix = Prefix();
+    c.file_name = FileName();
+    c.rename_list = RenameList();
+    const int count = Below(10);
+    for (int i = 0; i < count; ++i) c.lines.push_back(Line(c, Chance(3) ? 40 + Below(200) : Below(14)));
+    return c;
+  }
+
+  // A line made of one form of one name over and over, with a little noise:
+  // enough occurrences to reach the cap of 255, made while the prefix
+  // contains the name, or overlapping like "aa" in "aaa".
+  std::string RepeatedLine(const Case& c) {
+    std::string piece;
+    if (!c.rename_list.empty() && Chance(80)) {
+      const std::string& entry = c.rename_list[static_cast<std::size_t>(Below(static_cast<int>(c.rename_list.size())))];
+      const std::size_t dot = entry.find('.');
+      piece = dot == std::string::npos ? entry : entry.substr(0, Chance(50) ? dot : dot + 1);
+    } else {
+      piece = SmallWord(3);
+    }
+    static const char* const kGlue[] = {"", "", " ", ".", "x", "kol", "k", ", "};
+    const std::string glue = Pick(kGlue);
+    std::string line = Chance(30) ? Fragment(c) : "";
+    const int times = 100 + Below(300);
+    for (int i = 0; i < times; ++i) {
+      line += Chance(90) ? MixCase(piece) : Fragment(c);
+      line += glue;
+    }
+    return line;
+  }
+
+ private:
+  std::mt19937_64 random_;
+};
+
+TEST(RewriteDifferentialTest, GeneratedFiles) {
+  constexpr std::uint64_t kFirstSeed = 1000000;
+  constexpr int kCases = 30000;
+  for (int i = 0; i < kCases; ++i) {
+    const std::uint64_t seed = kFirstSeed + static_cast<std::uint64_t>(i);
+    Generator generator(seed);
+    ASSERT_TRUE(SameRewriting(seed, generator.MakeCase()));
+  }
+}
+
+// Names that the prefix contains, overlapping occurrences and long runs that
+// hit the cap of 255, in header and in body mode.
+TEST(RewriteDifferentialTest, RepeatedNamesAndTheCap) {
+  constexpr std::uint64_t kFirstSeed = 2000000;
+  constexpr int kCases = 1500;
+  static const char* const kEntries[] = {"ol.pas", "l.pas", "kol.pas", "o", "o.", "aa.pas", "a", "k.pas", "olo.pas",
+                                         "lk.x", "Ol.PAS", "kolk.pas", "."};
+  for (int i = 0; i < kCases; ++i) {
+    const std::uint64_t seed = kFirstSeed + static_cast<std::uint64_t>(i);
+    Generator generator(seed);
+    Case c;
+    c.prefix = generator.Chance(85) ? "kol" : generator.Prefix();
+    c.file_name = "unit.pas";
+    const int entries = 1 + generator.Below(4);
+    for (int e = 0; e < entries; ++e)
+      c.rename_list.push_back(generator.Chance(75) ? generator.Pick(kEntries) : generator.Entry());
+    if (generator.Chance(50)) c.lines.push_back(generator.Chance(50) ? "begin" : "uses x;");
+    const int lines = 1 + generator.Below(3);
+    for (int l = 0; l < lines; ++l) c.lines.push_back(generator.RepeatedLine(c));
+    ASSERT_TRUE(SameRewriting(seed, c));
+  }
+}
+
+// Hand-picked corners, held against the literal rules as well.
+TEST(RewriteDifferentialTest, Corners) {
+  std::string kol_run;
+  for (int i = 0; i < 300; ++i) kol_run += "ol";
+  static const struct {
+    const char* prefix;
+    Lines rename_list;
+    Lines lines;
+  } cases[] = {
+      {"kol", {"ol.pas"}, {"uses ol;", "begin ol.ol.ol.", "ol"}},
+      {"kol", {"ol.pas"}, {"uses " + kol_run}},
+      {"kol", {"ol.pas"}, {"begin", kol_run}},
+      {"kol", {"l.pas", "ol.pas", "kol.pas"}, {"uses kol, ol, l;", "const kol.x := ol.y + l.z;"}},
+      {"kol", {"aa.pas"}, {"aaa", "uses aaaa", "begin aa.aa.aaa."}},
+      {"kol", {"t.pas", "b.pas"}, {"begin", "uses const.y b"}},
+      // A replacement cuts a keyword in two: "uses" with the name "ses".
+      {"kol", {"ses", "graphs.pas"}, {"begin", "uses graphs"}},
+      // An odd prefix makes a keyword: "va" + "r".
+      {"va", {"r", "graphs.pas"}, {"uses r graphs"}},
+      {"", {"GRAPHS.pas"}, {"uses graphs, Graphs, gRaphs"}},
+      {"kol", {"graphs.pas", "graphs.pas"}, {"uses graphs"}},
+      {"kol", {".pas", "x.", ""}, {"begin", "a.b x. .."}},
+      {"kol", {std::string("\0.pas", 5), "\x1a", "\xe9.x"}, {std::string("uses \0 \x1a \xe9\xc9", 10), "begin \xe9.x"}},
+      {"kol", {"unit.pas"}, {"unit unit;", "unit"}},
+  };
+  for (const auto& c : cases) {
+    for (const char* file_name : {"unit.pas", "delphidef.inc"}) {
+      Case generated{c.prefix, file_name, c.rename_list, c.lines};
+      generated.lines.push_back("{x} {$define ASM_version} {y}");
+      EXPECT_TRUE(SameRewriting(0, generated));
+    }
+  }
+}
+
+// Lines of thousands of bytes with names past column 255 and at the ends.
+TEST(RewriteDifferentialTest, LongLines) {
+  constexpr std::uint64_t kFirstSeed = 3000000;
+  constexpr int kCases = 200;
+  for (int i = 0; i < kCases; ++i) {
+    const std::uint64_t seed = kFirstSeed + static_cast<std::uint64_t>(i);
+    Generator generator(seed);
+    Case c;
+    c.prefix = "kol";
+    c.file_name = generator.FileName();
+    c.rename_list = generator.RenameList();
+    const int lines = 1 + generator.Below(4);
+    for (int l = 0; l < lines; ++l) c.lines.push_back(generator.Line(c, 500 + generator.Below(2500)));
+    ASSERT_TRUE(SameRewriting(seed, c));
+  }
+}
+
+// ModifyFile on disk: line ends of every kind, the sizes around the read
+// requests, a missing last line end, and the rewriting on the way.
+class ModifyFileDifferentialTest : public testing::TempFolderTest {
+ protected:
+  void SetUp() override {
+    TempFolderTest::SetUp();
+    std::filesystem::create_directory(folder() / "portedlib");
+  }
+};
+
+TEST_F(ModifyFileDifferentialTest, GeneratedSources) {
+  constexpr std::uint64_t kFirstSeed = 4000000;
+  constexpr int kCases = 300;
+  static const char* const kEnds[] = {"\r\n", "\n", "\r", "\n\r", "\r\r", "\r\n\r\n"};
+  for (int i = 0; i < kCases; ++i) {
+    const std::uint64_t seed = kFirstSeed + static_cast<std::uint64_t>(i);
+    Generator generator(seed);
+    Case c = generator.MakeCase();
+    const std::size_t target = generator.Chance(20) ? 0 : static_cast<std::size_t>(generator.Pick({100, 1023, 1024, 1025, 2047, 2048, 3072, 3073, 7000, 12000}));
+    std::string bytes;
+    while (bytes.size() < target) {
+      bytes += generator.Line(c, generator.Below(12));
+      if (generator.Chance(95)) bytes += generator.Pick(kEnds);
+    }
+    if (generator.Chance(50) && bytes.size() > target) bytes.resize(target);
+    const std::string name = c.file_name.find('\\') == std::string::npos ? c.file_name : "delphidef.inc";
+    WriteFile(name, bytes);
+    ModifyFile(c.prefix, name, generator.Chance(50), LineList(c.rename_list));
+    const bool renamed = Exists("portedlib/" + c.prefix + name) && c.prefix.size() > 0;
+    const std::string written = ReadFile("portedlib/" + (renamed ? c.prefix + name : name));
+    const std::string expected = literal::RewriteFile(bytes, c.prefix, name, c.rename_list);
+    ASSERT_EQ(written, expected) << "seed " << seed << " source " << Escaped(bytes);
+    std::filesystem::remove_all(folder() / "portedlib");
+    std::filesystem::create_directory(folder() / "portedlib");
+  }
+}
+
+}  // namespace
+}  // namespace vandrel

@@ -275,11 +275,13 @@ int RunStreamsChild(const std::string& which) {
 }();
 
 // Starts this program as a child for `which` with the given standard handles
-// (made inheritable here) and returns its exit code.
+// (made inheritable here) and returns its exit code. Codes from 10000 up are
+// the starter's own trouble: 10000 + the system's error code when the start
+// failed, 20000 and up when the program's name or exit code was not to be had.
 DWORD RunChild(const char* which, HANDLE in, HANDLE out) {
   char self[MAX_PATH + 1];
   const DWORD length = GetModuleFileNameA(nullptr, self, sizeof self);
-  if (length == 0 || length >= sizeof self) return 1000;
+  if (length == 0 || length >= sizeof self) return 20000;
   for (HANDLE handle : {in, out})
     if (handle != nullptr) SetHandleInformation(handle, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
   SetEnvironmentVariableA(kChildCase, which);
@@ -293,12 +295,15 @@ DWORD RunChild(const char* which, HANDLE in, HANDLE out) {
   std::string command_line = std::string("\"") + self + "\"";
   const BOOL started = CreateProcessA(self, command_line.data(), /*lpProcessAttributes=*/nullptr,
                                       /*lpThreadAttributes=*/nullptr, /*bInheritHandles=*/TRUE,
-                                      /*dwCreationFlags=*/0, /*lpEnvironment=*/nullptr,
+                                      // No console of its own, which could
+                                      // stand in for the handles under test.
+                                      /*dwCreationFlags=*/DETACHED_PROCESS, /*lpEnvironment=*/nullptr,
                                       /*lpCurrentDirectory=*/nullptr, &startup, &process);
+  const DWORD start_error = GetLastError();
   SetEnvironmentVariableA(kChildCase, nullptr);
-  if (!started) return 1001;
+  if (!started) return 10000 + start_error;
   WaitForSingleObject(process.hProcess, INFINITE);
-  DWORD code = 1002;
+  DWORD code = 20001;
   GetExitCodeProcess(process.hProcess, &code);
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);

@@ -7,11 +7,12 @@ interface
 {$I delphidef.inc}
 
 uses
-  SysUtils, types, tools;
+  Windows, SysUtils, types, tools, winbits;
 
 function Describe(const P: Types.TKolPoint): string;
 function Spread(const A, B, C: Types.TKolPoint): Integer;
 function MaxOf(A, B: Integer): Integer;
+function ThirdWay(const A, B: Types.TKolPoint): Types.TKolPoint;
 
 implementation
 
@@ -23,6 +24,12 @@ end;
 function Describe(const P: Types.TKolPoint): string;
 begin
   Result := Format('(%d, %d)', [P.X, P.Y]);
+end;
+
+function ThirdWay(const A, B: Types.TKolPoint): Types.TKolPoint;
+begin
+  { A third of the way from A to B, rounded as Windows rounds. }
+  Result := Types.MakePoint(A.X + winbits.ThirdOf(B.X - A.X), A.Y + winbits.ThirdOf(B.Y - A.Y));
 end;
 
 {$ifdef asm_version}

@@ -1,6 +1,9 @@
-// The bundled example library: the tool ports it, and the port builds with
-// the real Free Pascal compiler (when it is installed) and serves a program
-// that also uses the compiler's own Classes.
+// The bundled example library: the tool ports it, and the port builds for
+// Win64 with the real Free Pascal compiler (when it is installed), through
+// the units that scripts/fpc-win64-units builds and the fpc.cfg it writes;
+// the example's console program links against portedlib and, where Wine is
+// installed, runs under it with the expected output.
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -34,6 +37,20 @@ std::string WithCrLf(const std::string& text) {
   return bytes;
 }
 
+std::string WithoutCr(const std::string& text) {
+  std::string bytes;
+  for (char c : text)
+    if (c != '\r') bytes += c;
+  return bytes;
+}
+
+// The folder for the Win64 units: VANDREL_WIN64_UNITS_DIR when set (so that
+// several build trees share one), else the one in this build tree.
+std::string Win64UnitsDir() {
+  const char* dir = std::getenv("VANDREL_WIN64_UNITS_DIR");
+  return dir != nullptr && *dir != '\0' ? std::string(dir) : std::string(VANDREL_WIN64_UNITS_DIR);
+}
+
 class ExampleTest : public E2eTest {
  protected:
   void SetUp() override {
@@ -42,7 +59,7 @@ class ExampleTest : public E2eTest {
       fs::copy(entry.path(), folder() / entry.path().filename(), fs::copy_options::recursive);
   }
 
-  ProcessResult Compile(const std::vector<std::string>& args, const fs::path& cwd) {
+  static ProcessResult Compile(const std::vector<std::string>& args, const fs::path& cwd) {
     ProcessOptions process;
     process.argv = {"fpc"};
     std::istringstream options(kCompilerOptions);
@@ -55,56 +72,95 @@ class ExampleTest : public E2eTest {
   }
 };
 
-TEST_F(ExampleTest, PortsAndBuilds) {
+TEST_F(ExampleTest, PortsAndBuildsForWin64) {
   const FolderSnapshot before = Snapshot();
   ProcessResult result = Run();
   ASSERT_EQ(result.exit_status, 0) << Printable(result.out);
   EXPECT_EQ(result.out.substr(0, kBanner.size() + StartPair().size()), kBanner + StartPair());
 
-  // The two units of the rename list are saved under the prefixed name; the
-  // main unit and the switches keep theirs, the switch is turned off, and
-  // every unit now refers to the prefixed names.
+  // The units of the rename list are saved under the prefixed name; the main
+  // unit and the switches keep theirs, the switch is turned off, and every
+  // unit now refers to the prefixed names.
   const FolderSnapshot output = SnapshotBelow("portedlib");
-  const std::string kol = output.count("portedlib/kol.pas") ? output.at("portedlib/kol.pas") : "";
-  EXPECT_EQ(output.count("portedlib/koltypes.pas"), 1u);
-  EXPECT_EQ(output.count("portedlib/koltools.pas"), 1u);
-  EXPECT_EQ(output.count("portedlib/types.pas") + output.count("portedlib/tools.pas"), 0u);
-  EXPECT_NE(kol.find("  SysUtils, koltypes, koltools;\r\n"), std::string::npos) << Printable(kol);
+  auto output_file = [&output](const std::string& name) {
+    return output.count(name) ? output.at(name) : std::string();
+  };
+  const std::string kol = output_file("portedlib/kol.pas");
+  const std::string winbits = output_file("portedlib/kolwinbits.pas");
+  for (const char* name : {"portedlib/koltypes.pas", "portedlib/koltools.pas", "portedlib/kolwinbits.pas"})
+    EXPECT_EQ(output.count(name), 1u) << name;
+  for (const char* name : {"portedlib/types.pas", "portedlib/tools.pas", "portedlib/winbits.pas"})
+    EXPECT_EQ(output.count(name), 0u) << name;
+  EXPECT_NE(kol.find("  Windows, SysUtils, koltypes, koltools, kolwinbits;\r\n"), std::string::npos)
+      << Printable(kol);
   EXPECT_NE(kol.find("koltools.Distance2("), std::string::npos);
+  EXPECT_NE(kol.find("kolwinbits.ThirdOf("), std::string::npos);
   EXPECT_EQ(kol.find("Types."), std::string::npos);
+  EXPECT_NE(winbits.find("unit kolwinbits;\r\n"), std::string::npos) << Printable(winbits);
+  EXPECT_NE(winbits.find("uses Windows, koltypes;\r\n"), std::string::npos) << Printable(winbits);
   std::string switches_expected = WithCrLf(ReadAll(fs::path(VANDREL_EXAMPLE_DIR) / "delphidef.inc"));
   const std::size_t directive = switches_expected.find("{$define asm_version}");
   ASSERT_NE(directive, std::string::npos) << "the example's delphidef.inc lost its switch";
   switches_expected.insert(directive + 1, ".");
-  EXPECT_EQ(Printable(output.count("portedlib/delphidef.inc") ? output.at("portedlib/delphidef.inc") : ""),
-            Printable(switches_expected));
+  EXPECT_EQ(Printable(output_file("portedlib/delphidef.inc")), Printable(switches_expected));
   for (const auto& [name, bytes] : before) {
-    if (name.rfind("portedlib", 0) == 0) continue;
+    if (name.rfind("portedlib", 0) == 0 || name.back() == '/') continue;
     EXPECT_EQ(ReadFile(name), bytes) << name;
   }
 
   if (FindOnPath("fpc").empty()) GTEST_SKIP() << "the Free Pascal compiler is not installed";
 
+  // The library uses the Windows unit, so on Linux it builds only for Win64:
+  // the units script sets up the units (quickly when they are up to date) and
+  // writes the fpc.cfg next to the lists, as the README tells a user to.
+  ProcessOptions units;
+  units.argv = {VANDREL_UNITS_SCRIPT, "--no-install", "--quiet", "--units-dir", Win64UnitsDir(), "--write-cfg",
+                folder().string()};
+  units.cwd = folder();
+  units.input = Input::kNull;
+  units.timeout = std::chrono::minutes(5);
+  ProcessResult units_result = RunProcess(units);
+  ASSERT_EQ(units_result.exit_status, 0)
+      << "fpc-win64-units failed (Debian: apt-get install fpc-source-3.2.2):\n" << units_result.err;
+  ASSERT_TRUE(Exists("fpc.cfg"));
+
   // Built where the tool's own compiler stage builds it: in the library's
-  // folder, beside the original sources.
+  // folder, beside the original sources, with the tool's options.
   ProcessResult build = Compile({"portedlib/kol.pas"}, folder());
   ASSERT_EQ(build.exit_status, 0) << build.out << build.err;
-  EXPECT_TRUE(Exists("portedlib/kol.ppu"));
+  EXPECT_NE(build.out.find("Target OS: Win64 for x64"), std::string::npos) << build.out;
+  for (const char* name : {"portedlib/kol.ppu", "portedlib/koltypes.ppu", "portedlib/koltools.ppu",
+                           "portedlib/kolwinbits.ppu"})
+    EXPECT_TRUE(Exists(name)) << name;
+  // Nothing compiled from the original sources beside the lists.
+  for (const char* name : {"types.ppu", "tools.ppu", "winbits.ppu", "kol.ppu"}) EXPECT_FALSE(Exists(name)) << name;
 
-  // A program elsewhere that takes the library from portedlib, as the notes
-  // tell the user to set it up, and also uses the compiler's Classes.
-  const fs::path program_folder = outside() / "demo";
+  // The example's console program, in a folder of its own with the same
+  // fpc.cfg, takes the library from portedlib as the notes tell the user to
+  // set it up; it also uses the compiler's Classes.
+  const fs::path program_folder = outside() / "check";
   fs::create_directories(program_folder);
-  fs::copy_file(fs::path(VANDREL_E2E_FIXTURES_DIR) / "demo.pas", program_folder / "demo.pas");
-  ProcessResult demo_build = Compile({"-Fu" + (folder() / "portedlib").string(), "demo.pas"}, program_folder);
-  ASSERT_EQ(demo_build.exit_status, 0) << demo_build.out << demo_build.err;
-  ProcessOptions run_demo;
-  run_demo.argv = {(program_folder / "demo").string()};
-  run_demo.cwd = program_folder;
-  run_demo.input = Input::kNull;
-  ProcessResult demo = RunProcess(run_demo);
-  EXPECT_EQ(demo.exit_status, 0);
-  EXPECT_EQ(demo.out, "(3, 4) 25\n");
+  fs::copy_file(fs::path(VANDREL_EXAMPLE_DIR) / "check" / "check.pas", program_folder / "check.pas");
+  fs::copy_file(folder() / "fpc.cfg", program_folder / "fpc.cfg");
+  ProcessResult check_build = Compile({"-Fu" + (folder() / "portedlib").string(), "check.pas"}, program_folder);
+  ASSERT_EQ(check_build.exit_status, 0) << check_build.out << check_build.err;
+  const fs::path exe = program_folder / "check.exe";
+  ASSERT_TRUE(fs::exists(exe)) << check_build.out;
+  // Linked from portedlib's units, none compiled anew.
+  for (const auto& entry : fs::directory_iterator(program_folder))
+    EXPECT_NE(entry.path().extension(), ".ppu") << entry.path();
+
+  if (FindOnPath("wine").empty()) GTEST_SKIP() << "Wine is not installed: check.exe built but not run";
+  ProcessOptions run_check;
+  run_check.argv = {"wine", exe.string()};
+  run_check.cwd = program_folder;
+  run_check.env["WINEDEBUG"] = "-all";
+  run_check.env["WINEDLLOVERRIDES"] = "mscoree,mshtml=";
+  run_check.input = Input::kNull;
+  run_check.timeout = std::chrono::minutes(3);
+  ProcessResult check = RunProcess(run_check);
+  EXPECT_EQ(check.exit_status, 0) << check.err;
+  EXPECT_EQ(WithoutCr(check.out), ReadAll(fs::path(VANDREL_EXAMPLE_DIR) / "check" / "expected.txt"));
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ class Failure : public std::exception {
 };
 
 // Throws a Failure; inline, so the captured addresses start in the raiser.
-[[noreturn]] inline void Fail(std::string kind, std::string message) {
+[[noreturn, gnu::always_inline]] inline void Fail(std::string kind, std::string message) {
   throw Failure(std::move(kind), std::move(message));
 }
 

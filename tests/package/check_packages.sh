@@ -5,8 +5,8 @@
 # WINDOWS_BUILD a MinGW-w64 one (.zip). Every package must carry the version
 # of project() in CMakeLists.txt; the .deb's program, unpacked on its own, must
 # run. Under Wine (when WINEPREFIX is set, as scripts/test does) the .zip's
-# vandrel.exe is started too. Prints each failed check and exits non-zero if
-# there was one.
+# vandrel.exe is started too. Prints each check, "FAILED: ..." for a failed
+# one, and exits non-zero if there was one.
 set -uo pipefail
 
 if [[ $# -lt 1 || $# -gt 2 ]]; then
@@ -21,8 +21,12 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 scratch="$(mktemp -d /tmp/vandrel-packages.XXXXXX)"
 trap 'rm -rf "$scratch"' EXIT
 
+passes=0
 failures=0
-pass() { echo "ok: $*"; }
+pass() {
+  echo "ok: $*"
+  passes=$((passes + 1))
+}
 fail() {
   echo "FAILED: $*"
   failures=$((failures + 1))
@@ -168,8 +172,5 @@ if [[ -n "$windows" ]]; then
   fi
 fi
 
-if ((failures > 0)); then
-  echo "package checks: $failures failed"
-  exit 1
-fi
-echo "package checks: all passed"
+echo "package checks: $passes passed, $failures failed"
+((failures == 0))

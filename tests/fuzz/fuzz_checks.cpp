@@ -1,0 +1,217 @@
+#include "fuzz/fuzz_checks.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <sstream>
+#include <system_error>
+
+#include "platform/failure.h"
+#include "platform/line_list.h"
+#include "rewrite/literal_rewrite.h"
+#include "rewrite/modify_file.h"
+#include "rewrite/text_search.h"
+
+namespace vandrel::fuzz {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Escaped(std::string_view bytes) {
+  std::string text = "\"";
+  for (char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      text += '\\';
+      text += c;
+    } else if (byte >= 32 && byte < 127) {
+      text += c;
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02x", byte);
+      text += hex;
+    }
+  }
+  return text + "\"";
+}
+
+std::string Describe(const std::vector<std::string>& lines) {
+  std::string text = "{";
+  for (std::size_t i = 0; i < lines.size(); ++i) text += (i ? ", " : "") + Escaped(lines[i]);
+  return text + "}";
+}
+
+// A folder of its own for the whole process, made the current folder only
+// while a check works in it, with an output folder inside.
+class ScratchFolder {
+ public:
+  ScratchFolder() {
+    std::random_device random;
+    path_ = fs::temp_directory_path() / ("vandrel-fuzz-" + std::to_string(random()) + std::to_string(random()));
+    fs::create_directories(path_ / std::string(kOutputFolder));
+  }
+  ~ScratchFolder() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+const ScratchFolder& Scratch() {
+  static const ScratchFolder scratch;
+  return scratch;
+}
+
+// Makes the scratch folder current for its lifetime.
+class InScratch {
+ public:
+  InScratch() : previous_(fs::current_path()) { fs::current_path(Scratch().path()); }
+  ~InScratch() {
+    std::error_code ignored;
+    fs::current_path(previous_, ignored);
+  }
+  InScratch(const InScratch&) = delete;
+  InScratch& operator=(const InScratch&) = delete;
+
+ private:
+  fs::path previous_;
+};
+
+void WriteBytes(const fs::path& path, std::string_view bytes) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string ReadBytes(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string bytes;
+  for (const std::string& line : lines) bytes += line + "\r\n";
+  return bytes;
+}
+
+// Empty when every CR is followed by LF, every LF follows a CR, and the
+// bytes end in CR LF unless they are empty.
+std::string CheckCrLfEverywhere(std::string_view bytes) {
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\r' && (i + 1 == bytes.size() || bytes[i + 1] != '\n'))
+      return "a CR without LF at byte " + std::to_string(i);
+    if (bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r')) return "an LF without CR at byte " + std::to_string(i);
+  }
+  if (!bytes.empty() && (bytes.size() < 2 || bytes.substr(bytes.size() - 2) != "\r\n"))
+    return "does not end in CR LF";
+  return "";
+}
+
+std::string CheckLineListFiles(std::string_view bytes, const std::vector<std::string>& lines) {
+  InScratch in_scratch;
+  const std::string source = "list.txt";
+  const std::string saved = "saved.txt";
+  WriteBytes(source, bytes);
+  try {
+    // load replaces what the list held.
+    LineList list({"left over"});
+    list.load(source);
+    if (list.lines() != lines) return "load gives " + Describe(list.lines()) + ", the split " + Describe(lines);
+    list.save(saved);
+    const std::string written = ReadBytes(saved);
+    if (written != JoinLines(lines)) return "save writes " + Escaped(written);
+    LineList again;
+    again.load(saved);
+    if (again.lines() != lines) return "loading the saved file gives " + Describe(again.lines());
+  } catch (const Failure& failure) {
+    return "the file services failed: " + failure.kind() + " : " + failure.message();
+  }
+  return "";
+}
+
+}  // namespace
+
+std::string CheckLineList(std::string_view bytes, bool through_files) {
+  const std::vector<std::string> lines = SplitLines(bytes);
+  const std::vector<std::string> reference = literal::SplitLines(bytes);
+  std::string problem;
+  if (lines != reference) {
+    problem = "split " + Describe(lines) + ", reference " + Describe(reference);
+  } else {
+    for (const std::string& line : lines)
+      if (line.find_first_of("\r\n") != std::string::npos) problem = "a line holds a line end: " + Escaped(line);
+  }
+  if (problem.empty()) {
+    const std::string joined = JoinLines(lines);
+    if (joined != Joined(lines)) problem = "joined " + Escaped(joined);
+    else if (std::string crlf = CheckCrLfEverywhere(joined); !crlf.empty()) problem = "joined: " + crlf;
+    else if (SplitLines(joined) != lines) problem = "the joined form splits into " + Describe(SplitLines(joined));
+  }
+  if (problem.empty() && through_files) problem = CheckLineListFiles(bytes, lines);
+  return problem.empty() ? "" : "file bytes " + Escaped(bytes) + ": " + problem;
+}
+
+bool SampledForFiles(std::string_view bytes) {
+  std::uint64_t hash = 14695981039346656037u;  // FNV-1a
+  for (char c : bytes) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211u;
+  return hash % 8 == 0;
+}
+
+RewriteInput DecodeRewriteInput(std::string_view bytes) {
+  RewriteInput input;
+  const std::size_t first = bytes.find('\0');
+  input.file_name = std::string(bytes.substr(0, first));
+  if (first == std::string_view::npos) return input;
+  const std::size_t second = bytes.find('\0', first + 1);
+  input.rename_list = SplitLines(bytes.substr(first + 1, second == std::string_view::npos ? second : second - first - 1));
+  if (second != std::string_view::npos) input.source = std::string(bytes.substr(second + 1));
+  return input;
+}
+
+std::string EncodeRewriteInput(const RewriteInput& input) {
+  return input.file_name + '\0' + JoinLines(input.rename_list) + '\0' + input.source;
+}
+
+std::string CheckRewrite(std::string_view bytes, bool through_files) {
+  const RewriteInput input = DecodeRewriteInput(bytes);
+  const std::string prefix = "kol";
+  const std::vector<std::string> lines = literal::SplitLines(input.source);
+  std::vector<std::string> expected = lines;
+  literal::RewriteLines(expected, prefix, input.file_name, input.rename_list);
+
+  std::string problem;
+  std::vector<std::string> actual = lines;
+  RewriteLines(actual, prefix, input.file_name, input.rename_list);
+  if (actual != expected) problem = "RewriteLines gives " + Describe(actual);
+
+  if (problem.empty() && through_files) {
+    // Through the files: the listed name decides only the assembler switch,
+    // so a name that is not "delphidef.inc" in some case is saved as any
+    // other plain name.
+    const std::string on_disk = LowerAscii(input.file_name) == "delphidef.inc" ? input.file_name : "source.pas";
+    InScratch in_scratch;
+    WriteBytes(on_disk, input.source);
+    const std::string output = OutputName(prefix, on_disk, false);
+    try {
+      ModifyFile(prefix, on_disk, false, LineList(input.rename_list));
+      const std::string written = ReadBytes(output);
+      if (written != Joined(expected)) problem = "ModifyFile writes " + Escaped(written);
+    } catch (const Failure& failure) {
+      problem = "ModifyFile failed: " + failure.kind() + " : " + failure.message();
+    }
+    std::error_code ignored;
+    fs::remove(on_disk, ignored);
+    fs::remove(output, ignored);
+  }
+  if (problem.empty()) return "";
+  return "file name " + Escaped(input.file_name) + "\nrename list " + Describe(input.rename_list) + "\nlines " +
+         Describe(lines) + "\nreference " + Describe(expected) + "\n" + problem;
+}
+
+}  // namespace vandrel::fuzz

@@ -1,0 +1,19 @@
+// libFuzzer target: the rewriting against the literal reference
+// (CheckRewrite). Input: file name, byte 0, rename list, byte 0, source.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+#include "fuzz/fuzz_checks.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  const std::string problem = vandrel::fuzz::CheckRewrite(bytes, vandrel::fuzz::SampledForFiles(bytes));
+  if (!problem.empty()) {
+    std::fprintf(stderr, "rewrite mismatch:\n%s\n", problem.c_str());
+    std::abort();
+  }
+  return 0;
+}

@@ -1,6 +1,7 @@
 #include "platform/process.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -81,6 +82,9 @@ int RunProgram(std::string_view program, std::string_view arguments) {
   pid_t child = fork();
   if (child < 0) FailToExecute(command_line, errno);
   if (child == 0) {
+    // The tool ignores SIGPIPE for its own output; the program it starts
+    // gets the usual disposition.
+    signal(SIGPIPE, SIG_DFL);
     execv(argv[0], argv.data());
     int error = errno;
     ssize_t ignored = write(write_end.get(), &error, sizeof error);

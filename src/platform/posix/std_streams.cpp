@@ -1,6 +1,7 @@
 #include "platform/std_streams.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -25,7 +26,12 @@ bool TakeStream(int fd) {
 
 class PosixOutput : public StdOutput {
  public:
-  PosixOutput() : usable_(TakeStream(STDOUT_FILENO)), console_(usable_ && isatty(STDOUT_FILENO)) {}
+  PosixOutput() : usable_(TakeStream(STDOUT_FILENO)), console_(usable_ && isatty(STDOUT_FILENO)) {
+    // A reader that has gone away must show as a write that did not
+    // complete, ending the run with status 217, not kill the tool by SIGPIPE.
+    // Programs the tool starts get the default back (see process.cpp).
+    signal(SIGPIPE, SIG_IGN);
+  }
 
   StreamResult Write(const char* data, std::size_t size) override {
     if (!usable_) return StreamResult::kBadHandle;

@@ -7,21 +7,27 @@
 // searching the line again after each replacement. LineRewriter gives the
 // same bytes at a cost that does not grow with the rename list for lines that
 // mention none of its names, and is linear in the line for the others:
-// - one scan of the line finds which names and mode keywords occur in it;
-//   a line without names leaves the scan with the mode update alone;
-// - between two replacing entries the line does not change, so the mode
-//   update of every entry in between gives what the first one gave, and only
-//   the entries whose search name occurs are visited;
+// - one scan of the line finds which names and mode keywords occur in it; a
+//   line without names is left after the mode update;
+// - while the line does not change, the mode update of every entry gives
+//   what the first one gave, so only the entries whose search name occurs
+//   are visited;
+// - a replacement only inserts the prefix before a name, so the line is
+//   scanned again only when an inserted prefix could make or break a mode
+//   keyword, or make some name, next to that name;
 // - an entry's occurrence loop walks the line once, keeping the occurrences
 //   it has counted, and looks again only at the few bytes where the last
 //   insertion can have made or broken one.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/line_list.h"
 #include "rewrite/pattern_scanner.h"
 
 namespace vandrel {
@@ -38,46 +44,108 @@ class LineRewriter {
   // stays valid until the next call.
   std::string_view Rewrite(std::string_view line);
 
+  // Rewrites every line of a whole file's bytes, split as LineList::load
+  // splits them, and hands each result to `put` in order (as Rewrite()
+  // returns it). Scans the bytes ahead in large pieces, which is faster than
+  // line by line.
+  template <class Put>
+  void RewriteAll(std::string_view bytes, Put&& put) {
+    LineSplitter lines(bytes);
+    std::string_view line;
+    if (entries_.empty() || scanner_.SpansLineEnds()) {
+      while (lines.Next(&line)) put(Rewrite(line));
+      return;
+    }
+    StartAhead(bytes);
+    while (lines.Next(&line)) put(RewriteAhead(line));
+  }
+
   bool header_mode() const { return header_mode_; }
 
  private:
-  struct Entry {
-    std::string header_lowered;      // search name in the header, lowered
-    std::string body_lowered;        // search name in the body, lowered
-    std::string header_replacement;  // prefix + header name, as listed
-    std::string body_replacement;    // prefix + body name, as listed
-    int header_id = -1;              // scanner ids; -1 for an empty name
-    int body_id = -1;
+  // What inserting the prefix before a search name can do to the scan
+  // result of the line; see NeedsRescan().
+  struct RescanCheck {
+    bool known = false;
+    bool makes_patterns = false;         // it can make some pattern
+    std::uint8_t breakable_words = 0;    // bit i: it can break mode keyword i
   };
 
-  // Applies the mode update to the line of the last scan.
-  void UpdateMode();
-  // Whether the last scan found some search name.
-  bool FoundAnyName() const;
-  // The entries from `first` on whose header or body name the last scan
-  // found, in list order, into candidates_.
-  void CollectCandidates(std::size_t first);
-  // The occurrence loop of one entry over `text`; the result goes to the
-  // buffer that `text` is not in.
-  std::string_view PrefixOccurrences(std::string_view text, std::string_view lowered_name,
-                                     std::string_view replacement);
+  struct Entry {
+    std::size_t lowered_at;      // in lowered_: the longer search name, lowered
+    std::size_t replacement_at;  // in replacements_: prefix + the longer search name, as listed
+    std::size_t header_size;     // the search name in the header
+    std::size_t body_size;       // the search name in the body; 0 for none
+    int header_id;               // scanner ids; -1 for an empty name
+    int body_id;
+    RescanCheck rescan[2];       // per mode: body, header
+  };
 
-  std::size_t prefix_size_;
+  std::string_view LoweredName(const Entry& entry, bool header) const {
+    return std::string_view(lowered_).substr(entry.lowered_at, header ? entry.header_size : entry.body_size);
+  }
+  std::string_view Replacement(const Entry& entry, bool header) const {
+    return std::string_view(replacements_)
+        .substr(entry.replacement_at, prefix_lowered_.size() + (header ? entry.header_size : entry.body_size));
+  }
+
+  // The rewriting of one line whose scan result is in scanner_.
+  std::string_view RewriteScanned(std::string_view line);
+  // Applies the mode update to the line of the scan result.
+  void UpdateMode();
+  // Whether the scan result holds some search name.
+  bool FoundAnyName() const;
+  // The entries from `first` on whose header or body name the scan result
+  // holds, in list order, into candidates_.
+  void CollectCandidates(std::size_t first);
+  // Whether inserting the prefix before the entry's search name in `header`
+  // mode, anywhere in the line, can make or break a mode keyword or make any
+  // search name: when not, the scan result stays good enough (it may still
+  // list names that are gone, which then find nothing).
+  bool NeedsRescan(Entry& entry, bool header);
+  void PrepareRescanCheck(std::string_view name, RescanCheck* check);
+  void PreparePrefixChecks();
+  // The occurrence loop of one entry over `*text`; true when it replaced
+  // something, and then `*text` views the result, in the buffer that the old
+  // text was not in.
+  bool PrefixOccurrences(std::string_view* text, std::string_view lowered_name, std::string_view replacement);
+
+  // Scanning ahead over a file's bytes for RewriteAll().
+  void StartAhead(std::string_view bytes);
+  std::string_view RewriteAhead(std::string_view line);
+
+  std::string prefix_lowered_;
   bool asm_switch_file_;
   bool header_mode_ = true;
   std::vector<Entry> entries_;
+  std::string lowered_;
+  std::string replacements_;
 
   PatternScanner scanner_;
-  std::vector<int> mode_on_ids_;
-  std::vector<int> mode_off_ids_;
-  std::vector<std::vector<int>> entries_by_id_;  // per scanner id, the entries that search it
+  int mode_ids_[7];  // scanner ids of the mode keywords
+  // Per scanner id, the entries that search it: entry_list_[entry_start_[id]
+  // .. entry_start_[id + 1]).
+  std::vector<int> entry_start_;
+  std::vector<int> entry_list_;
 
-  // The current line lives in `line` or in one of two buffers, which take
-  // turns as the source and the target of a rewrite.
+  bool prefix_checks_ready_ = false;
+  bool prefix_start_ends_a_pattern_ = false;        // some pattern ends in a start of the prefix
+  std::vector<std::string_view> prefix_followers_;  // what follows the prefix inside a pattern
+
+  // The current line lives in the caller's bytes or in one of two buffers,
+  // which take turns as the source and the target of a rewrite.
   std::string buffers_[2];
   int current_buffer_ = -1;
   std::vector<int> candidates_;
   std::vector<std::size_t> occurrences_;
+
+  std::string_view ahead_bytes_;
+  std::size_t ahead_scanned_ = 0;     // bytes scanned so far
+  std::size_t ahead_piece_at_ = 0;    // where the piece of the pending hits starts
+  std::uint32_t ahead_state_ = 0;
+  std::unique_ptr<PatternScanner::Hit[]> ahead_hits_;
+  std::size_t ahead_hit_count_ = 0;
+  std::size_t ahead_hit_next_ = 0;
 };
 
 }  // namespace vandrel

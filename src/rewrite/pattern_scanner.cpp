@@ -1,110 +1,221 @@
 #include "rewrite/pattern_scanner.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "rewrite/text_search.h"
 
 namespace vandrel {
+
+namespace {
+
+// Below this size a buffer is scanned in one part: the parts would be too
+// short to pay for starting them.
+constexpr std::size_t kSmallestSplit = 4096;
+constexpr int kParts = 4;
+
+}  // namespace
 
 int PatternScanner::Add(std::string_view pattern) {
   if (pattern.empty()) return -1;
   int node = 0;
   for (char c : pattern) {
     const auto byte = static_cast<unsigned char>(LowerAscii(c));
-    auto& children = nodes_[static_cast<std::size_t>(node)].children;
-    auto it = std::find_if(children.begin(), children.end(), [byte](const auto& child) { return child.first == byte; });
-    if (it != children.end()) {
-      node = it->second;
-      continue;
+    byte_used_[byte] = true;
+    int child = first_child_[static_cast<std::size_t>(node)];
+    while (child >= 0 && node_byte_[static_cast<std::size_t>(child)] != byte)
+      child = next_sibling_[static_cast<std::size_t>(child)];
+    if (child < 0) {
+      child = static_cast<int>(first_child_.size());
+      first_child_.push_back(-1);
+      next_sibling_.push_back(first_child_[static_cast<std::size_t>(node)]);
+      node_byte_.push_back(byte);
+      node_pattern_.push_back(-1);
+      first_child_[static_cast<std::size_t>(node)] = child;
     }
-    const int next = static_cast<int>(nodes_.size());
-    // `children` may dangle once nodes_ grows.
-    nodes_[static_cast<std::size_t>(node)].children.emplace_back(byte, next);
-    nodes_.emplace_back();
-    node = next;
+    node = child;
   }
-  Node& end = nodes_[static_cast<std::size_t>(node)];
-  if (end.pattern < 0) {
-    end.pattern = static_cast<int>(patterns_.size());
-    patterns_.push_back(LowerAscii(pattern));
+  int& id = node_pattern_[static_cast<std::size_t>(node)];
+  if (id < 0) {
+    id = static_cast<int>(pattern_lengths_.size());
+    pattern_lengths_.push_back(pattern.size());
+    longest_ = std::max(longest_, pattern.size());
   }
-  return end.pattern;
+  return id;
+}
+
+int PatternScanner::Child(int node, unsigned char byte) const {
+  int child = first_child_[static_cast<std::size_t>(node)];
+  while (child >= 0 && node_byte_[static_cast<std::size_t>(child)] != byte)
+    child = next_sibling_[static_cast<std::size_t>(child)];
+  return child;
 }
 
 void PatternScanner::Build() {
   built_ = true;
-  for (const std::string& pattern : patterns_)
-    for (char c : pattern) {
-      auto byte = static_cast<unsigned char>(c);
-      if (class_of_[byte] == 0) class_of_[byte] = static_cast<unsigned char>(class_count_++);
-    }
+  std::size_t classes = 1;
+  for (int byte = 0; byte < 256; ++byte)
+    if (byte_used_[byte]) class_of_[byte] = static_cast<unsigned char>(classes++);
   for (int upper = 'A'; upper <= 'Z'; ++upper) class_of_[upper] = class_of_[upper - 'A' + 'a'];
+  while ((std::size_t{1} << row_shift_) < classes) ++row_shift_;
 
-  // Breadth first, so that every fail link points to a node whose row is
-  // complete before it is copied.
-  const std::size_t classes = class_count_;
-  std::vector<int> next(nodes_.size() * classes, 0);
+  const std::size_t nodes = first_child_.size();
+  const unsigned shift = row_shift_;
+  transitions_ = std::make_unique_for_overwrite<std::uint32_t[]>(nodes << shift);
+  output_link_.assign(nodes, -1);
+  std::vector<int> fail(nodes, 0);
+  auto encode = [&](int node) {
+    const std::size_t n = static_cast<std::size_t>(node);
+    const bool output = node_pattern_[n] >= 0 || output_link_[n] >= 0;
+    return static_cast<std::uint32_t>(((n << shift) << 1) | (output ? 1u : 0u));
+  };
+  auto decode = [shift](std::uint32_t state) { return static_cast<int>((state >> 1) >> shift); };
+
+  // Breadth first: a node's fail target is shallower, so its row is complete
+  // before it is copied.
+  std::uint32_t* root_row = transitions_.get();
+  std::fill_n(root_row, std::size_t{1} << shift, 0u);
   std::vector<int> order;
-  order.reserve(nodes_.size());
-  for (const auto& [byte, child] : nodes_[0].children) {
-    next[class_of_[byte]] = child;
-    nodes_[static_cast<std::size_t>(child)].fail = 0;
+  order.reserve(nodes);
+  for (int child = first_child_[0]; child >= 0; child = next_sibling_[static_cast<std::size_t>(child)]) {
+    root_row[class_of_[node_byte_[static_cast<std::size_t>(child)]]] = encode(child);
     order.push_back(child);
   }
   for (std::size_t i = 0; i < order.size(); ++i) {
     const int node = order[i];
-    Node& current = nodes_[static_cast<std::size_t>(node)];
-    const int fail = current.fail;
-    const Node& fail_node = nodes_[static_cast<std::size_t>(fail)];
-    current.output_link = fail_node.pattern >= 0 ? fail : fail_node.output_link;
-    std::copy_n(next.begin() + static_cast<std::ptrdiff_t>(fail * classes), classes,
-                next.begin() + static_cast<std::ptrdiff_t>(node * classes));
-    for (const auto& [byte, child] : current.children) {
-      nodes_[static_cast<std::size_t>(child)].fail = next[static_cast<std::size_t>(fail) * classes + class_of_[byte]];
-      next[static_cast<std::size_t>(node) * classes + class_of_[byte]] = child;
+    const int node_fail = fail[static_cast<std::size_t>(node)];
+    std::uint32_t* row = transitions_.get() + (static_cast<std::size_t>(node) << shift);
+    const std::uint32_t* fail_row = transitions_.get() + (static_cast<std::size_t>(node_fail) << shift);
+    std::memcpy(row, fail_row, sizeof(std::uint32_t) << shift);
+    for (int child = first_child_[static_cast<std::size_t>(node)]; child >= 0;
+         child = next_sibling_[static_cast<std::size_t>(child)]) {
+      const auto c = static_cast<std::size_t>(child);
+      const unsigned char cls = class_of_[node_byte_[c]];
+      const int child_fail = decode(fail_row[cls]);
+      fail[c] = child_fail;
+      const auto f = static_cast<std::size_t>(child_fail);
+      output_link_[c] = node_pattern_[f] >= 0 ? child_fail : output_link_[f];
+      row[cls] = encode(child);
       order.push_back(child);
     }
   }
+  seen_.assign(pattern_lengths_.size(), 0);
+}
 
-  transitions_.resize(next.size());
-  for (std::size_t i = 0; i < next.size(); ++i) {
-    const auto target = static_cast<std::size_t>(next[i]);
-    const Node& node = nodes_[target];
-    const bool output = node.pattern >= 0 || node.output_link >= 0;
-    transitions_[i] = static_cast<std::uint32_t>((target * classes) << 1) | (output ? 1u : 0u);
+void PatternScanner::Begin() {
+  if (!built_) Build();
+  found_.clear();
+  if (++result_number_ == 0) {
+    // After 2^32 results the stamps start again from a clean slate.
+    std::fill(seen_.begin(), seen_.end(), 0);
+    result_number_ = 1;
   }
-  seen_.assign(patterns_.size(), 0);
+}
+
+void PatternScanner::AddState(std::uint32_t state) {
+  // Every pattern on the output chain of the node; a pattern already in the
+  // result came with the rest of its chain.
+  int node = static_cast<int>((state >> 1) >> row_shift_);
+  if (node_pattern_[static_cast<std::size_t>(node)] < 0) node = output_link_[static_cast<std::size_t>(node)];
+  while (node >= 0) {
+    const int id = node_pattern_[static_cast<std::size_t>(node)];
+    std::uint32_t& seen = seen_[static_cast<std::size_t>(id)];
+    if (seen == result_number_) break;
+    seen = result_number_;
+    found_.push_back(id);
+    node = output_link_[static_cast<std::size_t>(node)];
+  }
 }
 
 const std::vector<int>& PatternScanner::Scan(std::string_view text) {
-  if (!built_) Build();
-  found_.clear();
-  if (++scan_number_ == 0) {
-    // After 2^32 scans the stamps start again from a clean slate.
-    std::fill(seen_.begin(), seen_.end(), 0);
-    scan_number_ = 1;
-  }
-  if (patterns_.empty()) return found_;
-  const std::uint32_t* transitions = transitions_.data();
-  const unsigned char* class_of = class_of_;
+  Begin();
   std::uint32_t state = 0;
   for (char c : text) {
-    state = transitions[(state >> 1) + class_of[static_cast<unsigned char>(c)]];
-    if ((state & 1) == 0) continue;
-    // Report every pattern on the output chain of this node; a pattern seen
-    // before in this scan had its whole chain reported with it.
-    int node = static_cast<int>((state >> 1) / class_count_);
-    if (nodes_[static_cast<std::size_t>(node)].pattern < 0) node = nodes_[static_cast<std::size_t>(node)].output_link;
-    while (node >= 0) {
-      const Node& hit = nodes_[static_cast<std::size_t>(node)];
-      std::uint32_t& seen = seen_[static_cast<std::size_t>(hit.pattern)];
-      if (seen == scan_number_) break;
-      seen = scan_number_;
-      found_.push_back(hit.pattern);
-      node = hit.output_link;
-    }
+    state = Step(state, static_cast<unsigned char>(c));
+    if (state & 1) AddState(state);
   }
   return found_;
+}
+
+std::size_t PatternScanner::ScanAhead(std::string_view bytes, std::uint32_t* state, Hit* hits) {
+  if (!built_) Build();
+  const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t size = bytes.size();
+  const std::uint32_t* table = transitions_.get();
+  const unsigned char* class_of = class_of_;
+  // One part from `begin` to `end`, its hits written from hits[begin] on;
+  // the hit is stored at every byte and kept when its low bit says so.
+  auto run = [&](std::size_t begin, std::size_t end, std::uint32_t s, Hit* out) {
+    std::size_t kept = 0;
+    for (std::size_t i = begin; i < end; ++i) {
+      s = table[(s >> 1) + class_of[data[i]]];
+      out[kept] = Hit{static_cast<std::uint32_t>(i), s};
+      kept += s & 1;
+    }
+    return std::pair<std::uint32_t, std::size_t>(s, kept);
+  };
+  if (size < kSmallestSplit || longest_ == 0) {
+    auto [s, kept] = run(0, size, *state, hits);
+    *state = s;
+    return kept;
+  }
+
+  // Parts after the first start from the root a little before their start:
+  // a pattern that ends in the part begins at most longest_ - 1 bytes
+  // earlier.
+  std::size_t bound[kParts + 1];
+  for (int k = 0; k <= kParts; ++k) bound[k] = size * static_cast<std::size_t>(k) / kParts;
+  std::uint32_t s[kParts];
+  std::size_t kept[kParts] = {};
+  s[0] = *state;
+  for (int k = 1; k < kParts; ++k) {
+    std::uint32_t warm = 0;
+    for (std::size_t i = bound[k] - std::min(bound[k], longest_ - 1); i < bound[k]; ++i)
+      warm = table[(warm >> 1) + class_of[data[i]]];
+    s[k] = warm;
+  }
+  // The parts in step, so that the lookups of one do not wait for another's.
+  std::size_t common = bound[1] - bound[0];
+  for (int k = 1; k < kParts; ++k) common = std::min(common, bound[k + 1] - bound[k]);
+  Hit* out0 = hits + bound[0];
+  Hit* out1 = hits + bound[1];
+  Hit* out2 = hits + bound[2];
+  Hit* out3 = hits + bound[3];
+  const unsigned char* in0 = data + bound[0];
+  const unsigned char* in1 = data + bound[1];
+  const unsigned char* in2 = data + bound[2];
+  const unsigned char* in3 = data + bound[3];
+  std::uint32_t s0 = s[0], s1 = s[1], s2 = s[2], s3 = s[3];
+  std::size_t k0 = 0, k1 = 0, k2 = 0, k3 = 0;
+  for (std::size_t i = 0; i < common; ++i) {
+    s0 = table[(s0 >> 1) + class_of[in0[i]]];
+    s1 = table[(s1 >> 1) + class_of[in1[i]]];
+    s2 = table[(s2 >> 1) + class_of[in2[i]]];
+    s3 = table[(s3 >> 1) + class_of[in3[i]]];
+    out0[k0] = Hit{static_cast<std::uint32_t>(bound[0] + i), s0};
+    out1[k1] = Hit{static_cast<std::uint32_t>(bound[1] + i), s1};
+    out2[k2] = Hit{static_cast<std::uint32_t>(bound[2] + i), s2};
+    out3[k3] = Hit{static_cast<std::uint32_t>(bound[3] + i), s3};
+    k0 += s0 & 1;
+    k1 += s1 & 1;
+    k2 += s2 & 1;
+    k3 += s3 & 1;
+  }
+  s[0] = s0, s[1] = s1, s[2] = s2, s[3] = s3;
+  kept[0] = k0, kept[1] = k1, kept[2] = k2, kept[3] = k3;
+  for (int k = 0; k < kParts; ++k) {
+    auto [last, more] = run(bound[k] + common, bound[k + 1], s[k], hits + bound[k] + kept[k]);
+    s[k] = last;
+    kept[k] += more;
+  }
+  *state = s[kParts - 1];
+  // Close the gaps between the parts' hits.
+  std::size_t total = kept[0];
+  for (int k = 1; k < kParts; ++k) {
+    std::memmove(hits + total, hits + bound[k], kept[k] * sizeof(Hit));
+    total += kept[k];
+  }
+  return total;
 }
 
 }  // namespace vandrel

@@ -2,11 +2,15 @@
 // the text whatever the number of patterns (an Aho-Corasick automaton).
 // Patterns and text are compared after LowerAscii, byte for byte; every
 // other byte, 0, 26, CR, LF and 128 and up included, stands for itself.
+//
+// The result of a search is a set of pattern ids, held in the scanner: either
+// from Scan() over one text, or built up by Begin() and Add(hit) from the
+// hits that ScanAhead() recorded over a larger buffer.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -17,46 +21,78 @@ class PatternScanner {
   // Adds a pattern and returns its id, 0, 1, 2 ... in the order of first
   // addition. Patterns equal after LowerAscii get the same id; the empty
   // pattern is refused with -1 (it occurs nowhere, as PosOf has it). All
-  // patterns must be added before the first Scan().
+  // patterns must be added before the first search.
   int Add(std::string_view pattern);
 
-  int pattern_count() const { return static_cast<int>(patterns_.size()); }
+  int pattern_count() const { return static_cast<int>(pattern_lengths_.size()); }
+  // The length of the longest pattern, 0 when there is none.
+  std::size_t longest() const { return longest_; }
 
-  // Scans `text` and returns the ids of the patterns that occur in it, each
-  // once, in no particular order; the result lives until the next Scan().
+  // Searches `text`; the result is the ids of the patterns that occur in it,
+  // each once, in no particular order.
   const std::vector<int>& Scan(std::string_view text);
 
-  // The result of the last Scan().
-  const std::vector<int>& found() const { return found_; }
+  // A place in the text where some pattern ends: the byte's offset from the
+  // start of the scanned range, and the automaton's state after it.
+  struct Hit {
+    std::uint32_t offset;
+    std::uint32_t state;
+  };
+  // Records the hits of `bytes` (fewer than 2^32 of them) into `hits`, which
+  // has room for bytes.size() hits, in offset order, and returns their
+  // number. The bytes are one piece of a longer text: `*state` carries the
+  // automaton from one piece to the next (start with 0). A pattern that
+  // contains neither CR nor LF never spans a line end, so the hits of a line
+  // can be told from their offsets. Works on several parts of `bytes` at
+  // once, which is several times faster than Scan() over the same bytes.
+  std::size_t ScanAhead(std::string_view bytes, std::uint32_t* state, Hit* hits);
 
-  // Whether pattern `id` was among the ids of the last Scan().
-  bool Found(int id) const { return seen_[static_cast<std::size_t>(id)] == scan_number_; }
+  // Whether some pattern holds a CR or an LF byte.
+  bool SpansLineEnds() const { return byte_used_['\r'] || byte_used_['\n']; }
+
+  // Starts an empty result; Add(hit) puts the patterns of a hit into it.
+  void Begin();
+  void Add(const Hit& hit) { AddState(hit.state); }
+
+  // The result of the last Scan(), or of the Add() calls since Begin().
+  const std::vector<int>& found() const { return found_; }
+  bool Found(int id) const { return seen_[static_cast<std::size_t>(id)] == result_number_; }
+
+  // The trie of the lowered patterns, for callers that reason about which
+  // patterns a text could contain: the child of `node` (0 is the root) on
+  // `byte`, or -1; and the pattern that ends at a node, or -1.
+  int Child(int node, unsigned char byte) const;
+  int PatternAt(int node) const { return node_pattern_[static_cast<std::size_t>(node)]; }
 
  private:
   void Build();
+  void AddState(std::uint32_t state);
+  std::uint32_t Step(std::uint32_t state, unsigned char byte) const {
+    return transitions_[(state >> 1) + class_of_[byte]];
+  }
 
-  // Trie of the lowered patterns; becomes the automaton in Build().
-  struct Node {
-    std::vector<std::pair<unsigned char, int>> children;
-    int fail = 0;
-    int pattern = -1;      // the pattern that ends here, if any
-    int output_link = -1;  // nearest node on the fail chain where one ends
-  };
-  std::vector<Node> nodes_ = std::vector<Node>(1);
-  std::vector<std::string> patterns_;
+  // The trie, as first-child / next-sibling lists.
+  std::vector<int> first_child_ = {-1};
+  std::vector<int> next_sibling_ = {-1};
+  std::vector<unsigned char> node_byte_ = {0};
+  std::vector<int> node_pattern_ = {-1};
+  std::vector<std::size_t> pattern_lengths_;
+  std::size_t longest_ = 0;
+  bool byte_used_[256] = {};
 
   bool built_ = false;
   // Bytes that occur in no pattern share class 0; the others get a class of
-  // their own (upper-case letters that of their lower-case twin).
+  // their own (upper-case letters that of their lower-case twin). Rows of
+  // the table are 2^row_shift_ classes wide.
   unsigned char class_of_[256] = {};
-  std::size_t class_count_ = 1;
-  // transitions_[state * class_count_ + class] is the next state times
-  // class_count_ (the start of its row), shifted left by one, with the low
-  // bit set when some pattern ends in that state.
-  std::vector<std::uint32_t> transitions_;
+  unsigned row_shift_ = 0;
+  // transitions_[(node << row_shift_) + class] is the next node's row start
+  // shifted left by one, with the low bit set when some pattern ends there.
+  std::unique_ptr<std::uint32_t[]> transitions_;
+  std::vector<int> output_link_;  // per node: the next node on the fail chain where a pattern ends
 
   std::vector<std::uint32_t> seen_;
-  std::uint32_t scan_number_ = 0;
+  std::uint32_t result_number_ = 0;
   std::vector<int> found_;
 };
 

@@ -60,5 +60,48 @@ TEST(PatternScannerTest, MatchesPlainSearch) {
   }
 }
 
+// ScanAhead over a text cut into pieces, then the hits of each line: the
+// same ids as Scan() over that line, whatever the pieces and the parts that
+// ScanAhead splits a piece into.
+TEST(PatternScannerTest, ScanAheadMatchesScanPerLine) {
+  std::mt19937_64 random(11);
+  const std::string letters = "aAbB.k\r\n ";
+  for (int round = 0; round < 200; ++round) {
+    PatternScanner ahead;
+    PatternScanner plain;
+    for (int i = static_cast<int>(random() % 10); i >= 0; --i) {
+      std::string pattern;
+      for (int n = 1 + static_cast<int>(random() % 7); n > 0; --n) pattern += "aAbB.k "[random() % 7];
+      ahead.Add(pattern);
+      plain.Add(pattern);
+    }
+    std::string text;
+    const std::size_t size = random() % 3 == 0 ? random() % 100 : 4000 + random() % 40000;
+    while (text.size() < size) text += letters[random() % letters.size()];
+    std::vector<PatternScanner::Hit> hits(text.size() + 1);
+    std::size_t count = 0;
+    std::uint32_t state = 0;
+    for (std::size_t at = 0; at < text.size();) {
+      const std::size_t piece = std::min(text.size() - at, 1 + static_cast<std::size_t>(random() % 20000));
+      const std::size_t got = ahead.ScanAhead(std::string_view(text).substr(at, piece), &state, hits.data() + count);
+      for (std::size_t i = count; i < count + got; ++i) hits[i].offset += static_cast<std::uint32_t>(at);
+      count += got;
+      at += piece;
+    }
+    std::size_t next = 0;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+      std::size_t end = text.find_first_of("\r\n", start);
+      if (end == std::string::npos) end = text.size();
+      ahead.Begin();
+      while (next < count && hits[next].offset < end) ahead.Add(hits[next++]);
+      const std::string_view line = std::string_view(text).substr(start, end - start);
+      ASSERT_EQ(Sorted(ahead.found()), Sorted(plain.Scan(line))) << "round " << round << " line at " << start;
+      start = end + 1;
+    }
+    EXPECT_EQ(next, count);
+  }
+}
+
 }  // namespace
 }  // namespace vandrel

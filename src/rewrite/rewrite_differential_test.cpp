@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/line_list.h"
+#include "rewrite/line_rewriter.h"
 #include "rewrite/literal_rewrite.h"
 #include "rewrite/modify_file.h"
 #include "support/temp_folder.h"
@@ -112,7 +113,7 @@ class Generator {
 
   std::string Prefix() {
     static const char* const kOdd[] = {"", "KoL", "k", "o", "ol", "a", "aa", "va", "us", "unit ", "x.", ".", "{",
-                                       "kolkol", "s"};
+                                       "kolkol", "s", "on", "se", "ar", "egi", "nit", "es"};
     return Chance(80) ? "kol" : Pick(kOdd);
   }
 
@@ -126,7 +127,8 @@ class Generator {
     static const char* const kEntries[] = {
         "graphs.pas", "Tools.PAS", "a",       "aa.pas", "a.b.pas", ".pas",     ".",      "",      "..",
         "x..",        "uses.pas",  "var.x",   "s.pas",  "ses",     "nit",      "Graphs", "x.y.z", "es.",
-        "un",         "begin.pas", "aaa.inc", "kolgraphs.pas", "st.pas", "Ra.x", "e"};
+        "un",         "begin.pas", "aaa.inc", "kolgraphs.pas", "st.pas", "Ra.x", "e", "xkolgraphs.pas",
+        "olax.pas",   "lgr.x",     "ar.x",    "ses.pas"};
     // Names that "kol" contains: every replacement makes a new occurrence, so
     // each of them runs the loop up to the cap.
     static const char* const kInsidePrefix[] = {"kol.pas", "ol.pas", "l.pas", "o", "ol", "K.pas", "ko"};
@@ -281,6 +283,18 @@ TEST(RewriteDifferentialTest, Corners) {
       {"kol", {".pas", "x.", ""}, {"begin", "a.b x. .."}},
       {"kol", {std::string("\0.pas", 5), "\x1a", "\xe9.x"}, {std::string("uses \0 \x1a \xe9\xc9", 10), "begin \xe9.x"}},
       {"kol", {"unit.pas"}, {"unit unit;", "unit"}},
+      // Replacements that make a later entry's name: one that ends in the
+      // prefix or a start of it, one that holds the prefix and the name, one
+      // that starts inside the prefix and goes on past the name.
+      {"kol", {"forms.pas", "xkol.pas", "xk.pas"}, {"uses xforms"}},
+      {"kol", {"forms.pas", "xkolfo.pas"}, {"uses xforms"}},
+      {"kol", {"forms.pas", "olformsx.pas"}, {"uses formsx"}},
+      {"kol", {"graphs.pas", "xkolgraphs.pas"}, {"uses xgraphs"}},
+      {"kol", {"a.pas", "olax.pas"}, {"uses ax"}},
+      // ... that make a mode keyword: "c" + "on" + "st" is "const" ...
+      {"on", {"st.pas", "x.pas"}, {"uses cst x"}},
+      // ... and that break one: "v" + "kol" + "ar." leaves no "var".
+      {"kol", {"ar.x", "graphs.pas"}, {"uses var. graphs"}},
   };
   for (const auto& c : cases) {
     for (const char* file_name : {"unit.pas", "delphidef.inc"}) {
@@ -305,6 +319,67 @@ TEST(RewriteDifferentialTest, LongLines) {
     const int lines = 1 + generator.Below(4);
     for (int l = 0; l < lines; ++l) c.lines.push_back(generator.Line(c, 500 + generator.Below(2500)));
     ASSERT_TRUE(SameRewriting(seed, c));
+  }
+}
+
+// Whole files rewritten by LineRewriter::RewriteAll, which scans ahead in
+// pieces and in several parts at once: files of many pieces, lines that
+// cross the pieces and the parts, one line longer than a piece.
+TEST(RewriteDifferentialTest, WholeFilesScannedAhead) {
+  constexpr std::uint64_t kFirstSeed = 5000000;
+  constexpr int kCases = 60;
+  static const char* const kEnds[] = {"\r\n", "\n", "\r", "\n\r", "\r\r"};
+  for (int i = 0; i < kCases; ++i) {
+    const std::uint64_t seed = kFirstSeed + static_cast<std::uint64_t>(i);
+    Generator generator(seed);
+    Case c = generator.MakeCase();
+    if (c.rename_list.empty()) c.rename_list = {"graphs.pas", "o"};
+    const std::size_t target = 20000 + static_cast<std::size_t>(generator.Below(180000));
+    std::string bytes;
+    while (bytes.size() < target) {
+      const int kind = generator.Below(100);
+      bytes += kind == 0 ? generator.Line(c, 30000) : kind < 3 ? generator.RepeatedLine(c) : generator.Line(c, generator.Below(14));
+      bytes += generator.Pick(kEnds);
+    }
+    std::string written;
+    LineRewriter rewriter(c.prefix, c.file_name, c.rename_list);
+    rewriter.RewriteAll(bytes, [&written](std::string_view line) { written.append(line).append("\r\n"); });
+    const std::string expected = literal::RewriteFile(bytes, c.prefix, c.file_name, c.rename_list);
+    if (written != expected) {
+      const Lines expected_lines = literal::SplitLines(expected);
+      const Lines written_lines = literal::SplitLines(written);
+      std::size_t line = 0;
+      while (line < expected_lines.size() && line < written_lines.size() && expected_lines[line] == written_lines[line])
+        ++line;
+      FAIL() << "seed " << seed << "\n  prefix " << Escaped(c.prefix) << "\n  file name " << Escaped(c.file_name)
+             << "\n  rename list " << Describe(c.rename_list) << "\n  source " << Escaped(bytes)
+             << "\n  first differing line " << line << "\n  literal "
+             << Escaped(line < expected_lines.size() ? expected_lines[line] : "(none)") << "\n  optimised "
+             << Escaped(line < written_lines.size() ? written_lines[line] : "(none)");
+    }
+  }
+}
+
+// Files where nearly every byte belongs to a name or a mode keyword, so that
+// wherever the scan ahead cuts the bytes it cuts through one of them.
+TEST(RewriteDifferentialTest, WholeFilesCutThroughNames) {
+  constexpr std::uint64_t kFirstSeed = 6000000;
+  constexpr int kCases = 20;
+  static const char* const kLines[] = {"uses Abcdefghij", "begin abcdefghij.x", "abcdefghij.", "uses", "begin",
+                                       "resourcestring ABCDEFGHIJ"};
+  const Lines rename_list = {"abcdefghij.pas", "other.pas"};
+  for (int i = 0; i < kCases; ++i) {
+    const std::uint64_t seed = kFirstSeed + static_cast<std::uint64_t>(i);
+    Generator generator(seed);
+    std::string bytes;
+    while (bytes.size() < 150000) {
+      bytes += generator.Pick(kLines);
+      bytes += generator.Chance(50) ? "\r\n" : "\n";
+    }
+    std::string written;
+    LineRewriter rewriter("kol", "unit.pas", rename_list);
+    rewriter.RewriteAll(bytes, [&written](std::string_view line) { written.append(line).append("\r\n"); });
+    ASSERT_TRUE(written == literal::RewriteFile(bytes, "kol", "unit.pas", rename_list)) << "seed " << seed;
   }
 }
 

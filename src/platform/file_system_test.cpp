@@ -27,6 +27,17 @@ TEST_F(FileSystemTest, QueriesTellFilesFromFolders) {
   }
 }
 
+// A name that holds a byte 0 names no entry, not the one of the bytes
+// before it.
+TEST_F(FileSystemTest, NoNameHoldsAZeroByte) {
+  WriteFile("file.pas", "x");
+  WriteFile("sub/inner.pas", "y");
+  for (const std::string& path : {std::string("file.pas") + '\0' + ".old", std::string("sub") + '\0'}) {
+    EXPECT_FALSE(FileExists(path)) << path.size();
+    EXPECT_FALSE(DirectoryExists(path)) << path.size();
+  }
+}
+
 TEST_F(FileSystemTest, CreateDirMakesOneLevel) {
   EXPECT_TRUE(CreateDir("portedlib"));
   EXPECT_TRUE(DirectoryExists("portedlib"));

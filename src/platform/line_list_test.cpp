@@ -92,6 +92,7 @@ TEST_F(LineListFileTest, SaveEmptyListGivesEmptyFileAndReplacesOld) {
 
 TEST_F(LineListFileTest, OpenAndCreateFailures) {
   std::filesystem::create_directory(folder() / "dir");
+  WriteFile("in.txt", "x\r\n");
   static const struct {
     bool load;
     std::string path;
@@ -103,6 +104,11 @@ TEST_F(LineListFileTest, OpenAndCreateFailures) {
       {true, "", "EFOpenError", "Unable to open file \"\""},
       {false, "nofolder\\out.txt", "EFCreateError", "Unable to create file \"nofolder\\out.txt\""},
       {false, "dir", "EFCreateError", "Unable to create file \"dir\""},
+      // Not the files of the bytes before the byte 0.
+      {true, std::string("in.txt") + '\0' + ".old", "EFOpenError",
+       std::string("Unable to open file \"in.txt") + '\0' + ".old\""},
+      {false, std::string("in.txt") + '\0' + ".old", "EFCreateError",
+       std::string("Unable to create file \"in.txt") + '\0' + ".old\""},
   };
   for (const auto& c : cases) {
     LineList list;

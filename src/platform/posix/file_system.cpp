@@ -10,12 +10,22 @@
 
 namespace vandrel {
 
+namespace {
+
+// The system takes a name up to its first byte 0; a path that holds one
+// would name the file of the bytes before it, so it names nothing.
+bool HoldsZeroByte(const std::string& path) { return path.find('\0') != std::string::npos; }
+
+}  // namespace
+
 bool FileExists(const std::string& path) {
+  if (HoldsZeroByte(path)) return false;
   struct stat info;
   return stat(posix::ResolvePath(path).c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
 bool DirectoryExists(const std::string& path) {
+  if (HoldsZeroByte(path)) return false;
   struct stat info;
   return stat(posix::ResolvePath(path).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }

@@ -66,6 +66,11 @@ OsFile OsFile::Open(const std::string& path, Mode mode, OsFileError* error) {
       flags |= O_WRONLY | O_APPEND;
       break;
   }
+  // open() would take the name up to a byte 0, another file's name.
+  if (path.find('\0') != std::string::npos) {
+    *error = OsFileError::kBadPath;
+    return OsFile();
+  }
   // POSIX has no share modes: other programs are not kept out while the file
   // is open, unlike on Windows.
   const std::string native = posix::ResolvePath(path);

@@ -11,8 +11,13 @@ namespace vandrel {
 namespace {
 
 // The attributes of `path`, or INVALID_FILE_ATTRIBUTES when it is missing or
-// cannot be queried. The ANSI call keeps the path's bytes as they are.
-DWORD AttributesOf(const std::string& path) { return GetFileAttributesA(path.c_str()); }
+// cannot be queried. The ANSI call keeps the path's bytes as they are. It
+// takes the name up to its first byte 0, so a path that holds one would
+// name the file of the bytes before it: such a path names nothing.
+DWORD AttributesOf(const std::string& path) {
+  if (path.find('\0') != std::string::npos) return INVALID_FILE_ATTRIBUTES;
+  return GetFileAttributesA(path.c_str());
+}
 
 }  // namespace
 

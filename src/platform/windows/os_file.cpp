@@ -73,6 +73,11 @@ OsFile OsFile::Open(const std::string& path, Mode mode, OsFileError* error) {
       disposition = OPEN_EXISTING;
       break;
   }
+  // CreateFileA would take the name up to a byte 0, another file's name.
+  if (path.find('\0') != std::string::npos) {
+    *error = OsFileError::kBadPath;
+    return OsFile();
+  }
   // A folder cannot be opened this way (that needs FILE_FLAG_BACKUP_SEMANTICS),
   // so reading or creating over one fails with access denied by itself.
   HANDLE handle = CreateFileA(path.c_str(), access, /*dwShareMode=*/0,

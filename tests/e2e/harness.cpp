@@ -171,7 +171,15 @@ ProcessResult RunProcess(const ProcessOptions& options) {
       }
       case Input::kClosed: ::close(0); break;
     }
-    ::dup2(out_pipe[1], 1);
+    switch (options.output) {
+      case Output::kPipe: ::dup2(out_pipe[1], 1); break;
+      case Output::kFull: {
+        int full_fd = ::open("/dev/full", O_WRONLY);
+        ::dup2(full_fd, 1);
+        break;
+      }
+      case Output::kClosed: ::close(1); break;
+    }
     ::dup2(err_pipe[1], 2);
     ::execve(program.c_str(), argv.data(), envp.data());
     const char message[] = "harness: cannot start the program\n";
@@ -193,6 +201,10 @@ ProcessResult RunProcess(const ProcessOptions& options) {
   if (options.input != Input::kBytes || options.stdin_bytes.empty()) {
     ::close(in_fd);
     in_fd = -1;
+  }
+  if (options.output != Output::kPipe) {
+    ::close(out_fd);
+    out_fd = -1;
   }
 
   using Clock = std::chrono::steady_clock;
@@ -334,6 +346,7 @@ ProcessResult E2eTest::Run(const RunOptions& options) {
   PlaceStandins(options.standins);
   ProcessOptions process;
   if (!target.launcher.empty()) process.argv.push_back(target.launcher);
+  process.argv.insert(process.argv.end(), options.wrapper.begin(), options.wrapper.end());
   process.argv.push_back(target.program);
   process.argv.insert(process.argv.end(), options.args.begin(), options.args.end());
   process.cwd = run_folder_;
@@ -348,6 +361,7 @@ ProcessResult E2eTest::Run(const RunOptions& options) {
   for (const auto& [name, value] : options.env) process.env[name] = value;
   process.input = options.input;
   process.stdin_bytes = options.stdin_bytes;
+  process.output = options.output;
   process.timeout = options.timeout.count() > 0 ? options.timeout : DefaultTimeout();
   ProcessResult result = RunProcess(process);
   EXPECT_FALSE(result.timed_out) << "the tool did not end within " << process.timeout.count()

@@ -46,12 +46,19 @@ enum class Input {
   kClosed,  // no standard input at all
 };
 
+enum class Output {
+  kPipe,    // captured into ProcessResult::out
+  kFull,    // /dev/full: every write fails for want of room
+  kClosed,  // no standard output at all
+};
+
 struct ProcessOptions {
   std::vector<std::string> argv;  // argv[0] is looked up on PATH when it holds no "/"
   std::filesystem::path cwd;
   std::map<std::string, std::optional<std::string>> env;  // nullopt removes a variable
   Input input = Input::kBytes;
   std::string stdin_bytes;
+  Output output = Output::kPipe;
   std::chrono::milliseconds timeout{60000};
 };
 
@@ -89,6 +96,10 @@ struct RunOptions {
   std::map<std::string, std::optional<std::string>> env;
   std::vector<std::string> args;  // command-line arguments for the tool
   std::chrono::milliseconds timeout{0};  // 0: the suite's default
+  Output output = Output::kPipe;
+  // A program (and its arguments) that starts the tool, given the tool's
+  // path as its last argument; started through the launcher like the tool.
+  std::vector<std::string> wrapper;
 };
 
 // A fresh run folder for each test: folder() is the tool's current folder.

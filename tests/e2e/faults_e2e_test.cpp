@@ -1,0 +1,882 @@
+// Faults and odd input, seen from outside. Each case lays a small library,
+// breaks one thing (a file in the way, a file held by another program, a
+// full device, a missing program, a closed standard stream) or hands the
+// tool odd or large input, runs it, and checks:
+// - the whole standard output: the expected texts, then either nothing more
+//   or the failure report with its kind and message;
+// - the exit status;
+// - the output folder, entry by entry and byte for byte;
+// - the notes file (written, absent, or left as it was);
+// - how often the compiler and the viewer were started;
+// - a fingerprint (kind, size, modification time and a hash of the bytes,
+//   or a link's target) of every entry outside the output folder and the
+//   notes file, taken before and after the run, which must not change:
+//   whatever goes wrong, nothing else is written, changed or deleted.
+//
+// A fault that only the Windows build can meet (a file held open without
+// sharing) is made by fault_runner.exe, which holds the file and starts the
+// tool; one that only POSIX can show (a socket in place of a file) runs
+// natively only. Each such case says why it skips the other platform.
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
+#include <random>
+#include <regex>
+#include <set>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "e2e/expected_texts.h"
+#include "e2e/harness.h"
+#include "platform/code_page.h"
+
+namespace vandrel::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+// ---------------------------------------------------------------------------
+// Fingerprints of what the tool must leave alone.
+
+std::uint64_t HashFile(const fs::path& path) {
+  std::uint64_t hash = 14695981039346656037u;  // FNV-1a, 64 bits
+  std::ifstream file(path, std::ios::binary);
+  std::vector<char> block(1 << 20);
+  while (file) {
+    file.read(block.data(), static_cast<std::streamsize>(block.size()));
+    for (std::streamsize i = 0; i < file.gcount(); ++i)
+      hash = (hash ^ static_cast<unsigned char>(block[static_cast<std::size_t>(i)])) * 1099511628211u;
+  }
+  return hash;
+}
+
+std::uint64_t HashBytes(const std::string& bytes) {
+  std::uint64_t hash = 14695981039346656037u;
+  for (char c : bytes) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211u;
+  return hash;
+}
+
+// One entry, described without following links (a link to /dev/full must
+// not be read).
+std::string Fingerprint(const fs::path& path) {
+  std::error_code error;
+  const fs::file_status status = fs::symlink_status(path, error);
+  if (error || status.type() == fs::file_type::not_found) return "missing";
+  switch (status.type()) {
+    case fs::file_type::symlink:
+      return "link -> " + fs::read_symlink(path).string();
+    case fs::file_type::directory:
+      // A folder's own time changes when the tool adds the output folder or
+      // the notes beside it; what it holds is fingerprinted entry by entry.
+      return "folder";
+    case fs::file_type::regular: {
+      struct stat info;
+      ::lstat(path.c_str(), &info);
+      char text[128];
+      std::snprintf(text, sizeof text, "file, %lld bytes, hash %016llx, modified %lld.%09ld",
+                    static_cast<long long>(info.st_size), static_cast<unsigned long long>(HashFile(path)),
+                    static_cast<long long>(info.st_mtim.tv_sec), info.st_mtim.tv_nsec);
+      return text;
+    }
+    default: {
+      struct stat info;
+      ::lstat(path.c_str(), &info);
+      return "special, mode " + std::to_string(info.st_mode) + ", modified " + std::to_string(info.st_mtim.tv_sec);
+    }
+  }
+}
+
+using Fingerprints = std::map<std::string, std::string>;
+
+::testing::AssertionResult SameFingerprints(const Fingerprints& before, const Fingerprints& after) {
+  std::string differences;
+  for (const auto& [name, print] : before) {
+    auto found = after.find(name);
+    if (found == after.end()) differences += "removed: " + name + " (" + print + ")\n";
+    else if (found->second != print) differences += "changed: " + name + "\n  before: " + print + "\n  after:  " + found->second + "\n";
+  }
+  for (const auto& [name, print] : after)
+    if (before.count(name) == 0) differences += "added: " + name + " (" + print + ")\n";
+  if (differences.empty()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << differences;
+}
+
+// ---------------------------------------------------------------------------
+// The texts of a run.
+
+std::string Sep() { return std::string(1, TargetSeparator()); }
+
+std::string Question() {
+  return Line("") + Line("Would you like to delete a modified sources? Y/N ") +
+         ToCp866("Вы хотите удалить измененные исходники? Y/N ");
+}
+
+constexpr char kCompilerCommandLine[] = "\"fpc.exe\" -Mdelphi -Rintel -OG2p3 -Xs -XX -CX -Sg portedlib\\kol.pas";
+
+// The current folder as the tool reports it on the target.
+std::string ReportedFolder(const fs::path& folder) {
+  std::string path = fs::canonical(folder).string();
+  if (!CurrentTarget().windows) return path;
+  for (char& c : path)
+    if (c == '/') c = '\\';
+  return "Z:" + path;  // Wine shows the Unix root as drive Z:
+}
+
+std::string NotesBytes(const fs::path& folder) {
+  return ToCp1251("Библиотека KOL скомпилирована в ") + ReportedFolder(folder) + Sep() + "portedlib\r\n" + " \r\n" +
+         ToCp1251("Скопируйте ее в нужный Вам каталог,\r\n") +
+         ToCp1251("и отредактируйте файл настроек FPC ' fpc.cfg', добавьте в него строку "
+                  "-Fu(путь, где находится библиотека).\r\n") +
+         ToCp1251("Между FuC и путем не должно быть пробелов, примерно так: -FuC:\\mylibs.\r\n") + " \r\n" +
+         ToCp1251("Теперь библиотека KOL готова к использованию совместно с FPC!\r\n");
+}
+
+std::string RegexEscape(const std::string& text) {
+  static const std::regex special(R"([.^$|()\[\]{}*+?\\])");
+  return std::regex_replace(text, special, R"(\$&)");
+}
+
+// Long bytes are shown by size and hash only.
+std::string Shown(const std::string& bytes) {
+  if (bytes.size() <= 4096) return Printable(bytes);
+  char text[96];
+  std::snprintf(text, sizeof text, "(%zu bytes, hash %016llx)", bytes.size(),
+                static_cast<unsigned long long>(HashBytes(bytes)));
+  return text;
+}
+
+// ---------------------------------------------------------------------------
+// The cases.
+
+// A folder's content: "name" -> bytes, "name/" -> a folder, and in the
+// output folder a link as "-> target".
+using Files = std::map<std::string, std::string>;
+
+enum class Notes {
+  kAbsent,   // not written: the run ended before the notes
+  kWritten,  // the seven lines, byte for byte
+  kKept,     // what the case laid there stays as it was
+};
+
+struct Report {
+  std::string kind;
+  std::string message;
+};
+
+struct FaultRun {
+  // The run folder before the run ("../name" lies beside it), links in it
+  // (name -> target), Unix sockets in it, and files elsewhere (absolute
+  // paths), which are removed again afterwards.
+  Files files;
+  std::map<std::string, std::string> links;
+  std::vector<std::string> sockets;
+  std::map<std::string, std::string> files_elsewhere;
+  // Files that another program holds open without sharing while the tool
+  // runs (Windows build only).
+  std::vector<std::string> held;
+  Input input = Input::kBytes;  // kClosed: no standard input at all
+  std::string stdin_bytes = "n\r\n";
+  Output output = Output::kPipe;  // kClosed: no standard output at all
+  std::set<std::string> standins = {"fpc.exe", "notepad.exe"};
+  std::map<std::string, std::optional<std::string>> env;
+  std::chrono::milliseconds timeout{0};
+
+  // Expected: the whole standard output, the report after it if any, the
+  // exit status, the output folder (nullopt: there is none), the notes, and
+  // the starts of the compiler and the viewer.
+  std::string out;
+  std::optional<Report> report;
+  int status = 0;
+  std::optional<Files> portedlib;
+  Notes notes = Notes::kAbsent;
+  int compiler_starts = 0;
+  int viewer_starts = 0;
+};
+
+struct FaultCase {
+  const char* name;
+  FaultRun (*make)(const fs::path& folder);  // called when the test runs
+  const char* native_skip = nullptr;         // why the case cannot run natively
+  const char* windows_skip = nullptr;        // why it cannot run for the Windows build
+};
+
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+
+// A library of two units, one of them renamed, and its rewritten copy.
+Files Library() {
+  return {{"needfiles.txt", "kol.pas\r\ngraphs.pas\r\n"},
+          {"renfiles.txt", "graphs.pas\r\n"},
+          {"kol.pas", "unit kol;\r\nuses Graphs;\r\n"},
+          {"graphs.pas", "unit Graphs;\r\n"}};
+}
+const Files kPorted = {{"kol.pas", "unit kol;\r\nuses kolgraphs;\r\n"}, {"kolgraphs.pas", "unit kolgraphs;\r\n"}};
+const Files kPortedKolOnly = {{"kol.pas", "unit kol;\r\nuses kolgraphs;\r\n"}};
+
+Files With(Files files, const Files& more) {
+  for (const auto& [name, bytes] : more) files[name] = bytes;
+  return files;
+}
+
+// A run of the library that gets through every stage; `change` alters it.
+FaultRun CompleteRun(const std::function<void(FaultRun&)>& change = {}) {
+  FaultRun run;
+  run.files = Library();
+  run.out = kBanner + StartPair() + Question();
+  run.portedlib = kPorted;
+  run.notes = Notes::kWritten;
+  run.compiler_starts = 1;
+  run.viewer_starts = 1;
+  if (change) change(run);
+  return run;
+}
+
+// A run that stops after a message pair and its wait.
+FaultRun StoppedRun(Files files, std::string pair) {
+  FaultRun run;
+  run.files = std::move(files);
+  run.out = kBanner + pair;
+  return run;
+}
+
+// A run that ends with the failure report after `out`.
+FaultRun FailedRun(Files files, std::string out, std::string kind, std::string message) {
+  FaultRun run;
+  run.files = std::move(files);
+  run.out = std::move(out);
+  run.report = Report{std::move(kind), std::move(message)};
+  run.status = 217;
+  return run;
+}
+
+std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
+
+const char kNoShareModes[] = "POSIX has no share modes: another program's open does not keep the tool out";
+const char kNoSockets[] = "a Unix socket is not something a Windows program meets in place of a file";
+const char kNoProcMem[] = "a file whose reads fail is made from /proc/self/mem, which Wine reads in its server";
+
+// The cases, in the order of a run: the lists and sources, the output
+// folder, files that cannot be opened, the notes, the console, the programs,
+// and then odd and large input.
+const FaultCase kCases[] = {
+    // --- Input checks: a message pair, a wait, nothing written. ---
+    {"list_file_is_a_folder",
+     [](const fs::path&) {
+       return StoppedRun({{"needfiles.txt/", ""}, {"renfiles.txt", "graphs.pas\r\n"}}, ListsMissingPair());
+     }},
+    {"listed_entry_is_a_folder",
+     [](const fs::path&) {
+       return StoppedRun(With(Library(), {{"needfiles.txt", "kol.pas\r\nsub\r\n"}, {"sub/", ""}}), SourcesMissingPair());
+     }},
+    {"empty_line_in_needfiles",
+     [](const fs::path&) {
+       return StoppedRun(With(Library(), {{"needfiles.txt", "kol.pas\r\n\r\ngraphs.pas\r\n"}}), SourcesMissingPair());
+     }},
+    // Entries that would write outside the output folder, each naming a file
+    // that exists: refused before anything is written.
+    {"entry_above_the_folder",
+     [](const fs::path&) {
+       return StoppedRun(With(Library(), {{"needfiles.txt", "kol.pas\r\n..\\x.pas\r\n"}, {"../x.pas", "unit x;\r\n"}}),
+                         OutsideOutputPair("..\\x.pas"));
+     }},
+    {"entry_with_an_absolute_path",
+     [](const fs::path& folder) {
+       // Wine takes a path from "/" as one on the current drive, Z:, which
+       // holds the Unix root: the same file either way.
+       const std::string entry = (folder.parent_path() / "x.pas").string();
+       return StoppedRun(With(Library(), {{"needfiles.txt", entry + "\r\n"}, {"../x.pas", "unit x;\r\n"}}),
+                         OutsideOutputPair(entry));
+     }},
+    {"entry_on_drive_c",
+     [](const fs::path&) {
+       FaultRun run = StoppedRun(With(Library(), {{"needfiles.txt", "C:\\x.pas\r\n"}}), OutsideOutputPair("C:\\x.pas"));
+       if (CurrentTarget().windows) {
+         // Drive C: of the Wine prefix.
+         const char* prefix = std::getenv("WINEPREFIX");
+         const char* home = std::getenv("HOME");
+         const fs::path drive_c =
+             (prefix != nullptr ? fs::path(prefix) : fs::path(home != nullptr ? home : "/root") / ".wine") / "drive_c";
+         run.files_elsewhere[(drive_c / "x.pas").string()] = "unit x;\r\n";
+       } else {
+         // On POSIX "C:" is a folder name like any other.
+         run.files["C:/x.pas"] = "unit x;\r\n";
+       }
+       return run;
+     }},
+
+    // --- The output folder and its files. ---
+    {"output_folder_is_a_plain_file",
+     [](const fs::path&) {
+       return FailedRun(With(Library(), {{"portedlib", "not a folder\r\n"}}), kBanner + StartPair(), "EFCreateError",
+                        "Unable to create file " + Quoted("portedlib" + Sep() + "kol.pas"));
+     }},
+    // Only the output folder itself is made, not the folders of an entry.
+    {"entry_folder_missing_below_the_output_folder",
+     [](const fs::path&) {
+       FaultRun run = FailedRun(With(Library(), {{"needfiles.txt", "kol.pas\r\nsub\\graphs.pas\r\n"},
+                                                 {"renfiles.txt", ""},
+                                                 {"sub/graphs.pas", "unit Graphs;\r\n"}}),
+                                kBanner + StartPair(), "EFCreateError",
+                                "Unable to create file " + Quoted("portedlib" + Sep() + "sub\\graphs.pas"));
+       run.portedlib = Files{{"kol.pas", "unit kol;\r\nuses Graphs;\r\n"}};
+       return run;
+     }},
+    {"output_file_is_a_folder",
+     [](const fs::path&) {
+       FaultRun run = FailedRun(With(Library(), {{"portedlib/kolgraphs.pas/", ""}}), kBanner + StartPair(),
+                                "EFCreateError", "Unable to create file " + Quoted("portedlib" + Sep() + "kolgraphs.pas"));
+       run.portedlib = With(kPortedKolOnly, {{"kolgraphs.pas/", ""}});
+       return run;
+     }},
+    {"output_file_on_a_full_device",
+     [](const fs::path&) {
+       FaultRun run = FailedRun(With(Library(), {{"portedlib/", ""}}), kBanner + StartPair(), "EInOutError", "Disk Full");
+       run.links["portedlib/kolgraphs.pas"] = "/dev/full";
+       run.portedlib = With(kPortedKolOnly, {{"kolgraphs.pas", "-> /dev/full"}});
+       return run;
+     }},
+
+    // --- Files that exist but cannot be opened. ---
+    {"source_held_open_by_another_program",
+     [](const fs::path&) {
+       FaultRun run = FailedRun(Library(), kBanner + StartPair(), "EFOpenError", "Unable to open file \"graphs.pas\"");
+       run.held = {"graphs.pas"};
+       run.portedlib = kPortedKolOnly;
+       return run;
+     },
+     kNoShareModes},
+    {"list_file_held_open_by_another_program",
+     [](const fs::path&) {
+       FaultRun run = FailedRun(Library(), kBanner, "EFOpenError", "Unable to open file \"needfiles.txt\"");
+       run.held = {"needfiles.txt"};
+       return run;
+     },
+     kNoShareModes},
+    {"output_file_held_open_by_another_program",
+     [](const fs::path&) {
+       FaultRun run = FailedRun(With(Library(), {{"portedlib/kolgraphs.pas", "an older copy\r\n"}}), kBanner + StartPair(),
+                                "EFCreateError", "Unable to create file " + Quoted("portedlib" + Sep() + "kolgraphs.pas"));
+       run.held = {"portedlib\\kolgraphs.pas"};
+       run.portedlib = With(kPortedKolOnly, {{"kolgraphs.pas", "an older copy\r\n"}});
+       return run;
+     },
+     kNoShareModes},
+    {"notes_held_open_by_another_program",
+     [](const fs::path&) {
+       FaultRun run = CompleteRun([](FaultRun& r) {
+         r.files["vandrelinfo.txt"] = "older notes\r\n";
+         r.held = {"vandrelinfo.txt"};
+         r.report = Report{"EInOutError", "Access denied"};
+         r.status = 217;
+         r.notes = Notes::kKept;
+         r.viewer_starts = 0;
+       });
+       return run;
+     },
+     kNoShareModes},
+    {"source_is_a_socket",
+     [](const fs::path&) {
+       FaultRun run = FailedRun(Library(), kBanner + StartPair(), "EFOpenError", "Unable to open file \"graphs.pas\"");
+       run.files.erase("graphs.pas");
+       run.sockets = {"graphs.pas"};
+       run.portedlib = kPortedKolOnly;
+       return run;
+     },
+     nullptr, kNoSockets},
+    {"list_file_is_a_socket",
+     [](const fs::path&) {
+       FaultRun run = FailedRun(Library(), kBanner, "EFOpenError", "Unable to open file \"renfiles.txt\"");
+       run.files.erase("renfiles.txt");
+       run.sockets = {"renfiles.txt"};
+       return run;
+     },
+     nullptr, kNoSockets},
+    // A read that fails once the file is open ends the run; no short copy
+    // is written.
+    {"source_whose_read_fails",
+     [](const fs::path&) {
+       FaultRun run = FailedRun(Library(), kBanner + StartPair(), "EReadError", "Unable to read file \"graphs.pas\"");
+       run.files.erase("graphs.pas");
+       run.links["graphs.pas"] = "/proc/self/mem";
+       run.portedlib = kPortedKolOnly;
+       return run;
+     },
+     nullptr, kNoProcMem},
+
+    // --- The notes file. ---
+    {"notes_path_taken_by_a_folder",
+     [](const fs::path&) {
+       return CompleteRun([](FaultRun& r) {
+         r.files["vandrelinfo.txt/"] = "";
+         r.report = Report{"EInOutError", "Access denied"};
+         r.status = 217;
+         r.notes = Notes::kKept;
+         r.viewer_starts = 0;
+       });
+     }},
+    {"notes_on_a_full_device",
+     [](const fs::path&) {
+       return CompleteRun([](FaultRun& r) {
+         r.links["vandrelinfo.txt"] = "/dev/full";
+         r.report = Report{"EInOutError", "Disk Full"};
+         r.status = 217;
+         r.notes = Notes::kKept;
+         r.viewer_starts = 0;
+       });
+     }},
+
+    // --- Standard output that takes nothing: the report cannot be seen
+    // either, and the status alone tells. The first write to the system
+    // comes at the first wait or before the compiler starts. ---
+    {"stdout_full_at_the_first_wait",
+     [](const fs::path&) {
+       FaultRun run;
+       run.output = Output::kFull;
+       run.status = 217;
+       return run;
+     }},
+    {"stdout_full_in_a_complete_run",
+     [](const fs::path&) {
+       return CompleteRun([](FaultRun& r) {
+         r.output = Output::kFull;
+         r.out = "";
+         r.status = 217;
+         r.notes = Notes::kAbsent;
+         r.compiler_starts = 0;
+         r.viewer_starts = 0;
+       });
+     }},
+    {"stdout_closed_at_the_first_wait",
+     [](const fs::path&) {
+       FaultRun run;
+       run.output = Output::kClosed;
+       run.status = 217;
+       return run;
+     }},
+    // No file that the tool opens may take the place of the missing stream:
+    // the rewritten copies hold their lines only.
+    {"stdout_closed_in_a_complete_run",
+     [](const fs::path&) {
+       return CompleteRun([](FaultRun& r) {
+         r.output = Output::kClosed;
+         r.out = "";
+         r.status = 217;
+         r.notes = Notes::kAbsent;
+         r.compiler_starts = 0;
+         r.viewer_starts = 0;
+       });
+     }},
+
+    // --- Standard input: at its end every wait returns at once and the
+    // question counts as answered "N"; a closed one fails. ---
+    {"end_of_input_at_the_lists_wait",
+     [](const fs::path&) {
+       FaultRun run = StoppedRun({}, ListsMissingPair());
+       run.input = Input::kNull;
+       return run;
+     }},
+    {"empty_input_at_the_lists_wait",
+     [](const fs::path&) {
+       FaultRun run = StoppedRun({}, ListsMissingPair());
+       run.stdin_bytes = "";
+       return run;
+     }},
+    {"end_of_input_at_the_sources_wait",
+     [](const fs::path&) {
+       FaultRun run = StoppedRun(With(Library(), {{"needfiles.txt", "kol.pas\r\nmissing.pas\r\n"}}), SourcesMissingPair());
+       run.input = Input::kNull;
+       return run;
+     }},
+    {"end_of_input_at_the_outside_wait",
+     [](const fs::path&) {
+       FaultRun run = StoppedRun(With(Library(), {{"needfiles.txt", "../x.pas\r\n"}, {"../x.pas", "unit x;\r\n"}}),
+                                 OutsideOutputPair("../x.pas"));
+       run.input = Input::kNull;
+       return run;
+     }},
+    {"end_of_input_at_the_question",
+     [](const fs::path&) { return CompleteRun([](FaultRun& r) { r.input = Input::kNull; }); }},
+    {"input_ends_after_answers_not_taken",
+     [](const fs::path&) { return CompleteRun([](FaultRun& r) { r.stdin_bytes = "maybe\r\n\r\n yes\r\n"; }); }},
+    {"stdin_closed_at_the_lists_wait",
+     [](const fs::path&) {
+       FaultRun run = FailedRun({}, kBanner + ListsMissingPair(), "EInOutError", "Invalid file handle");
+       run.input = Input::kClosed;
+       return run;
+     }},
+    {"stdin_closed_at_the_sources_wait",
+     [](const fs::path&) {
+       FaultRun run = FailedRun(With(Library(), {{"needfiles.txt", "missing.pas\r\n"}}), kBanner + SourcesMissingPair(),
+                                "EInOutError", "Invalid file handle");
+       run.input = Input::kClosed;
+       return run;
+     }},
+    {"stdin_closed_at_the_question",
+     [](const fs::path&) {
+       return CompleteRun([](FaultRun& r) {
+         r.input = Input::kClosed;
+         r.report = Report{"EInOutError", "Invalid file handle"};
+         r.status = 217;
+         r.notes = Notes::kAbsent;
+         r.viewer_starts = 0;
+       });
+     }},
+
+    // --- The programs the tool starts. ---
+    {"compiler_missing",
+     [](const fs::path&) {
+       return CompleteRun([](FaultRun& r) {
+         r.standins = {"notepad.exe"};
+         r.out = kBanner + StartPair();
+         r.report = Report{"EOSError", "Failed to execute "s + kCompilerCommandLine + " : 2"};
+         r.status = 217;
+         r.notes = Notes::kAbsent;
+         r.compiler_starts = 0;
+         r.viewer_starts = 0;
+       });
+     }},
+    {"compiler_exits_non_zero",
+     [](const fs::path&) {
+       return CompleteRun([](FaultRun& r) {
+         r.env["VANDREL_STANDIN_STATUS_FPC"] = "1";
+         r.stdin_bytes = "y\r\n";
+         r.out += Line("Cleaning up...");
+         r.portedlib = Files{};
+       });
+     }},
+    {"viewer_missing",
+     [](const fs::path&) {
+       return CompleteRun([](FaultRun& r) {
+         r.standins = {"fpc.exe"};
+         // Wine has a notepad of its own in its system folder; kept from
+         // loading, it fails to start with ERROR_MOD_NOT_FOUND.
+         r.env["WINEDLLOVERRIDES"] = "notepad.exe=d";
+         r.report = Report{"EOSError", "Failed to execute \"notepad.exe\" vandrelinfo.txt : "s +
+                                           (CurrentTarget().windows ? "126" : "2")};
+         r.status = 217;
+         r.viewer_starts = 0;
+       });
+     }},
+
+    // --- Odd list files. ---
+    // CR, LF and CR LF line ends, LF CR (two line ends: an empty rename
+    // entry, which names nothing), last lines without a line end, and the
+    // bytes 0 and 26 inside a source.
+    {"lists_with_every_line_end",
+     [](const fs::path&) {
+       return CompleteRun([](FaultRun& r) {
+         r.files = {{"needfiles.txt", "kol.pas\rgraphs.pas\ntools.pas\r\nmain.pas"},
+                    {"renfiles.txt", "graphs.pas\n\rtools.pas"},
+                    {"kol.pas", "unit kol;\ruses Graphs, Tools;\n"},
+                    {"graphs.pas", "unit Graphs;"},
+                    {"tools.pas", "unit Tools;\n\ruses Graphs;"},
+                    {"main.pas", "program main;\r\nbegin\r\n  Tools.Run(\0\x1a);\r\nend."s}};
+         r.portedlib = Files{{"kol.pas", "unit kol;\r\nuses kolgraphs, koltools;\r\n"},
+                             {"kolgraphs.pas", "unit kolgraphs;\r\n"},
+                             {"koltools.pas", "unit koltools;\r\n\r\nuses kolgraphs;\r\n"},
+                             {"main.pas", "program main;\r\nbegin\r\n  koltools.Run(\0\x1a);\r\nend.\r\n"s}};
+       });
+     }},
+    {"lf_cr_in_needfiles_makes_an_empty_entry",
+     [](const fs::path&) {
+       return StoppedRun(With(Library(), {{"needfiles.txt", "kol.pas\n\rgraphs.pas"}}), SourcesMissingPair());
+     }},
+    // No file name holds a byte 0, so the entry names no file, even though
+    // the bytes before it name one.
+    {"byte_0_in_an_entry",
+     [](const fs::path&) {
+       return StoppedRun(With(Library(), {{"needfiles.txt", "kol.pas\0.old\r\ngraphs.pas\r\n"s}}), SourcesMissingPair());
+     }},
+    // POSIX file names may hold a byte 26; Windows ones may not, so there the
+    // entry names no file.
+    {"byte_26_in_an_entry",
+     [](const fs::path&) {
+       if (CurrentTarget().windows)
+         return StoppedRun(With(Library(), {{"needfiles.txt", "kol.pas\r\ngra\x1aphs.pas\r\n"}}), SourcesMissingPair());
+       return CompleteRun([](FaultRun& r) {
+         r.files["needfiles.txt"] = "kol.pas\r\ngra\x1aphs.pas\r\n";
+         r.files["gra\x1aphs.pas"] = "unit Graphs;\r\n";
+         r.portedlib = With(kPortedKolOnly, {{"gra\x1aphs.pas", "unit kolgraphs;\r\n"}});
+       });
+     }},
+
+    // --- Large input. ---
+    // Entries beyond any 16-bit index count: the first, one at 32768, the
+    // last, and 99,997 more of the same file.
+    {"need_list_of_100000_entries",
+     [](const fs::path&) {
+       return CompleteRun([](FaultRun& r) {
+         std::string list;
+         for (int i = 0; i < 100000; ++i)
+           list += (i == 0 ? "first.pas" : i == 32768 ? "middle.pas" : i == 99999 ? "last.pas" : "kol.pas") + "\r\n"s;
+         r.files["needfiles.txt"] = list;
+         r.files["renfiles.txt"] = "last.pas\r\n";
+         r.files["first.pas"] = "uses Last;\r\n";
+         r.files["middle.pas"] = "uses Last;\r\n";
+         r.files["last.pas"] = "unit Last;\r\n";
+         r.portedlib = Files{{"first.pas", "uses kollast;\r\n"},
+                             {"middle.pas", "uses kollast;\r\n"},
+                             {"kollast.pas", "unit kollast;\r\n"},
+                             {"kol.pas", "unit kol;\r\nuses Graphs;\r\n"}};
+         r.timeout = std::chrono::minutes(10);
+       });
+     }},
+    // The only entry that matters comes last, at index 99,999; "Y" walks the
+    // whole list for each listed file.
+    {"rename_list_of_100000_entries",
+     [](const fs::path&) {
+       return CompleteRun([](FaultRun& r) {
+         std::string list;
+         for (int i = 0; i < 99999; ++i) list += "unit" + std::to_string(i) + ".pas\r\n";
+         r.files["renfiles.txt"] = list + "graphs.pas\r\n";
+         r.stdin_bytes = "y\r\n";
+         r.out += Line("Cleaning up...");
+         r.files["portedlib/kolgraphs.ppu"] = "compiled";
+         r.portedlib = Files{{"kolgraphs.ppu", "compiled"}};
+         r.timeout = std::chrono::minutes(10);
+       });
+     }},
+    {"source_of_100_mb",
+     [](const fs::path&) {
+       return CompleteRun([](FaultRun& r) {
+         const std::string header = "unit Big;\nuses Graphs;\nimplementation\nbegin\n";
+         const std::string line = "  x := Graphs.Count + Length('some text to fill the line');\n";
+         const std::string ported = "  x := kolgraphs.Count + Length('some text to fill the line');\r\n";
+         const std::size_t count = (100u << 20) / line.size() + 1;
+         std::string source = header, expected = "unit Big;\r\nuses kolgraphs;\r\nimplementation\r\nbegin\r\n";
+         source.reserve(header.size() + count * line.size());
+         expected.reserve(expected.size() + count * ported.size());
+         for (std::size_t i = 0; i < count; ++i) {
+           source += line;
+           expected += ported;
+         }
+         r.files["big.pas"] = std::move(source);
+         r.files["needfiles.txt"] = "kol.pas\r\ngraphs.pas\r\nbig.pas\r\n";
+         r.portedlib = With(kPorted, {{"big.pas", std::move(expected)}});
+         r.timeout = std::chrono::minutes(10);
+       });
+     }},
+    // A header line of 10 MB naming the unit over and over: only the first
+    // 255 occurrences get the prefix. Then a body line of 10 MB whose only
+    // reference lies at its end, and which has no line end.
+    {"lines_of_10_mb",
+     [](const fs::path&) {
+       return CompleteRun([](FaultRun& r) {
+         const std::size_t count = (10u << 20) / 8;
+         std::string uses = "uses ", ported_uses = "uses ";
+         for (std::size_t i = 0; i < count; ++i) {
+           uses += "Graphs, ";
+           ported_uses += i < 255 ? "kolgraphs, " : "Graphs, ";
+         }
+         const std::string padding(10u << 20, ' ');
+         r.files["long.pas"] = uses + "\r\nbegin\r\n" + padding + "Graphs.Draw;";
+         r.files["needfiles.txt"] = "kol.pas\r\ngraphs.pas\r\nlong.pas\r\n";
+         r.portedlib = With(kPorted, {{"long.pas", ported_uses + "\r\nbegin\r\n" + padding + "kolgraphs.Draw;\r\n"}});
+         r.timeout = std::chrono::minutes(10);
+       });
+     }},
+};
+
+// ---------------------------------------------------------------------------
+// The test.
+
+class FaultTest : public E2eTest, public ::testing::WithParamInterface<FaultCase> {
+ protected:
+  void TearDown() override {
+    std::error_code ignored;
+    for (const auto& [path, bytes] : elsewhere_) fs::remove(path, ignored);
+    E2eTest::TearDown();
+  }
+
+  void Lay(const FaultRun& run) {
+    for (const auto& [name, bytes] : run.files) {
+      if (name.back() == '/') MakeFolder(name.substr(0, name.size() - 1));
+      else WriteFile(name, bytes);
+    }
+    for (const auto& [name, target] : run.links) fs::create_symlink(target, folder() / name);
+    for (const std::string& name : run.sockets) MakeSocket(name);
+    for (const auto& [path, bytes] : run.files_elsewhere) {
+      if (!fs::is_directory(fs::path(path).parent_path())) GTEST_SKIP() << "no folder for " << path;
+      std::ofstream file(path, std::ios::binary);
+      file << bytes;
+      elsewhere_[path] = bytes;
+    }
+  }
+
+  // A listening socket (bound with a relative name: the full one may be
+  // longer than a socket address holds).
+  void MakeSocket(const std::string& name) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", name.c_str());
+    const fs::path previous = fs::current_path();
+    fs::current_path(folder());
+    const int bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    fs::current_path(previous);
+    ::close(fd);  // the name stays
+    ASSERT_EQ(bound, 0) << name;
+  }
+
+  // Everything below the scratch root that the tool must leave alone: all
+  // but the output folder's entries, the notes file when the tool is to
+  // write it, the stand-ins and their records; and the files laid elsewhere.
+  Fingerprints Untouchable(const FaultRun& run) const {
+    const fs::path root = outside();
+    const std::set<std::string> skipped = {"run/fpc.calls", "run/notepad.calls", "run/fpc.exe", "run/notepad.exe"};
+    Fingerprints prints;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+      const std::string name = it->path().lexically_relative(root).generic_string();
+      // The output folder is the tool's when it is a folder; a plain file
+      // in its place is the user's.
+      const bool output = (name == "run/portedlib" || name.rfind("run/portedlib/", 0) == 0) &&
+                          fs::is_directory(fs::symlink_status(root / "run/portedlib"));
+      const bool notes = name == "run/vandrelinfo.txt" && run.notes != Notes::kKept;
+      if (name == "bin" || output || notes || skipped.count(name) != 0) {
+        if (it->is_directory() && !it->is_symlink()) it.disable_recursion_pending();
+        continue;
+      }
+      prints[name] = Fingerprint(it->path());
+      if (it->is_symlink()) it.disable_recursion_pending();
+    }
+    for (const auto& [path, bytes] : run.files_elsewhere) prints[path] = Fingerprint(path);
+    return prints;
+  }
+
+  // The output folder's entries, links as "-> target".
+  Files OutputFolder() const {
+    Files files;
+    const fs::path root = folder() / "portedlib";
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+      const std::string name = it->path().lexically_relative(root).generic_string();
+      if (it->is_symlink()) {
+        files[name] = "-> " + fs::read_symlink(it->path()).string();
+      } else if (it->is_directory()) {
+        files[name + "/"] = "";
+      } else {
+        std::ifstream file(it->path(), std::ios::binary);
+        files[name] = std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+      }
+    }
+    return files;
+  }
+
+  void ExpectOutputFolder(const std::optional<Files>& expected) {
+    const bool is_folder = fs::is_directory(fs::symlink_status(folder() / "portedlib"));
+    if (!expected) {
+      EXPECT_FALSE(is_folder) << "the output folder was made";
+      return;
+    }
+    ASSERT_TRUE(is_folder) << "no output folder";
+    const Files actual = OutputFolder();
+    for (const auto& [name, bytes] : *expected) {
+      auto found = actual.find(name);
+      if (found == actual.end()) ADD_FAILURE() << "missing in portedlib: " << name;
+      else if (found->second != bytes)
+        ADD_FAILURE() << "differs in portedlib: " << name << "\n  expected: " << Shown(bytes)
+                      << "\n  actual:   " << Shown(found->second);
+    }
+    for (const auto& [name, bytes] : actual)
+      if (expected->count(name) == 0) ADD_FAILURE() << "unexpected in portedlib: " << name;
+  }
+
+  void ExpectOutput(const std::string& out, const FaultRun& run) {
+    ASSERT_EQ(Shown(out.substr(0, run.out.size())), Shown(run.out)) << "whole output:\n" << Shown(out);
+    const std::string rest = out.substr(run.out.size());
+    if (!run.report) {
+      EXPECT_EQ(Shown(rest), "") << "after the expected output";
+      return;
+    }
+    const std::regex form("An unhandled exception occurred at \\$([0-9A-F]{8}) :\r\n" + RegexEscape(run.report->kind) +
+                          " : " + RegexEscape(run.report->message) + "\r\n((  \\$[0-9A-F]{8}\r\n){1,17})\r\n");
+    std::smatch match;
+    ASSERT_TRUE(std::regex_match(rest, match, form)) << "not the report of " << run.report->kind << " : "
+                                                     << run.report->message << ":\n" << Printable(rest);
+    EXPECT_EQ(match[2].str().substr(3, 8), match[1].str()) << "the first address is the failing place";
+  }
+
+  std::map<std::string, std::string> elsewhere_;
+};
+
+TEST_P(FaultTest, FinishesOrStopsWithTheRightTextAndChangesNothingElse) {
+  const FaultCase& c = GetParam();
+  const Target& target = CurrentTarget();
+  if (!target.windows && c.native_skip != nullptr) GTEST_SKIP() << c.native_skip;
+  if (target.windows && c.windows_skip != nullptr) GTEST_SKIP() << c.windows_skip;
+  const FaultRun run = c.make(folder());
+  Lay(run);
+  if (HasFatalFailure() || IsSkipped()) return;
+
+  RunOptions options;
+  options.stdin_bytes = run.stdin_bytes;
+  options.input = run.input;
+  options.output = run.output;
+  options.standins = run.standins;
+  options.timeout = run.timeout;
+  // Nothing but the stand-ins can be found: not the installed compiler, not
+  // a viewer named by the environment.
+  options.system_path = false;
+  options.env["VISUAL"] = std::nullopt;
+  options.env["EDITOR"] = std::nullopt;
+  for (const auto& [name, value] : run.env) options.env[name] = value;
+  if (target.windows) {
+    // Faults made from inside the system: a file held without sharing, a
+    // standard handle the tool does not get.
+    const bool runner_needed = !run.held.empty() || run.input == Input::kClosed || run.output == Output::kClosed;
+    if (runner_needed) {
+      const std::string runner = (fs::path(target.standin).parent_path() / "fault_runner.exe").string();
+      ASSERT_TRUE(fs::is_regular_file(runner)) << "no " << runner;
+      options.wrapper = {runner};
+      for (const std::string& name : run.held) options.wrapper.push_back("--hold=" + name);
+      if (run.input == Input::kClosed) {
+        options.wrapper.push_back("--no-stdin");
+        options.input = Input::kNull;
+      }
+      if (run.output == Output::kClosed) {
+        options.wrapper.push_back("--no-stdout");
+        options.output = Output::kPipe;
+      }
+    }
+  }
+
+  const Fingerprints before = Untouchable(run);
+  const ProcessResult result = Run(options);
+  SCOPED_TRACE("standard error: " + result.err);
+
+  ExpectOutput(result.out, run);
+  EXPECT_EQ(result.exit_status, run.status);
+  if (!target.windows) {
+    EXPECT_EQ(result.err, "") << "the tool writes nothing to standard error";
+  }
+  ExpectOutputFolder(run.portedlib);
+  if (run.notes == Notes::kWritten) {
+    EXPECT_EQ(Printable(ReadFile("vandrelinfo.txt")), Printable(NotesBytes(folder())));
+  } else if (run.notes == Notes::kAbsent) {
+    EXPECT_FALSE(Exists("vandrelinfo.txt")) << "notes written";
+  }
+  EXPECT_EQ(StandinCalls("fpc").size(), static_cast<std::size_t>(run.compiler_starts)) << "compiler starts";
+  EXPECT_EQ(StandinCalls("notepad").size(), static_cast<std::size_t>(run.viewer_starts)) << "viewer starts";
+  EXPECT_TRUE(SameFingerprints(before, Untouchable(run)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, FaultTest, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace vandrel::e2e

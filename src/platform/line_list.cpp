@@ -102,7 +102,8 @@ void LineWriter::Put(std::string_view line) {
     }
   }
   char* at = block_.get() + used_;
-  std::memcpy(at, line.data(), line.size());
+  // An empty view may hold no pointer at all, which memcpy must not get.
+  if (!line.empty()) std::memcpy(at, line.data(), line.size());
   at[line.size()] = '\r';
   at[line.size() + 1] = '\n';
   used_ += line.size() + 2;

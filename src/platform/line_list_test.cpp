@@ -83,6 +83,14 @@ TEST_F(LineListFileTest, LoadsAcrossReadBoundaries) {
   }
 }
 
+// Lines longer than the writer's block go out on their own, between lines
+// that are collected as usual.
+TEST_F(LineListFileTest, SavesLinesLongerThanAWriteBlock) {
+  const std::string long_line(3u << 20, 'x');
+  LineList({"a", long_line, "", long_line, "b"}).save("long.out");
+  EXPECT_TRUE(ReadFile("long.out") == "a\r\n" + long_line + "\r\n\r\n" + long_line + "\r\nb\r\n");
+}
+
 TEST_F(LineListFileTest, SaveEmptyListGivesEmptyFileAndReplacesOld) {
   WriteFile("out.txt", "old content\r\n");
   LineList().save("out.txt");

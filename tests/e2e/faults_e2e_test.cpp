@@ -267,8 +267,7 @@ FaultRun FailedRun(Files files, std::string out, std::string kind, std::string m
 std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
 
 const char kNoShareModes[] = "POSIX has no share modes: another program's open does not keep the tool out";
-const char kNoSockets[] = "a Unix socket is not something a Windows program meets in place of a file";
-const char kNoProcMem[] = "a file whose reads fail is made from /proc/self/mem, which Wine reads in its server";
+const char kNoSockets[] = "Wine shows a Windows program no Unix socket: the entry is missing there, not unopenable";
 
 // The cases, in the order of a run: the lists and sources, the output
 // folder, files that cannot be opened, the notes, the console, the programs,
@@ -407,7 +406,8 @@ const FaultCase kCases[] = {
      },
      nullptr, kNoSockets},
     // A read that fails once the file is open ends the run; no short copy
-    // is written.
+    // is written. (Reading /proc/self/mem from its start fails with EIO, also
+    // through Wine.)
     {"source_whose_read_fails",
      [](const fs::path&) {
        FaultRun run = FailedRun(Library(), kBanner + StartPair(), "EReadError", "Unable to read file \"graphs.pas\"");
@@ -415,8 +415,7 @@ const FaultCase kCases[] = {
        run.links["graphs.pas"] = "/proc/self/mem";
        run.portedlib = kPortedKolOnly;
        return run;
-     },
-     nullptr, kNoProcMem},
+     }},
 
     // --- The notes file. ---
     {"notes_path_taken_by_a_folder",

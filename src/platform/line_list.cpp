@@ -1,7 +1,9 @@
 #include "platform/line_list.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -15,7 +17,7 @@ namespace {
 constexpr std::size_t kFirstReadSize = 1024;
 // Large enough that the system sees few writes, small enough to stay cheap
 // beside the file in memory.
-constexpr std::size_t kWriteBlockSize = std::size_t{1} << 20;
+constexpr std::size_t kWriteBlockSize = std::size_t{64} << 10;
 
 void CheckIndex(int i, int count) {
   if (i < 0 || i >= count) Fail("EStringListError", "List index (" + std::to_string(i) + ") out of bounds");
@@ -51,21 +53,32 @@ FileBytes FileBytes::Read(const std::string& path) {
   return bytes;
 }
 
-LineSplitter::LineSplitter(std::string_view bytes)
-    : bytes_(bytes), next_cr_(Find('\r', 0)), next_lf_(Find('\n', 0)) {}
-
-std::size_t LineSplitter::Find(char c, std::size_t from) const {
-  if (from >= bytes_.size()) return bytes_.size();
-  const void* hit = std::memchr(bytes_.data() + from, c, bytes_.size() - from);
-  return hit == nullptr ? bytes_.size() : static_cast<std::size_t>(static_cast<const char*>(hit) - bytes_.data());
+std::size_t FindLineEnd(std::string_view bytes, std::size_t from) {
+  const char* data = bytes.data();
+  const std::size_t size = bytes.size();
+  std::size_t i = from;
+  if constexpr (std::endian::native == std::endian::little) {
+    // Eight bytes at a time; the lowest byte that is CR or LF comes first.
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    constexpr std::uint64_t kHighs = kOnes << 7;
+    for (; i + 8 <= size; i += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, data + i, 8);
+      const std::uint64_t cr = word ^ (kOnes * '\r');
+      const std::uint64_t lf = word ^ (kOnes * '\n');
+      const std::uint64_t hit = ((cr - kOnes) & ~cr & kHighs) | ((lf - kOnes) & ~lf & kHighs);
+      if (hit != 0) return i + static_cast<std::size_t>(std::countr_zero(hit) / 8);
+    }
+  }
+  for (; i < size; ++i)
+    if (data[i] == '\r' || data[i] == '\n') return i;
+  return size;
 }
 
 bool LineSplitter::Next(std::string_view* line) {
   const std::size_t n = bytes_.size();
   if (position_ >= n) return false;
-  if (next_cr_ < position_) next_cr_ = Find('\r', position_);
-  if (next_lf_ < position_) next_lf_ = Find('\n', position_);
-  const std::size_t end = std::min(next_cr_, next_lf_);
+  const std::size_t end = FindLineEnd(bytes_, position_);
   *line = bytes_.substr(position_, end - position_);
   if (end == n) {
     position_ = n;
@@ -107,6 +120,20 @@ void LineWriter::Put(std::string_view line) {
   at[line.size()] = '\r';
   at[line.size() + 1] = '\n';
   used_ += line.size() + 2;
+}
+
+void LineWriter::PutLines(std::string_view lines) {
+  if (lines.empty()) return;
+  if (lines.size() > kWriteBlockSize - used_) {
+    Flush();
+    // Large runs go out from where they are.
+    if (lines.size() >= kWriteBlockSize) {
+      WriteOut(lines.data(), lines.size());
+      return;
+    }
+  }
+  std::memcpy(block_.get() + used_, lines.data(), lines.size());
+  used_ += lines.size();
 }
 
 void LineWriter::Close() {

@@ -65,34 +65,46 @@ class FileBytes {
   std::size_t size_ = 0;
 };
 
+// The position of the first CR or LF at or after `from`, or bytes.size().
+std::size_t FindLineEnd(std::string_view bytes, std::size_t from);
+
 // The lines of file bytes by the rules of LineList::load, one at a time, as
 // views into the bytes.
 class LineSplitter {
  public:
-  explicit LineSplitter(std::string_view bytes);
+  explicit LineSplitter(std::string_view bytes) : bytes_(bytes) {}
 
   // Sets `*line` to the next line; false when there is none left.
   bool Next(std::string_view* line);
 
  private:
-  std::size_t Find(char c, std::size_t from) const;
-
   std::string_view bytes_;
   std::size_t position_ = 0;
-  // The next CR and LF at or after position_, or bytes_.size().
-  std::size_t next_cr_;
-  std::size_t next_lf_;
+};
+
+// Where lines go to be written as LineList::save writes them.
+class LineSink {
+ public:
+  // One line; the sink ends it with CR LF.
+  virtual void Put(std::string_view line) = 0;
+  // Lines that end in CR LF each already, as a whole.
+  virtual void PutLines(std::string_view lines) = 0;
+
+ protected:
+  ~LineSink() = default;
 };
 
 // Writes lines the way LineList::save writes them, each followed by CR LF,
 // collected into large blocks.
-class LineWriter {
+class LineWriter final : public LineSink {
  public:
   // Creates the file, or empties it; fails with EFCreateError.
   explicit LineWriter(const std::string& path);
 
-  // Fails with EInOutError "Disk Full" when the system does not take a block.
-  void Put(std::string_view line);
+  // Both fail with EInOutError "Disk Full" when the system does not take a
+  // block.
+  void Put(std::string_view line) override;
+  void PutLines(std::string_view lines) override;
 
   // Writes what is collected and closes the file; fails as Put() does. A
   // writer that is not closed closes its file without writing the rest.

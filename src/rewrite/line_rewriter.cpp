@@ -1,6 +1,8 @@
 #include "rewrite/line_rewriter.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include "rewrite/text_search.h"
@@ -15,35 +17,51 @@ constexpr std::string_view kAsmSwitch = "{$define asm_version}";
 // body, and the body wins.
 constexpr std::string_view kModeWords[] = {"uses", "unit ", "var", "const", "resourcestring", "begin", "end of uses"};
 constexpr int kModeOnWordCount = 2;
+// What a pattern is to the rewriting; a name can be a keyword as well.
+constexpr unsigned kName = 1;
+constexpr unsigned kModeOn = 2;
+constexpr unsigned kModeOff = 4;
 constexpr int kModeWordCount = 7;
 // The occurrence number is an 8-bit counter; a name that the prefix itself
 // contains would otherwise be found again after every replacement.
 constexpr int kMaxOccurrence = 255;
 constexpr std::size_t kNotFound = std::string_view::npos;
 
-char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - ('a' - 'A')) : c; }
-
 // The first position at or after `from` where `lowered` occurs in `text`
 // ignoring ASCII letter case, or kNotFound. `lowered` is not empty.
 std::size_t FindIgnoringCase(std::string_view text, std::size_t from, std::string_view lowered) {
   const std::size_t size = lowered.size();
   if (text.size() < size) return kNotFound;
-  const std::size_t last = text.size() - size;
-  const char first = lowered[0];
-  const char first_upper = UpperAscii(first);
+  const std::size_t last = text.size() - size;  // the last place it can start
   const char* data = text.data();
-  for (std::size_t i = from; i <= last; ++i) {
-    if (first == first_upper) {
-      // Not a letter: let memchr skip to the next candidate.
-      const void* hit = std::memchr(data + i, first, last - i + 1);
-      if (hit == nullptr) return kNotFound;
-      i = static_cast<std::size_t>(static_cast<const char*>(hit) - data);
-    } else if (data[i] != first && data[i] != first_upper) {
+  const auto first = static_cast<unsigned char>(lowered[0]);
+  const bool letter = first >= 'a' && first <= 'z';
+  // Setting bit 5 maps "A".."Z" onto "a".."z"; for a letter nothing else
+  // lands on it, so one comparison finds both cases.
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  const std::uint64_t wanted = kOnes * first;
+  const std::uint64_t fold = letter ? kOnes * 0x20u : 0;
+  std::size_t i = from;
+  while (i <= last) {
+    if (std::endian::native == std::endian::little && last - i >= 8) {
+      // Eight bytes at a time: the lowest byte equal to `first`, if any.
+      std::uint64_t word;
+      std::memcpy(&word, data + i, 8);
+      const std::uint64_t x = (word | fold) ^ wanted;
+      const std::uint64_t zero = (x - kOnes) & ~x & (kOnes << 7);
+      if (zero == 0) {
+        i += 8;
+        continue;
+      }
+      i += static_cast<std::size_t>(std::countr_zero(zero) / 8);
+    } else if (static_cast<unsigned char>(letter ? data[i] | 0x20 : data[i]) != first) {
+      ++i;
       continue;
     }
     std::size_t j = 1;
     while (j < size && LowerAscii(data[i + j]) == lowered[j]) ++j;
     if (j == size) return i;
+    ++i;
   }
   return kNotFound;
 }
@@ -65,6 +83,33 @@ std::size_t BodySize(std::string_view entry) {
 // per byte at most, and stay in the processor's cache.
 constexpr std::size_t kAheadPiece = std::size_t{32} << 10;
 
+// Lines [from, to) of `bytes` that the rewriting leaves alone: whole lines
+// with their line ends, the last one of the file perhaps without. They go
+// out as they are where the line ends are CR LF already.
+void PutUnchanged(std::string_view bytes, std::size_t from, std::size_t to, LineSink& out) {
+  std::size_t run = from;  // start of the lines that can go out as they are
+  std::size_t line = from;
+  while (line < to) {
+    const std::size_t end = FindLineEnd(bytes.substr(0, to), line);
+    if (end < to && bytes[end] == '\r' && end + 1 < to && bytes[end + 1] == '\n') {
+      line = end + 2;
+      continue;
+    }
+    out.PutLines(bytes.substr(run, line - run));
+    out.Put(bytes.substr(line, end - line));
+    line = end < to ? end + 1 : to;
+    run = line;
+  }
+  out.PutLines(bytes.substr(run, line - run));
+}
+
+// The start of the line that holds position `at`, not before `lowest` (a
+// line start).
+std::size_t LineStart(std::string_view bytes, std::size_t at, std::size_t lowest) {
+  while (at > lowest && bytes[at - 1] != '\r' && bytes[at - 1] != '\n') --at;
+  return at;
+}
+
 bool AgreeOnCommonLength(std::string_view a, std::string_view b) {
   const std::size_t size = std::min(a.size(), b.size());
   return a.substr(0, size) == b.substr(0, size);
@@ -81,6 +126,7 @@ LineRewriter::LineRewriter(std::string_view prefix, std::string_view file_name,
   std::size_t arena = 0;
   for (const std::string& listed : rename_list) arena += std::max(HeaderSize(listed), BodySize(listed));
   lowered_.reserve(arena);
+  scanner_.Reserve(arena);
   replacements_.reserve(arena + rename_list.size() * prefix.size());
   entries_.reserve(rename_list.size());
   for (const std::string& listed : rename_list) {
@@ -92,8 +138,11 @@ LineRewriter::LineRewriter(std::string_view prefix, std::string_view file_name,
     for (char c : longer) lowered_ += LowerAscii(c);
     entry.replacement_at = replacements_.size();
     replacements_.append(prefix).append(longer);
-    entry.header_id = scanner_.Add(longer.substr(0, entry.header_size));
-    entry.body_id = scanner_.Add(longer.substr(0, entry.body_size));
+    // The body name is the header name and its "."; the trie takes it from
+    // where the header name ends.
+    const auto [header_id, header_node] = scanner_.Extend(0, longer.substr(0, entry.header_size));
+    entry.header_id = header_id;
+    entry.body_id = entry.body_size == 0 ? -1 : scanner_.Extend(header_node, longer.substr(entry.header_size)).first;
     entries_.push_back(entry);
   }
   const std::size_t ids = static_cast<std::size_t>(scanner_.pattern_count());
@@ -107,6 +156,11 @@ LineRewriter::LineRewriter(std::string_view prefix, std::string_view file_name,
   for (std::size_t i = 0; i < entries_.size(); ++i)
     for (int id : {entries_[i].header_id, entries_[i].body_id})
       if (id >= 0) entry_list_[static_cast<std::size_t>(fill[static_cast<std::size_t>(id)]++)] = static_cast<int>(i);
+  roles_.assign(ids, 0);
+  for (std::size_t id = 0; id < ids; ++id)
+    if (entry_start_[id] != entry_start_[id + 1]) roles_[id] |= kName;
+  for (int i = 0; i < kModeWordCount; ++i)
+    roles_[static_cast<std::size_t>(mode_ids_[i])] |= i < kModeOnWordCount ? kModeOn : kModeOff;
 }
 
 void LineRewriter::UpdateMode() {
@@ -129,26 +183,32 @@ void LineRewriter::CollectCandidates(std::size_t first) {
       const int entry = entry_list_[static_cast<std::size_t>(i)];
       if (static_cast<std::size_t>(entry) >= first) candidates_.push_back(entry);
     }
-  std::sort(candidates_.begin(), candidates_.end());
+  if (candidates_.size() > 16) {
+    std::sort(candidates_.begin(), candidates_.end());
+  } else {
+    // Few, and mostly in order already.
+    for (std::size_t i = 1; i < candidates_.size(); ++i)
+      for (std::size_t j = i; j > 0 && candidates_[j - 1] > candidates_[j]; --j) std::swap(candidates_[j - 1], candidates_[j]);
+  }
   candidates_.erase(std::unique(candidates_.begin(), candidates_.end()), candidates_.end());
 }
 
 void LineRewriter::PreparePrefixChecks() {
   prefix_checks_ready_ = true;
   const std::string_view prefix = prefix_lowered_;
-  std::vector<std::string_view> patterns(std::begin(kModeWords), std::end(kModeWords));
-  for (const Entry& entry : entries_) {
-    patterns.push_back(LoweredName(entry, true));
-    patterns.push_back(LoweredName(entry, false));
-  }
-  for (std::string_view pattern : patterns) {
+  auto check = [&](std::string_view pattern) {
     // A pattern that begins before the prefix and ends inside it (ending
     // with all of it is a case of the next test).
     for (std::size_t t = 1; t < prefix.size() && t < pattern.size(); ++t)
-      if (pattern.substr(pattern.size() - t) == prefix.substr(0, t)) prefix_start_ends_a_pattern_ = true;
+      if (pattern.ends_with(prefix.substr(0, t))) prefix_start_ends_a_pattern_ = true;
     // A pattern that holds all of the prefix after something else.
-    for (std::size_t i = 1; i + prefix.size() <= pattern.size(); ++i)
-      if (pattern.substr(i, prefix.size()) == prefix) prefix_followers_.push_back(pattern.substr(i + prefix.size()));
+    for (std::size_t i = pattern.find(prefix, 1); i != std::string_view::npos; i = pattern.find(prefix, i + 1))
+      prefix_followers_.push_back(pattern.substr(i + prefix.size()));
+  };
+  for (std::string_view word : kModeWords) check(word);
+  for (const Entry& entry : entries_) {
+    check(LoweredName(entry, true));
+    check(LoweredName(entry, false));
   }
 }
 
@@ -171,6 +231,9 @@ void LineRewriter::PrepareRescanCheck(std::string_view name, RescanCheck* check)
   check->known = true;
   check->makes_patterns = false;
   check->breakable_words = 0;
+  check->overlaps_itself = false;
+  for (std::size_t b = 1; b < name.size(); ++b)
+    if (name.substr(0, b) == name.substr(name.size() - b)) check->overlaps_itself = true;
   const std::string_view prefix = prefix_lowered_;
   if (prefix.empty()) return;  // the lowered line stays as it was
   // A keyword that spans the insertion point: a part of it before, the rest
@@ -202,10 +265,10 @@ void LineRewriter::PrepareRescanCheck(std::string_view name, RescanCheck* check)
 
 std::string_view LineRewriter::Rewrite(std::string_view line) {
   if (!entries_.empty()) scanner_.Scan(line);
-  return RewriteScanned(line);
+  return RewriteScanned(line, nullptr);
 }
 
-std::string_view LineRewriter::RewriteScanned(std::string_view line) {
+std::string_view LineRewriter::RewriteScanned(std::string_view line, const LineHits* hits) {
   std::string_view text = line;
   current_buffer_ = -1;
   if (asm_switch_file_ && FindIgnoringCase(line, 0, kAsmSwitch) != kNotFound) {
@@ -215,6 +278,7 @@ std::string_view LineRewriter::RewriteScanned(std::string_view line) {
     current_buffer_ = 0;
     text = target;
     if (!entries_.empty()) scanner_.Scan(text);
+    hits = nullptr;
   }
   if (entries_.empty()) return text;
 
@@ -223,6 +287,7 @@ std::string_view LineRewriter::RewriteScanned(std::string_view line) {
   UpdateMode();
   if (!FoundAnyName()) return text;
   CollectCandidates(0);
+  if (hits != nullptr && RewriteFromHits(line, *hits, &text)) return text;
   std::size_t next = 0;
   while (next < candidates_.size()) {
     const auto index = static_cast<std::size_t>(candidates_[next++]);
@@ -243,6 +308,106 @@ std::string_view LineRewriter::RewriteScanned(std::string_view line) {
   return text;
 }
 
+void LineRewriter::RewriteAll(std::string_view bytes, LineSink& out) {
+  if (entries_.empty() && !asm_switch_file_) {
+    PutUnchanged(bytes, 0, bytes.size(), out);
+    return;
+  }
+  LineSplitter lines(bytes);
+  std::string_view line;
+  if (entries_.empty() || scanner_.SpansLineEnds()) {
+    while (lines.Next(&line)) out.Put(Rewrite(line));
+    return;
+  }
+  StartAhead(bytes);
+  if (asm_switch_file_) {
+    // Any line may hold the switch: each one is looked at.
+    while (lines.Next(&line)) out.Put(RewriteAhead(line));
+    return;
+  }
+  // From hit to hit. A line without a name is left as it is. A line with
+  // mode keywords sets the mode whatever it was before, so of the lines
+  // between two lines with names only the last with keywords counts, and
+  // only at the next line with a name. (When that last one is the line with
+  // the name itself, its scan gives the same update again.)
+  const std::size_t size = bytes.size();
+  std::size_t position = 0;   // where the lines not yet handed on start
+  std::size_t words_end = 0;  // end of the last line with keywords
+  unsigned words = 0;         // its keywords
+  for (;;) {
+    const PatternScanner::Hit* hit = NextHit(position);
+    if (hit == nullptr) break;
+    const std::size_t at = HitAt(*hit);
+    const unsigned roles = HitRoles(*hit);
+    if ((roles & kName) == 0) {
+      if (at >= words_end) {
+        words = 0;
+        words_end = FindLineEnd(bytes, at);
+      }
+      words |= roles;
+      ++ahead_hit_next_;
+      continue;
+    }
+    const std::size_t start = LineStart(bytes, at, position);
+    const std::size_t end = FindLineEnd(bytes, at);
+    UpdateModeFor(words);
+    words = 0;
+    words_end = 0;
+    PutUnchanged(bytes, position, start, out);
+    const std::string_view text = bytes.substr(start, end - start);
+    LineHits hits;
+    if (CollectLineHits(start, end, &hits)) {
+      scanner_.Begin();
+      for (std::size_t i = 0; i < hits.count; ++i) scanner_.Add(hits.first[i]);
+      out.Put(RewriteScanned(text, &hits));
+    } else {
+      out.Put(Rewrite(text));
+    }
+    position = end == size ? size : end + ((bytes[end] == '\r' && end + 1 < size && bytes[end + 1] == '\n') ? 2 : 1);
+  }
+  PutUnchanged(bytes, position, size, out);
+}
+
+const PatternScanner::Hit* LineRewriter::NextHit(std::size_t position) {
+  for (;;) {
+    while (ahead_hit_next_ < ahead_hit_count_) {
+      const PatternScanner::Hit& hit = ahead_hits_[ahead_hit_next_];
+      if (HitAt(hit) >= position) return &hit;
+      ++ahead_hit_next_;
+    }
+    if (ahead_scanned_ >= ahead_bytes_.size()) return nullptr;
+    const std::size_t size = std::min(kAheadPiece, ahead_bytes_.size() - ahead_scanned_);
+    ahead_piece_at_ = ahead_scanned_;
+    ahead_hit_count_ = scanner_.ScanAhead(ahead_bytes_.substr(ahead_scanned_, size), &ahead_state_, ahead_hits_.get());
+    ahead_hit_next_ = 0;
+    ahead_scanned_ += size;
+  }
+}
+
+unsigned LineRewriter::HitRoles(const PatternScanner::Hit& hit) const {
+  unsigned roles = 0;
+  scanner_.ForEachPatternAt(hit, [&](int id) { roles |= roles_[static_cast<std::size_t>(id)]; });
+  return roles;
+}
+
+void LineRewriter::UpdateModeFor(unsigned roles) {
+  if (roles & kModeOn) header_mode_ = true;
+  if (roles & kModeOff) header_mode_ = false;
+}
+
+bool LineRewriter::CollectLineHits(std::size_t start, std::size_t end, LineHits* hits) {
+  // Back to the line's first hit: its keywords came before the name.
+  std::size_t first = ahead_hit_next_;
+  while (first > 0 && HitAt(ahead_hits_[first - 1]) >= start) --first;
+  const bool all_at_hand = start >= ahead_piece_at_ && end <= ahead_scanned_;
+  std::size_t last = ahead_hit_next_;
+  while (last < ahead_hit_count_ && HitAt(ahead_hits_[last]) < end) ++last;
+  ahead_hit_next_ = last;
+  if (!all_at_hand) return false;
+  *hits = LineHits{ahead_hits_.get() + first, last - first, start - ahead_piece_at_};
+  return true;
+}
+
 void LineRewriter::StartAhead(std::string_view bytes) {
   ahead_bytes_ = bytes;
   ahead_scanned_ = 0;
@@ -254,12 +419,14 @@ void LineRewriter::StartAhead(std::string_view bytes) {
 }
 
 std::string_view LineRewriter::RewriteAhead(std::string_view line) {
-  const std::size_t end = static_cast<std::size_t>(line.data() - ahead_bytes_.data()) + line.size();
+  const std::size_t start = static_cast<std::size_t>(line.data() - ahead_bytes_.data());
+  const std::size_t end = start + line.size();
   scanner_.Begin();
+  std::size_t first_hit = ahead_hit_next_;
   for (;;) {
     while (ahead_hit_next_ < ahead_hit_count_) {
       const PatternScanner::Hit& hit = ahead_hits_[ahead_hit_next_];
-      if (ahead_piece_at_ + hit.offset >= end) break;
+      if (ahead_piece_at_ + hit.offset() >= end) break;
       scanner_.Add(hit);
       ++ahead_hit_next_;
     }
@@ -269,8 +436,102 @@ std::string_view LineRewriter::RewriteAhead(std::string_view line) {
     ahead_hit_count_ = scanner_.ScanAhead(ahead_bytes_.substr(ahead_scanned_, size), &ahead_state_, ahead_hits_.get());
     ahead_hit_next_ = 0;
     ahead_scanned_ += size;
+    first_hit = 0;
   }
-  return RewriteScanned(line);
+  // A line that began in an earlier piece has its first hits gone with it.
+  if (start < ahead_piece_at_) return RewriteScanned(line, nullptr);
+  const LineHits hits{ahead_hits_.get() + first_hit, ahead_hit_next_ - first_hit, start - ahead_piece_at_};
+  return RewriteScanned(line, &hits);
+}
+
+bool LineRewriter::RewriteFromHits(std::string_view line, const LineHits& hits, std::string_view* result) {
+  // Lines with many hits go the general way, which walks them once; with
+  // fewer hits than the cap no entry can reach it here.
+  constexpr std::size_t kMostHits = 64;
+  static_assert(kMostHits < kMaxOccurrence);
+  if (hits.count > kMostHits || prefix_lowered_.empty()) return false;
+  // The entries that act, in the mode the whole line keeps: the mode can
+  // only change when a keyword is made or broken.
+  if (++wanted_number_ == 0) {
+    std::fill(wanted_.begin(), wanted_.end(), 0);
+    wanted_number_ = 1;
+  }
+  wanted_.resize(static_cast<std::size_t>(scanner_.pattern_count()), 0);
+  const bool header = header_mode_;
+  bool any = false;
+  for (int index : candidates_) {
+    Entry& entry = entries_[static_cast<std::size_t>(index)];
+    const int id = header ? entry.header_id : entry.body_id;
+    if (id < 0 || !scanner_.Found(id)) continue;
+    RescanCheck& check = entry.rescan[header ? 1 : 0];
+    if (!check.known) PrepareRescanCheck(LoweredName(entry, header), &check);
+    if (check.overlaps_itself || NeedsRescan(entry, header)) return false;
+    wanted_[static_cast<std::size_t>(id)] = wanted_number_;
+    any = true;
+  }
+  if (!any) return false;
+  // Where the wanted names start, in the order of their ends.
+  name_places_.clear();
+  for (std::size_t i = 0; i < hits.count; ++i) {
+    const PatternScanner::Hit& hit = hits.first[i];
+    const std::size_t hit_end = hit.offset() - hits.line_offset + 1;
+    scanner_.ForEachPatternAt(hit, [&](int id) {
+      if (wanted_[static_cast<std::size_t>(id)] == wanted_number_)
+        name_places_.push_back(Place{hit_end - scanner_.pattern_length(id), id});
+    });
+  }
+  // Each entry in turn prefixes its occurrences that earlier insertions have
+  // not split. Nothing else moves in the lowered line, so the k-th
+  // occurrence it finds is the k-th of these.
+  insertions_.clear();
+  for (int index : candidates_) {
+    const Entry& entry = entries_[static_cast<std::size_t>(index)];
+    const int id = header ? entry.header_id : entry.body_id;
+    if (id < 0 || !scanner_.Found(id)) continue;
+    const std::size_t size = scanner_.pattern_length(id);
+    const std::size_t before = insertions_.size();
+    for (const Place& place : name_places_) {
+      if (place.who != id) continue;
+      bool split = false;
+      for (std::size_t i = 0; i < before && !split; ++i)
+        split = insertions_[i].at > place.at && insertions_[i].at < place.at + size;
+      if (!split) insertions_.push_back(Place{place.at, index});
+    }
+  }
+  // The line with each inserted name in the entry's letter case (later
+  // entries over earlier ones) and the prefixes in front.
+  std::string& out = buffers_[0];
+  out.assign(line);
+  for (const Place& insertion : insertions_) {
+    const Entry& entry = entries_[static_cast<std::size_t>(insertion.who)];
+    const std::string_view name = Replacement(entry, header).substr(prefix_lowered_.size());
+    std::memcpy(out.data() + insertion.at, name.data(), name.size());
+  }
+  if (insertions_.empty()) {
+    *result = line;
+    return true;
+  }
+  // In place order; the few insertions of a line are sorted by inserting.
+  for (std::size_t i = 1; i < insertions_.size(); ++i)
+    for (std::size_t j = i; j > 0 && insertions_[j - 1].at > insertions_[j].at; --j)
+      std::swap(insertions_[j - 1], insertions_[j]);
+  const std::string_view prefix = Replacement(entries_[static_cast<std::size_t>(insertions_[0].who)], header)
+                                      .substr(0, prefix_lowered_.size());
+  std::string& target = buffers_[1];
+  target.resize(line.size() + insertions_.size() * prefix.size());
+  char* to = target.data();
+  std::size_t copied = 0;
+  for (const Place& insertion : insertions_) {
+    std::memcpy(to, out.data() + copied, insertion.at - copied);
+    to += insertion.at - copied;
+    std::memcpy(to, prefix.data(), prefix.size());
+    to += prefix.size();
+    copied = insertion.at;
+  }
+  std::memcpy(to, out.data() + copied, line.size() - copied);
+  current_buffer_ = 1;
+  *result = target;
+  return true;
 }
 
 // The loop "prefix the k-th occurrence, k = 1, 2, ... 255" over the line

@@ -45,20 +45,11 @@ class LineRewriter {
   std::string_view Rewrite(std::string_view line);
 
   // Rewrites every line of a whole file's bytes, split as LineList::load
-  // splits them, and hands each result to `put` in order (as Rewrite()
-  // returns it). Scans the bytes ahead in large pieces, which is faster than
-  // line by line.
-  template <class Put>
-  void RewriteAll(std::string_view bytes, Put&& put) {
-    LineSplitter lines(bytes);
-    std::string_view line;
-    if (entries_.empty() || scanner_.SpansLineEnds()) {
-      while (lines.Next(&line)) put(Rewrite(line));
-      return;
-    }
-    StartAhead(bytes);
-    while (lines.Next(&line)) put(RewriteAhead(line));
-  }
+  // splits them, and hands the results to `out` in order. Scans the bytes
+  // ahead in large pieces, and passes the runs of lines that hold no name
+  // on as they are (with their line ends made CR LF), so that a line costs
+  // little more than its bytes unless it mentions a name.
+  void RewriteAll(std::string_view bytes, LineSink& out);
 
   bool header_mode() const { return header_mode_; }
 
@@ -68,6 +59,7 @@ class LineRewriter {
   struct RescanCheck {
     bool known = false;
     bool makes_patterns = false;         // it can make some pattern
+    bool overlaps_itself = false;        // two occurrences of the name can overlap
     std::uint8_t breakable_words = 0;    // bit i: it can break mode keyword i
   };
 
@@ -89,8 +81,20 @@ class LineRewriter {
         .substr(entry.replacement_at, prefix_lowered_.size() + (header ? entry.header_size : entry.body_size));
   }
 
+  // The hits of one line, when all of them are at hand.
+  struct LineHits {
+    const PatternScanner::Hit* first;
+    std::size_t count;
+    std::size_t line_offset;  // where the line starts, counted as the hits' offsets are
+  };
+
   // The rewriting of one line whose scan result is in scanner_.
-  std::string_view RewriteScanned(std::string_view line);
+  std::string_view RewriteScanned(std::string_view line, const LineHits* hits);
+  // The rewriting from the places where the names occur, taken from the
+  // hits, without searching: possible when no replacement can make or break
+  // an occurrence of anything except by moving it, and no name overlaps
+  // itself. False, and nothing done, when that is not so.
+  bool RewriteFromHits(std::string_view line, const LineHits& hits, std::string_view* result);
   // Applies the mode update to the line of the scan result.
   void UpdateMode();
   // Whether the scan result holds some search name.
@@ -112,7 +116,20 @@ class LineRewriter {
 
   // Scanning ahead over a file's bytes for RewriteAll().
   void StartAhead(std::string_view bytes);
+  // The rewriting of the next line, with its hits from the scan ahead.
   std::string_view RewriteAhead(std::string_view line);
+  // The next hit that is not before `position`, scanning further pieces as
+  // needed; null at the end of the bytes.
+  const PatternScanner::Hit* NextHit(std::size_t position);
+  std::size_t HitAt(const PatternScanner::Hit& hit) const { return ahead_piece_at_ + hit.offset(); }
+  // What the patterns of a hit are: kName, kModeOn, kModeOff bits.
+  unsigned HitRoles(const PatternScanner::Hit& hit) const;
+  // The mode update for a line that holds the keywords of `roles`.
+  void UpdateModeFor(unsigned roles);
+  // The whole hits of the line bytes [start, end) into `*hits`, the
+  // pending hit being one of them; false when some are no longer, or not
+  // yet, at hand.
+  bool CollectLineHits(std::size_t start, std::size_t end, LineHits* hits);
 
   std::string prefix_lowered_;
   bool asm_switch_file_;
@@ -127,6 +144,7 @@ class LineRewriter {
   // .. entry_start_[id + 1]).
   std::vector<int> entry_start_;
   std::vector<int> entry_list_;
+  std::vector<unsigned char> roles_;  // per scanner id: kName, kModeOn, kModeOff bits
 
   bool prefix_checks_ready_ = false;
   bool prefix_start_ends_a_pattern_ = false;        // some pattern ends in a start of the prefix
@@ -138,6 +156,14 @@ class LineRewriter {
   int current_buffer_ = -1;
   std::vector<int> candidates_;
   std::vector<std::size_t> occurrences_;
+  struct Place {
+    std::size_t at;
+    int who;  // a scanner id, or an entry
+  };
+  std::vector<Place> name_places_;
+  std::vector<Place> insertions_;
+  std::vector<std::uint32_t> wanted_;
+  std::uint32_t wanted_number_ = 0;
 
   std::string_view ahead_bytes_;
   std::size_t ahead_scanned_ = 0;     // bytes scanned so far

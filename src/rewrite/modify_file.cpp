@@ -27,7 +27,7 @@ void ModifyFile(std::string_view prefix, const std::string& file_name, bool rena
   const FileBytes source = FileBytes::Read(file_name);
   LineWriter output(OutputName(prefix, file_name, rename));
   LineRewriter rewriter(prefix, file_name, rename_list.lines());
-  rewriter.RewriteAll(source.view(), [&output](std::string_view line) { output.Put(line); });
+  rewriter.RewriteAll(source.view(), output);
   output.Close();
 }
 

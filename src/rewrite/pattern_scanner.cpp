@@ -16,35 +16,47 @@ constexpr int kParts = 4;
 
 }  // namespace
 
-int PatternScanner::Add(std::string_view pattern) {
-  if (pattern.empty()) return -1;
-  int node = 0;
-  for (char c : pattern) {
+void PatternScanner::Reserve(std::size_t bytes) {
+  const std::size_t nodes = first_child_.size() + bytes;
+  first_child_.reserve(nodes);
+  next_sibling_.reserve(nodes);
+  node_byte_.reserve(nodes);
+  node_pattern_.reserve(nodes);
+  node_depth_.reserve(nodes);
+}
+
+int PatternScanner::Add(std::string_view pattern) { return Extend(0, pattern).first; }
+
+std::pair<int, int> PatternScanner::Extend(int node, std::string_view more) {
+  if (node == 0 && more.empty()) return {-1, 0};
+  for (char c : more) {
     const auto byte = static_cast<unsigned char>(LowerAscii(c));
     byte_used_[byte] = true;
-    int child = first_child_[static_cast<std::size_t>(node)];
-    while (child >= 0 && node_byte_[static_cast<std::size_t>(child)] != byte)
-      child = next_sibling_[static_cast<std::size_t>(child)];
+    int child = node == 0 ? root_child_[byte] : Child(node, byte);
     if (child < 0) {
       child = static_cast<int>(first_child_.size());
       first_child_.push_back(-1);
       next_sibling_.push_back(first_child_[static_cast<std::size_t>(node)]);
       node_byte_.push_back(byte);
       node_pattern_.push_back(-1);
+      node_depth_.push_back(node_depth_[static_cast<std::size_t>(node)] + 1);
       first_child_[static_cast<std::size_t>(node)] = child;
+      if (node == 0) root_child_[byte] = child;
     }
     node = child;
   }
   int& id = node_pattern_[static_cast<std::size_t>(node)];
   if (id < 0) {
     id = static_cast<int>(pattern_lengths_.size());
-    pattern_lengths_.push_back(pattern.size());
-    longest_ = std::max(longest_, pattern.size());
+    const auto length = static_cast<std::size_t>(node_depth_[static_cast<std::size_t>(node)]);
+    pattern_lengths_.push_back(length);
+    longest_ = std::max(longest_, length);
   }
-  return id;
+  return {id, node};
 }
 
 int PatternScanner::Child(int node, unsigned char byte) const {
+  if (node == 0) return root_child_[byte];
   int child = first_child_[static_cast<std::size_t>(node)];
   while (child >= 0 && node_byte_[static_cast<std::size_t>(child)] != byte)
     child = next_sibling_[static_cast<std::size_t>(child)];
@@ -143,16 +155,16 @@ std::size_t PatternScanner::ScanAhead(std::string_view bytes, std::uint32_t* sta
   const std::size_t size = bytes.size();
   const std::uint32_t* table = transitions_.get();
   const unsigned char* class_of = class_of_;
-  // One part from `begin` to `end`, its hits written from hits[begin] on;
-  // the hit is stored at every byte and kept when its low bit says so.
+  // A hit is stored at every byte and kept when the state's low bit says so,
+  // which costs less than a branch that the processor cannot foretell.
   auto run = [&](std::size_t begin, std::size_t end, std::uint32_t s, Hit* out) {
-    std::size_t kept = 0;
+    Hit* next = out;
     for (std::size_t i = begin; i < end; ++i) {
       s = table[(s >> 1) + class_of[data[i]]];
-      out[kept] = Hit{static_cast<std::uint32_t>(i), s};
-      kept += s & 1;
+      next->bits = (static_cast<std::uint64_t>(i) << 32) | s;
+      next += s & 1;
     }
-    return std::pair<std::uint32_t, std::size_t>(s, kept);
+    return std::pair<std::uint32_t, std::size_t>(s, static_cast<std::size_t>(next - out));
   };
   if (size < kSmallestSplit || longest_ == 0) {
     auto [s, kept] = run(0, size, *state, hits);
@@ -166,7 +178,6 @@ std::size_t PatternScanner::ScanAhead(std::string_view bytes, std::uint32_t* sta
   std::size_t bound[kParts + 1];
   for (int k = 0; k <= kParts; ++k) bound[k] = size * static_cast<std::size_t>(k) / kParts;
   std::uint32_t s[kParts];
-  std::size_t kept[kParts] = {};
   s[0] = *state;
   for (int k = 1; k < kParts; ++k) {
     std::uint32_t warm = 0;
@@ -174,47 +185,49 @@ std::size_t PatternScanner::ScanAhead(std::string_view bytes, std::uint32_t* sta
       warm = table[(warm >> 1) + class_of[data[i]]];
     s[k] = warm;
   }
-  // The parts in step, so that the lookups of one do not wait for another's.
+  // The parts in step, so that the lookups of one do not wait for another's;
+  // the offsets are counted from each part's start until the end.
   std::size_t common = bound[1] - bound[0];
   for (int k = 1; k < kParts; ++k) common = std::min(common, bound[k + 1] - bound[k]);
-  Hit* out0 = hits + bound[0];
-  Hit* out1 = hits + bound[1];
-  Hit* out2 = hits + bound[2];
-  Hit* out3 = hits + bound[3];
   const unsigned char* in0 = data + bound[0];
   const unsigned char* in1 = data + bound[1];
   const unsigned char* in2 = data + bound[2];
   const unsigned char* in3 = data + bound[3];
+  Hit* out0 = hits + bound[0];
+  Hit* out1 = hits + bound[1];
+  Hit* out2 = hits + bound[2];
+  Hit* out3 = hits + bound[3];
   std::uint32_t s0 = s[0], s1 = s[1], s2 = s[2], s3 = s[3];
-  std::size_t k0 = 0, k1 = 0, k2 = 0, k3 = 0;
   for (std::size_t i = 0; i < common; ++i) {
     s0 = table[(s0 >> 1) + class_of[in0[i]]];
     s1 = table[(s1 >> 1) + class_of[in1[i]]];
     s2 = table[(s2 >> 1) + class_of[in2[i]]];
     s3 = table[(s3 >> 1) + class_of[in3[i]]];
-    out0[k0] = Hit{static_cast<std::uint32_t>(bound[0] + i), s0};
-    out1[k1] = Hit{static_cast<std::uint32_t>(bound[1] + i), s1};
-    out2[k2] = Hit{static_cast<std::uint32_t>(bound[2] + i), s2};
-    out3[k3] = Hit{static_cast<std::uint32_t>(bound[3] + i), s3};
-    k0 += s0 & 1;
-    k1 += s1 & 1;
-    k2 += s2 & 1;
-    k3 += s3 & 1;
+    const std::uint64_t at = static_cast<std::uint64_t>(i) << 32;
+    out0->bits = at | s0;
+    out0 += s0 & 1;
+    out1->bits = at | s1;
+    out1 += s1 & 1;
+    out2->bits = at | s2;
+    out2 += s2 & 1;
+    out3->bits = at | s3;
+    out3 += s3 & 1;
   }
   s[0] = s0, s[1] = s1, s[2] = s2, s[3] = s3;
-  kept[0] = k0, kept[1] = k1, kept[2] = k2, kept[3] = k3;
+  Hit* ends[kParts] = {out0, out1, out2, out3};
+  std::size_t total = 0;
   for (int k = 0; k < kParts; ++k) {
-    auto [last, more] = run(bound[k] + common, bound[k + 1], s[k], hits + bound[k] + kept[k]);
+    Hit* first = hits + bound[k];
+    const std::uint64_t shift = static_cast<std::uint64_t>(bound[k]) << 32;
+    for (Hit* hit = first; hit != ends[k]; ++hit) hit->bits += shift;
+    auto [last, more] = run(bound[k] + common, bound[k + 1], s[k], ends[k]);
     s[k] = last;
-    kept[k] += more;
+    // Close the gaps between the parts' hits.
+    const std::size_t kept = static_cast<std::size_t>(ends[k] - first) + more;
+    std::memmove(hits + total, first, kept * sizeof(Hit));
+    total += kept;
   }
   *state = s[kParts - 1];
-  // Close the gaps between the parts' hits.
-  std::size_t total = kept[0];
-  for (int k = 1; k < kParts; ++k) {
-    std::memmove(hits + total, hits + bound[k], kept[k] * sizeof(Hit));
-    total += kept[k];
-  }
   return total;
 }
 

@@ -8,21 +8,33 @@
 // hits that ScanAhead() recorded over a larger buffer.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
+#include <iterator>
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vandrel {
 
 class PatternScanner {
  public:
+  PatternScanner() { std::fill(std::begin(root_child_), std::end(root_child_), -1); }
+
   // Adds a pattern and returns its id, 0, 1, 2 ... in the order of first
   // addition. Patterns equal after LowerAscii get the same id; the empty
   // pattern is refused with -1 (it occurs nowhere, as PosOf has it). All
   // patterns must be added before the first search.
   int Add(std::string_view pattern);
+  // Makes room for patterns of `bytes` bytes in all, so that adding them
+  // does not move the trie.
+  void Reserve(std::size_t bytes);
+  // Adds the pattern that is the one ending at trie node `node` followed by
+  // `more`, without walking the first part again; returns its id and its
+  // node. Extend(0, pattern) is Add(pattern).
+  std::pair<int, int> Extend(int node, std::string_view more);
 
   int pattern_count() const { return static_cast<int>(pattern_lengths_.size()); }
   // The length of the longest pattern, 0 when there is none.
@@ -35,8 +47,9 @@ class PatternScanner {
   // A place in the text where some pattern ends: the byte's offset from the
   // start of the scanned range, and the automaton's state after it.
   struct Hit {
-    std::uint32_t offset;
-    std::uint32_t state;
+    std::uint64_t bits;  // offset in the high half, state in the low half
+    std::size_t offset() const { return static_cast<std::size_t>(bits >> 32); }
+    std::uint32_t state() const { return static_cast<std::uint32_t>(bits); }
   };
   // Records the hits of `bytes` (fewer than 2^32 of them) into `hits`, which
   // has room for bytes.size() hits, in offset order, and returns their
@@ -52,11 +65,22 @@ class PatternScanner {
 
   // Starts an empty result; Add(hit) puts the patterns of a hit into it.
   void Begin();
-  void Add(const Hit& hit) { AddState(hit.state); }
+  void Add(const Hit& hit) { AddState(hit.state()); }
 
   // The result of the last Scan(), or of the Add() calls since Begin().
   const std::vector<int>& found() const { return found_; }
   bool Found(int id) const { return seen_[static_cast<std::size_t>(id)] == result_number_; }
+
+  std::size_t pattern_length(int id) const { return pattern_lengths_[static_cast<std::size_t>(id)]; }
+
+  // Calls `visit(id)` for every pattern that ends where a hit was recorded,
+  // longest first.
+  template <class Visit>
+  void ForEachPatternAt(const Hit& hit, Visit&& visit) const {
+    int node = static_cast<int>((hit.state() >> 1) >> row_shift_);
+    if (node_pattern_[static_cast<std::size_t>(node)] < 0) node = output_link_[static_cast<std::size_t>(node)];
+    for (; node >= 0; node = output_link_[static_cast<std::size_t>(node)]) visit(node_pattern_[static_cast<std::size_t>(node)]);
+  }
 
   // The trie of the lowered patterns, for callers that reason about which
   // patterns a text could contain: the child of `node` (0 is the root) on
@@ -76,6 +100,8 @@ class PatternScanner {
   std::vector<int> next_sibling_ = {-1};
   std::vector<unsigned char> node_byte_ = {0};
   std::vector<int> node_pattern_ = {-1};
+  std::vector<int> node_depth_ = {0};
+  int root_child_[256];
   std::vector<std::size_t> pattern_lengths_;
   std::size_t longest_ = 0;
   bool byte_used_[256] = {};

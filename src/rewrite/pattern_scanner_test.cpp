@@ -84,7 +84,7 @@ TEST(PatternScannerTest, ScanAheadMatchesScanPerLine) {
     for (std::size_t at = 0; at < text.size();) {
       const std::size_t piece = std::min(text.size() - at, 1 + static_cast<std::size_t>(random() % 20000));
       const std::size_t got = ahead.ScanAhead(std::string_view(text).substr(at, piece), &state, hits.data() + count);
-      for (std::size_t i = count; i < count + got; ++i) hits[i].offset += static_cast<std::uint32_t>(at);
+      for (std::size_t i = count; i < count + got; ++i) hits[i].bits += static_cast<std::uint64_t>(at) << 32;
       count += got;
       at += piece;
     }
@@ -94,7 +94,7 @@ TEST(PatternScannerTest, ScanAheadMatchesScanPerLine) {
       std::size_t end = text.find_first_of("\r\n", start);
       if (end == std::string::npos) end = text.size();
       ahead.Begin();
-      while (next < count && hits[next].offset < end) ahead.Add(hits[next++]);
+      while (next < count && hits[next].offset() < end) ahead.Add(hits[next++]);
       const std::string_view line = std::string_view(text).substr(start, end - start);
       ASSERT_EQ(Sorted(ahead.found()), Sorted(plain.Scan(line))) << "round " << round << " line at " << start;
       start = end + 1;

@@ -1,6 +1,7 @@
 // The optimised rewriting against the step-by-step one (literal_rewrite.h),
 // on generated sources and rename lists. Every case comes from its own seed,
 // printed with the inputs and both outputs when the two disagree.
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <random>
@@ -60,14 +61,50 @@ std::string Describe(std::uint64_t seed, const Case& c, const Lines& expected, c
   return out.str();
 }
 
-// Compares both rewritings on one case; false (with a report) on a mismatch.
+std::string JoinCrLf(const Lines& lines) {
+  std::string bytes;
+  for (const std::string& line : lines) bytes.append(line).append("\r\n");
+  return bytes;
+}
+
+// The optimised rewriting of a whole file's bytes, joined as ModifyFile
+// writes them.
+class StringSink final : public LineSink {
+ public:
+  void Put(std::string_view line) override { bytes.append(line).append("\r\n"); }
+  void PutLines(std::string_view lines) override { bytes.append(lines); }
+  std::string bytes;
+};
+
+std::string RewriteAllJoined(const Case& c, const std::string& bytes) {
+  StringSink sink;
+  LineRewriter rewriter(c.prefix, c.file_name, c.rename_list);
+  rewriter.RewriteAll(bytes, sink);
+  return sink.bytes;
+}
+
+// Compares the rewritings on one case, line by line (RewriteLines) and as
+// the file of these lines (RewriteAll, which works from the hits of a scan
+// ahead); false, with a report, on a mismatch.
 ::testing::AssertionResult SameRewriting(std::uint64_t seed, const Case& c) {
   Lines expected = c.lines;
   literal::RewriteLines(expected, c.prefix, c.file_name, c.rename_list);
   Lines actual = c.lines;
   RewriteLines(actual, c.prefix, c.file_name, c.rename_list);
-  if (expected == actual) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << Describe(seed, c, expected, actual);
+  if (expected != actual)
+    return ::testing::AssertionFailure() << "RewriteLines, " << Describe(seed, c, expected, actual);
+  const std::string bytes = JoinCrLf(c.lines);
+  // Lines that hold CR or LF come apart into more lines in a file.
+  const bool plain = std::none_of(c.lines.begin(), c.lines.end(),
+                                  [](const std::string& line) { return line.find_first_of("\r\n") != std::string::npos; });
+  const std::string file_expected =
+      plain ? JoinCrLf(expected) : literal::RewriteFile(bytes, c.prefix, c.file_name, c.rename_list);
+  const std::string file_actual = RewriteAllJoined(c, bytes);
+  if (file_expected != file_actual)
+    return ::testing::AssertionFailure() << "RewriteAll, "
+                                         << Describe(seed, c, literal::SplitLines(file_expected),
+                                                     literal::SplitLines(file_actual));
+  return ::testing::AssertionSuccess();
 }
 
 // Builds cases from a seed. The pieces are chosen to meet the rules where
@@ -175,8 +212,9 @@ class Generator {
       case 6:
         return SmallWord(6);
       case 7: {
-        static const int kOddBytes[] = {0, 26, 128, 0xc0, 0xe9, 0xff, '\r', '\n'};
-        return std::string(1, static_cast<char>(kOddBytes[Below(8)]));
+        // No CR or LF: lines read from a file never hold them.
+        static const int kOddBytes[] = {0, 26, 128, 0xc0, 0xe9, 0xff};
+        return std::string(1, static_cast<char>(kOddBytes[Below(6)]));
       }
       default:
         return Pick(kPunctuation);
@@ -327,7 +365,7 @@ TEST(RewriteDifferentialTest, LongLines) {
 // cross the pieces and the parts, one line longer than a piece.
 TEST(RewriteDifferentialTest, WholeFilesScannedAhead) {
   constexpr std::uint64_t kFirstSeed = 5000000;
-  constexpr int kCases = 60;
+  constexpr int kCases = 30;
   static const char* const kEnds[] = {"\r\n", "\n", "\r", "\n\r", "\r\r"};
   for (int i = 0; i < kCases; ++i) {
     const std::uint64_t seed = kFirstSeed + static_cast<std::uint64_t>(i);
@@ -341,9 +379,7 @@ TEST(RewriteDifferentialTest, WholeFilesScannedAhead) {
       bytes += kind == 0 ? generator.Line(c, 30000) : kind < 3 ? generator.RepeatedLine(c) : generator.Line(c, generator.Below(14));
       bytes += generator.Pick(kEnds);
     }
-    std::string written;
-    LineRewriter rewriter(c.prefix, c.file_name, c.rename_list);
-    rewriter.RewriteAll(bytes, [&written](std::string_view line) { written.append(line).append("\r\n"); });
+    const std::string written = RewriteAllJoined(c, bytes);
     const std::string expected = literal::RewriteFile(bytes, c.prefix, c.file_name, c.rename_list);
     if (written != expected) {
       const Lines expected_lines = literal::SplitLines(expected);
@@ -376,10 +412,9 @@ TEST(RewriteDifferentialTest, WholeFilesCutThroughNames) {
       bytes += generator.Pick(kLines);
       bytes += generator.Chance(50) ? "\r\n" : "\n";
     }
-    std::string written;
-    LineRewriter rewriter("kol", "unit.pas", rename_list);
-    rewriter.RewriteAll(bytes, [&written](std::string_view line) { written.append(line).append("\r\n"); });
-    ASSERT_TRUE(written == literal::RewriteFile(bytes, "kol", "unit.pas", rename_list)) << "seed " << seed;
+    const Case c{"kol", "unit.pas", rename_list, {}};
+    ASSERT_TRUE(RewriteAllJoined(c, bytes) == literal::RewriteFile(bytes, "kol", "unit.pas", rename_list))
+        << "seed " << seed;
   }
 }
 

@@ -481,6 +481,27 @@ const FaultCase kCases[] = {
        });
      }},
 
+    // A reader that has gone away: the run ends with the failure status, not
+    // killed by a signal.
+    {"stdout_reader_gone_at_the_first_wait",
+     [](const fs::path&) {
+       FaultRun run;
+       run.output = Output::kNoReader;
+       run.status = 217;
+       return run;
+     }},
+    {"stdout_reader_gone_in_a_complete_run",
+     [](const fs::path&) {
+       return CompleteRun([](FaultRun& r) {
+         r.output = Output::kNoReader;
+         r.out = "";
+         r.status = 217;
+         r.notes = Notes::kAbsent;
+         r.compiler_starts = 0;
+         r.viewer_starts = 0;
+       });
+     }},
+
     // --- Standard input: at its end every wait returns at once and the
     // question counts as answered "N"; a closed one fails. ---
     {"end_of_input_at_the_lists_wait",
@@ -612,6 +633,13 @@ const FaultCase kCases[] = {
          r.files["gra\x1aphs.pas"] = "unit Graphs;\r\n";
          r.portedlib = With(kPortedKolOnly, {{"gra\x1aphs.pas", "unit kolgraphs;\r\n"}});
        });
+     }},
+
+    // A name far longer than any the system takes names no file.
+    {"entry_of_100_kb",
+     [](const fs::path&) {
+       return StoppedRun(With(Library(), {{"needfiles.txt", "kol.pas\r\n" + std::string(100 << 10, 'a') + ".pas\r\n"}}),
+                         SourcesMissingPair());
      }},
 
     // --- Large input. ---

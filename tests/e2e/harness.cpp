@@ -151,6 +151,11 @@ ProcessResult RunProcess(const ProcessOptions& options) {
   for (const std::string& entry : env_strings) envp.push_back(const_cast<char*>(entry.c_str()));
   envp.push_back(nullptr);
   const std::string cwd = options.cwd.string();
+  if (options.output == Output::kNoReader) {
+    // Closed before the child exists, so that no write can reach a reader.
+    ::close(out_pipe[0]);
+    out_pipe[0] = -1;
+  }
 
   const pid_t pid = ::fork();
   if (pid < 0) {
@@ -179,6 +184,7 @@ ProcessResult RunProcess(const ProcessOptions& options) {
         break;
       }
       case Output::kClosed: ::close(1); break;
+      case Output::kNoReader: ::dup2(out_pipe[1], 1); break;
     }
     ::dup2(err_pipe[1], 2);
     ::execve(program.c_str(), argv.data(), envp.data());
@@ -203,7 +209,7 @@ ProcessResult RunProcess(const ProcessOptions& options) {
     in_fd = -1;
   }
   if (options.output != Output::kPipe) {
-    ::close(out_fd);
+    if (out_fd >= 0) ::close(out_fd);
     out_fd = -1;
   }
 

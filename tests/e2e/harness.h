@@ -50,6 +50,7 @@ enum class Output {
   kPipe,    // captured into ProcessResult::out
   kFull,    // /dev/full: every write fails for want of room
   kClosed,  // no standard output at all
+  kNoReader,  // a pipe whose reading end is closed: writes fail with EPIPE
 };
 
 struct ProcessOptions {

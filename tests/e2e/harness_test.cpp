@@ -2,6 +2,7 @@
 // they compare output bytes and statuses, and the time-out that keeps a
 // hanging program from hanging the suite.
 #include <chrono>
+#include <csignal>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -65,6 +66,37 @@ TEST(RunProcessTest, EnvironmentChangesReachTheProgram) {
   options.input = Input::kNull;
   options.env = {{"VANDREL_E2E_SET", "yes"}, {"HOME", std::nullopt}};
   EXPECT_EQ(RunProcess(options).out, "yes-unset\n");
+}
+
+// The standard outputs that the fault tests give the tool: each makes the
+// first write fail in its own way.
+TEST(RunProcessTest, OutputCanBeFullClosedOrWithoutReader) {
+  struct Case {
+    const char* label;
+    Output output;
+    std::string out;
+    std::string err;
+    int status;
+    int signal;
+  };
+  for (const Case& c : {Case{"pipe", Output::kPipe, "x", "", 0, 0},
+                        Case{"full", Output::kFull, "", "failed\n", 0, 0},
+                        Case{"closed", Output::kClosed, "", "failed\n", 0, 0},
+                        // The default action of SIGPIPE ends the writer.
+                        Case{"no reader", Output::kNoReader, "", "", -1, SIGPIPE}}) {
+    SCOPED_TRACE(c.label);
+    ProcessOptions options;
+    options.argv = {"sh", "-c", "printf x 2>/dev/null || echo failed >&2"};
+    options.cwd = "/";
+    options.input = Input::kNull;
+    options.output = c.output;
+    options.timeout = std::chrono::seconds(20);
+    ProcessResult result = RunProcess(options);
+    EXPECT_EQ(result.out, c.out);
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(result.exit_status, c.status);
+    EXPECT_EQ(result.signal, c.signal);
+  }
 }
 
 }  // namespace

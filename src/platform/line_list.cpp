@@ -15,6 +15,7 @@ namespace vandrel {
 namespace {
 
 constexpr std::size_t kFirstReadSize = 1024;
+constexpr std::size_t kFirstBufferSize = std::size_t{1} << 20;
 // Large enough that the system sees few writes, small enough to stay cheap
 // beside the file in memory.
 constexpr std::size_t kWriteBlockSize = std::size_t{64} << 10;
@@ -30,15 +31,16 @@ FileBytes FileBytes::Read(const std::string& path) {
   OsFile file = OsFile::Open(path, OsFile::Mode::kReadExisting, &error);
   if (!file.is_open()) Fail("EFOpenError", "Unable to open file \"" + path + "\"");
   // Requests of 1 KiB, 2 KiB, 4 KiB and so on, until one comes back short.
-  // The buffer grows with the requests; for large sizes realloc() can move
-  // the pages instead of copying them, and the part of the last request that
-  // the file does not fill is never touched.
+  // The buffer starts large enough for most sources and doubles when a
+  // request does not fit: memory that no read reaches is never touched, so
+  // it costs nothing, and for large sizes realloc() can move the pages
+  // instead of copying them.
   FileBytes bytes;
   std::size_t capacity = 0;
   std::size_t request = kFirstReadSize;
   for (;;) {
     if (bytes.size_ + request > capacity) {
-      capacity = bytes.size_ + request;
+      capacity = std::max({kFirstBufferSize, 2 * capacity, bytes.size_ + request});
       void* grown = std::realloc(bytes.data_.get(), capacity);
       if (grown == nullptr) throw std::bad_alloc();
       bytes.data_.release();

@@ -83,24 +83,68 @@ std::size_t BodySize(std::string_view entry) {
 // per byte at most, and stay in the processor's cache.
 constexpr std::size_t kAheadPiece = std::size_t{32} << 10;
 
+// Whether every line end in `bytes` is CR LF and the bytes end with one (or
+// are empty). Eight bytes at a time: the LF bytes must be exactly the bytes
+// after the CR bytes.
+bool AllLinesEndInCrLf(std::string_view bytes) {
+  const char* data = bytes.data();
+  const std::size_t size = bytes.size();
+  std::size_t i = 0;
+  bool cr_before = false;
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    constexpr std::uint64_t kLows = kOnes * 0x7f;
+    // The high bit of each byte that equals `c`, exactly.
+    auto equal = [](std::uint64_t word, char c) {
+      const std::uint64_t x = word ^ (kOnes * static_cast<unsigned char>(c));
+      return ~(((x & kLows) + kLows) | x | kLows);
+    };
+    for (; i + 8 <= size; i += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, data + i, 8);
+      // Most words hold no byte below 32, so neither CR nor LF: then only a
+      // CR just before them is wrong. The test never passes a word that
+      // holds such a byte.
+      if ((((word - kOnes * 0x20) & ~word) & (kOnes << 7)) == 0) {
+        if (cr_before) return false;
+        continue;
+      }
+      const std::uint64_t cr = equal(word, '\r');
+      const std::uint64_t lf = equal(word, '\n');
+      if (lf != ((cr << 8) | (cr_before ? 0x80u : 0u))) return false;
+      cr_before = (cr >> 63) != 0;
+    }
+  }
+  for (; i < size; ++i) {
+    if ((data[i] == '\n') != cr_before) return false;
+    cr_before = data[i] == '\r';
+  }
+  return !cr_before && (size == 0 || data[size - 1] == '\n');
+}
+
 // Lines [from, to) of `bytes` that the rewriting leaves alone: whole lines
 // with their line ends, the last one of the file perhaps without. They go
 // out as they are where the line ends are CR LF already.
 void PutUnchanged(std::string_view bytes, std::size_t from, std::size_t to, LineSink& out) {
-  std::size_t run = from;  // start of the lines that can go out as they are
-  std::size_t line = from;
-  while (line < to) {
-    const std::size_t end = FindLineEnd(bytes.substr(0, to), line);
-    if (end < to && bytes[end] == '\r' && end + 1 < to && bytes[end + 1] == '\n') {
+  const std::string_view lines = bytes.substr(from, to - from);
+  if (AllLinesEndInCrLf(lines)) {
+    out.PutLines(lines);
+    return;
+  }
+  std::size_t run = 0;  // start of the lines that can go out as they are
+  std::size_t line = 0;
+  while (line < lines.size()) {
+    const std::size_t end = FindLineEnd(lines, line);
+    if (end < lines.size() && lines[end] == '\r' && end + 1 < lines.size() && lines[end + 1] == '\n') {
       line = end + 2;
       continue;
     }
-    out.PutLines(bytes.substr(run, line - run));
-    out.Put(bytes.substr(line, end - line));
-    line = end < to ? end + 1 : to;
+    out.PutLines(lines.substr(run, line - run));
+    out.Put(lines.substr(line, end - line));
+    line = end < lines.size() ? end + 1 : end;
     run = line;
   }
-  out.PutLines(bytes.substr(run, line - run));
+  out.PutLines(lines.substr(run, line - run));
 }
 
 // The start of the line that holds position `at`, not before `lowest` (a
@@ -356,12 +400,16 @@ void LineRewriter::RewriteAll(std::string_view bytes, LineSink& out) {
     PutUnchanged(bytes, position, start, out);
     const std::string_view text = bytes.substr(start, end - start);
     LineHits hits;
-    if (CollectLineHits(start, end, &hits)) {
-      scanner_.Begin();
-      for (std::size_t i = 0; i < hits.count; ++i) scanner_.Add(hits.first[i]);
-      out.Put(RewriteScanned(text, &hits));
-    } else {
-      out.Put(Rewrite(text));
+    switch (CollectLineHits(start, end, &hits)) {
+      case HitsOfLine::kAtHand:
+        out.Put(RewriteScanned(text, &hits));
+        break;
+      case HitsOfLine::kInResult:
+        out.Put(RewriteScanned(text, nullptr));
+        break;
+      case HitsOfLine::kGone:
+        out.Put(Rewrite(text));
+        break;
     }
     position = end == size ? size : end + ((bytes[end] == '\r' && end + 1 < size && bytes[end + 1] == '\n') ? 2 : 1);
   }
@@ -395,17 +443,33 @@ void LineRewriter::UpdateModeFor(unsigned roles) {
   if (roles & kModeOff) header_mode_ = false;
 }
 
-bool LineRewriter::CollectLineHits(std::size_t start, std::size_t end, LineHits* hits) {
+LineRewriter::HitsOfLine LineRewriter::CollectLineHits(std::size_t start, std::size_t end, LineHits* hits) {
   // Back to the line's first hit: its keywords came before the name.
   std::size_t first = ahead_hit_next_;
   while (first > 0 && HitAt(ahead_hits_[first - 1]) >= start) --first;
-  const bool all_at_hand = start >= ahead_piece_at_ && end <= ahead_scanned_;
-  std::size_t last = ahead_hit_next_;
-  while (last < ahead_hit_count_ && HitAt(ahead_hits_[last]) < end) ++last;
-  ahead_hit_next_ = last;
-  if (!all_at_hand) return false;
+  if (start < ahead_piece_at_) {
+    // Hits of the line went with an earlier piece.
+    while (ahead_hit_next_ < ahead_hit_count_ && HitAt(ahead_hits_[ahead_hit_next_]) < end) ++ahead_hit_next_;
+    return HitsOfLine::kGone;
+  }
+  scanner_.Begin();
+  std::size_t last = first;
+  for (;;) {
+    while (last < ahead_hit_count_ && HitAt(ahead_hits_[last]) < end) scanner_.Add(ahead_hits_[last++]);
+    ahead_hit_next_ = last;
+    if (end <= ahead_scanned_) break;
+    // A line longer than what is scanned: its result is built up piece by
+    // piece, and the places of its hits are not kept.
+    const std::size_t size = std::min(kAheadPiece, ahead_bytes_.size() - ahead_scanned_);
+    ahead_piece_at_ = ahead_scanned_;
+    ahead_hit_count_ = scanner_.ScanAhead(ahead_bytes_.substr(ahead_scanned_, size), &ahead_state_, ahead_hits_.get());
+    ahead_scanned_ += size;
+    first = last = 0;
+    hits = nullptr;
+  }
+  if (hits == nullptr) return HitsOfLine::kInResult;
   *hits = LineHits{ahead_hits_.get() + first, last - first, start - ahead_piece_at_};
-  return true;
+  return HitsOfLine::kAtHand;
 }
 
 void LineRewriter::StartAhead(std::string_view bytes) {

@@ -126,10 +126,12 @@ class LineRewriter {
   unsigned HitRoles(const PatternScanner::Hit& hit) const;
   // The mode update for a line that holds the keywords of `roles`.
   void UpdateModeFor(unsigned roles);
-  // The whole hits of the line bytes [start, end) into `*hits`, the
-  // pending hit being one of them; false when some are no longer, or not
-  // yet, at hand.
-  bool CollectLineHits(std::size_t start, std::size_t end, LineHits* hits);
+  // Puts the hits of the line bytes [start, end), the pending hit being one
+  // of them, into the scan result, and their places into `*hits` when they
+  // are all in the piece at hand; or finds that some went with an earlier
+  // piece, and skips the rest.
+  enum class HitsOfLine { kAtHand, kInResult, kGone };
+  HitsOfLine CollectLineHits(std::size_t start, std::size_t end, LineHits* hits);
 
   std::string prefix_lowered_;
   bool asm_switch_file_;

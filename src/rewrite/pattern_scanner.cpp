@@ -112,6 +112,7 @@ void PatternScanner::Build() {
     }
   }
   seen_.assign(pattern_lengths_.size(), 0);
+  node_seen_.assign(nodes, 0);
 }
 
 void PatternScanner::Begin() {
@@ -120,6 +121,7 @@ void PatternScanner::Begin() {
   if (++result_number_ == 0) {
     // After 2^32 results the stamps start again from a clean slate.
     std::fill(seen_.begin(), seen_.end(), 0);
+    std::fill(node_seen_.begin(), node_seen_.end(), 0);
     result_number_ = 1;
   }
 }
@@ -128,6 +130,10 @@ void PatternScanner::AddState(std::uint32_t state) {
   // Every pattern on the output chain of the node; a pattern already in the
   // result came with the rest of its chain.
   int node = static_cast<int>((state >> 1) >> row_shift_);
+  // The same state again, as in a line full of one name, costs one look.
+  std::uint32_t& state_seen = node_seen_[static_cast<std::size_t>(node)];
+  if (state_seen == result_number_) return;
+  state_seen = result_number_;
   if (node_pattern_[static_cast<std::size_t>(node)] < 0) node = output_link_[static_cast<std::size_t>(node)];
   while (node >= 0) {
     const int id = node_pattern_[static_cast<std::size_t>(node)];
@@ -203,6 +209,8 @@ std::size_t PatternScanner::ScanAhead(std::string_view bytes, std::uint32_t* sta
     s1 = table[(s1 >> 1) + class_of[in1[i]]];
     s2 = table[(s2 >> 1) + class_of[in2[i]]];
     s3 = table[(s3 >> 1) + class_of[in3[i]]];
+    // One test for all four: in most steps none of them has a hit.
+    if (((s0 | s1 | s2 | s3) & 1) == 0) continue;
     const std::uint64_t at = static_cast<std::uint64_t>(i) << 32;
     out0->bits = at | s0;
     out0 += s0 & 1;

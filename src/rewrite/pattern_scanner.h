@@ -117,7 +117,8 @@ class PatternScanner {
   std::unique_ptr<std::uint32_t[]> transitions_;
   std::vector<int> output_link_;  // per node: the next node on the fail chain where a pattern ends
 
-  std::vector<std::uint32_t> seen_;
+  std::vector<std::uint32_t> seen_;       // per pattern: the result it is in
+  std::vector<std::uint32_t> node_seen_;  // per node: the result it was added to
   std::uint32_t result_number_ = 0;
   std::vector<int> found_;
 };

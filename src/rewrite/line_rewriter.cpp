@@ -21,6 +21,7 @@ constexpr int kModeOnWordCount = 2;
 constexpr unsigned kName = 1;
 constexpr unsigned kModeOn = 2;
 constexpr unsigned kModeOff = 4;
+constexpr unsigned kFirstWordBit = 3;  // bit kFirstWordBit + i: mode keyword i
 constexpr int kModeWordCount = 7;
 // The occurrence number is an 8-bit counter; a name that the prefix itself
 // contains would otherwise be found again after every replacement.
@@ -204,7 +205,8 @@ LineRewriter::LineRewriter(std::string_view prefix, std::string_view file_name,
   for (std::size_t id = 0; id < ids; ++id)
     if (entry_start_[id] != entry_start_[id + 1]) roles_[id] |= kName;
   for (int i = 0; i < kModeWordCount; ++i)
-    roles_[static_cast<std::size_t>(mode_ids_[i])] |= i < kModeOnWordCount ? kModeOn : kModeOff;
+    roles_[static_cast<std::size_t>(mode_ids_[i])] |=
+        (i < kModeOnWordCount ? kModeOn : kModeOff) | (1u << (kFirstWordBit + static_cast<unsigned>(i)));
 }
 
 void LineRewriter::UpdateMode() {
@@ -262,13 +264,17 @@ void LineRewriter::PreparePrefixChecks() {
 // the prefix can make a pattern next to the name is judged for any X and Y,
 // from the prefix, the name and the patterns, once per entry and mode; a
 // keyword can only be broken where the line holds it.
-bool LineRewriter::NeedsRescan(Entry& entry, bool header) {
+bool LineRewriter::NeedsRescan(Entry& entry, bool header, unsigned words) {
   RescanCheck& check = entry.rescan[header ? 1 : 0];
   if (!check.known) PrepareRescanCheck(LoweredName(entry, header), &check);
-  if (check.makes_patterns) return true;
+  return check.makes_patterns || (check.breakable_words & words) != 0;
+}
+
+unsigned LineRewriter::FoundWords() const {
+  unsigned words = 0;
   for (int i = 0; i < kModeWordCount; ++i)
-    if ((check.breakable_words >> i & 1) && scanner_.Found(mode_ids_[i])) return true;
-  return false;
+    if (scanner_.Found(mode_ids_[i])) words |= 1u << i;
+  return words;
 }
 
 void LineRewriter::PrepareRescanCheck(std::string_view name, RescanCheck* check) {
@@ -309,10 +315,10 @@ void LineRewriter::PrepareRescanCheck(std::string_view name, RescanCheck* check)
 
 std::string_view LineRewriter::Rewrite(std::string_view line) {
   if (!entries_.empty()) scanner_.Scan(line);
-  return RewriteScanned(line, nullptr);
+  return RewriteScanned(line);
 }
 
-std::string_view LineRewriter::RewriteScanned(std::string_view line, const LineHits* hits) {
+std::string_view LineRewriter::RewriteScanned(std::string_view line) {
   std::string_view text = line;
   current_buffer_ = -1;
   if (asm_switch_file_ && FindIgnoringCase(line, 0, kAsmSwitch) != kNotFound) {
@@ -322,7 +328,6 @@ std::string_view LineRewriter::RewriteScanned(std::string_view line, const LineH
     current_buffer_ = 0;
     text = target;
     if (!entries_.empty()) scanner_.Scan(text);
-    hits = nullptr;
   }
   if (entries_.empty()) return text;
 
@@ -331,7 +336,6 @@ std::string_view LineRewriter::RewriteScanned(std::string_view line, const LineH
   UpdateMode();
   if (!FoundAnyName()) return text;
   CollectCandidates(0);
-  if (hits != nullptr && RewriteFromHits(line, *hits, &text)) return text;
   std::size_t next = 0;
   while (next < candidates_.size()) {
     const auto index = static_cast<std::size_t>(candidates_[next++]);
@@ -341,7 +345,7 @@ std::string_view LineRewriter::RewriteScanned(std::string_view line, const LineH
     if (id < 0 || !scanner_.Found(id)) continue;
     if (!PrefixOccurrences(&text, LoweredName(entry, header), Replacement(entry, header))) continue;
     if (index + 1 == entries_.size()) break;
-    if (NeedsRescan(entry, header)) {
+    if (NeedsRescan(entry, header, FoundWords())) {
       // The next entry's mode update sees the changed line.
       scanner_.Scan(text);
       UpdateMode();
@@ -400,12 +404,19 @@ void LineRewriter::RewriteAll(std::string_view bytes, LineSink& out) {
     PutUnchanged(bytes, position, start, out);
     const std::string_view text = bytes.substr(start, end - start);
     LineHits hits;
+    std::string_view result;
     switch (CollectLineHits(start, end, &hits)) {
       case HitsOfLine::kAtHand:
-        out.Put(RewriteScanned(text, &hits));
+        if (RewriteFromHits(text, hits, &result)) {
+          out.Put(result);
+          break;
+        }
+        scanner_.Begin();
+        for (std::size_t i = 0; i < hits.count; ++i) scanner_.Add(hits.first[i]);
+        out.Put(RewriteScanned(text));
         break;
       case HitsOfLine::kInResult:
-        out.Put(RewriteScanned(text, nullptr));
+        out.Put(RewriteScanned(text));
         break;
       case HitsOfLine::kGone:
         out.Put(Rewrite(text));
@@ -452,24 +463,27 @@ LineRewriter::HitsOfLine LineRewriter::CollectLineHits(std::size_t start, std::s
     while (ahead_hit_next_ < ahead_hit_count_ && HitAt(ahead_hits_[ahead_hit_next_]) < end) ++ahead_hit_next_;
     return HitsOfLine::kGone;
   }
-  scanner_.Begin();
   std::size_t last = first;
+  while (last < ahead_hit_count_ && HitAt(ahead_hits_[last]) < end) ++last;
+  ahead_hit_next_ = last;
+  if (end <= ahead_scanned_) {
+    *hits = LineHits{ahead_hits_.get() + first, last - first, start - ahead_piece_at_};
+    return HitsOfLine::kAtHand;
+  }
+  scanner_.Begin();
+  for (std::size_t i = first; i < last; ++i) scanner_.Add(ahead_hits_[i]);
   for (;;) {
-    while (last < ahead_hit_count_ && HitAt(ahead_hits_[last]) < end) scanner_.Add(ahead_hits_[last++]);
-    ahead_hit_next_ = last;
-    if (end <= ahead_scanned_) break;
     // A line longer than what is scanned: its result is built up piece by
     // piece, and the places of its hits are not kept.
     const std::size_t size = std::min(kAheadPiece, ahead_bytes_.size() - ahead_scanned_);
     ahead_piece_at_ = ahead_scanned_;
     ahead_hit_count_ = scanner_.ScanAhead(ahead_bytes_.substr(ahead_scanned_, size), &ahead_state_, ahead_hits_.get());
     ahead_scanned_ += size;
-    first = last = 0;
-    hits = nullptr;
+    last = 0;
+    while (last < ahead_hit_count_ && HitAt(ahead_hits_[last]) < end) scanner_.Add(ahead_hits_[last++]);
+    ahead_hit_next_ = last;
+    if (end <= ahead_scanned_) return HitsOfLine::kInResult;
   }
-  if (hits == nullptr) return HitsOfLine::kInResult;
-  *hits = LineHits{ahead_hits_.get() + first, last - first, start - ahead_piece_at_};
-  return HitsOfLine::kAtHand;
 }
 
 void LineRewriter::StartAhead(std::string_view bytes) {
@@ -483,14 +497,12 @@ void LineRewriter::StartAhead(std::string_view bytes) {
 }
 
 std::string_view LineRewriter::RewriteAhead(std::string_view line) {
-  const std::size_t start = static_cast<std::size_t>(line.data() - ahead_bytes_.data());
-  const std::size_t end = start + line.size();
+  const std::size_t end = static_cast<std::size_t>(line.data() - ahead_bytes_.data()) + line.size();
   scanner_.Begin();
-  std::size_t first_hit = ahead_hit_next_;
   for (;;) {
     while (ahead_hit_next_ < ahead_hit_count_) {
       const PatternScanner::Hit& hit = ahead_hits_[ahead_hit_next_];
-      if (ahead_piece_at_ + hit.offset() >= end) break;
+      if (HitAt(hit) >= end) break;
       scanner_.Add(hit);
       ++ahead_hit_next_;
     }
@@ -500,12 +512,8 @@ std::string_view LineRewriter::RewriteAhead(std::string_view line) {
     ahead_hit_count_ = scanner_.ScanAhead(ahead_bytes_.substr(ahead_scanned_, size), &ahead_state_, ahead_hits_.get());
     ahead_hit_next_ = 0;
     ahead_scanned_ += size;
-    first_hit = 0;
   }
-  // A line that began in an earlier piece has its first hits gone with it.
-  if (start < ahead_piece_at_) return RewriteScanned(line, nullptr);
-  const LineHits hits{ahead_hits_.get() + first_hit, ahead_hit_next_ - first_hit, start - ahead_piece_at_};
-  return RewriteScanned(line, &hits);
+  return RewriteScanned(line);
 }
 
 bool LineRewriter::RewriteFromHits(std::string_view line, const LineHits& hits, std::string_view* result) {
@@ -513,55 +521,69 @@ bool LineRewriter::RewriteFromHits(std::string_view line, const LineHits& hits, 
   // fewer hits than the cap no entry can reach it here.
   constexpr std::size_t kMostHits = 64;
   static_assert(kMostHits < kMaxOccurrence);
+  // With an empty prefix nothing is split; the general way serves.
   if (hits.count > kMostHits || prefix_lowered_.empty()) return false;
-  // The entries that act, in the mode the whole line keeps: the mode can
-  // only change when a keyword is made or broken.
-  if (++wanted_number_ == 0) {
-    std::fill(wanted_.begin(), wanted_.end(), 0);
-    wanted_number_ = 1;
-  }
-  wanted_.resize(static_cast<std::size_t>(scanner_.pattern_count()), 0);
-  const bool header = header_mode_;
-  bool any = false;
-  for (int index : candidates_) {
-    Entry& entry = entries_[static_cast<std::size_t>(index)];
-    const int id = header ? entry.header_id : entry.body_id;
-    if (id < 0 || !scanner_.Found(id)) continue;
-    RescanCheck& check = entry.rescan[header ? 1 : 0];
-    if (!check.known) PrepareRescanCheck(LoweredName(entry, header), &check);
-    if (check.overlaps_itself || NeedsRescan(entry, header)) return false;
-    wanted_[static_cast<std::size_t>(id)] = wanted_number_;
-    any = true;
-  }
-  if (!any) return false;
-  // Where the wanted names start, in the order of their ends.
+  // What the line holds, and where the names start.
+  unsigned roles = 0;
   name_places_.clear();
   for (std::size_t i = 0; i < hits.count; ++i) {
     const PatternScanner::Hit& hit = hits.first[i];
     const std::size_t hit_end = hit.offset() - hits.line_offset + 1;
     scanner_.ForEachPatternAt(hit, [&](int id) {
-      if (wanted_[static_cast<std::size_t>(id)] == wanted_number_)
-        name_places_.push_back(Place{hit_end - scanner_.pattern_length(id), id});
+      const unsigned role = roles_[static_cast<std::size_t>(id)];
+      roles |= role;
+      if (role & kName) name_places_.push_back(Place{hit_end - scanner_.pattern_length(id), id});
     });
   }
-  // Each entry in turn prefixes its occurrences that earlier insertions have
-  // not split. Nothing else moves in the lowered line, so the k-th
-  // occurrence it finds is the k-th of these.
+  // The mode update of the first entry, which all later ones repeat while
+  // no keyword is made or broken.
+  bool header = header_mode_;
+  if (roles & kModeOn) header = true;
+  if (roles & kModeOff) header = false;
+  const unsigned words = roles >> kFirstWordBit;
+  // The occurrences of the names that the entries search in this mode, in
+  // list order and then in line order.
   insertions_.clear();
-  for (int index : candidates_) {
-    const Entry& entry = entries_[static_cast<std::size_t>(index)];
-    const int id = header ? entry.header_id : entry.body_id;
-    if (id < 0 || !scanner_.Found(id)) continue;
-    const std::size_t size = scanner_.pattern_length(id);
-    const std::size_t before = insertions_.size();
-    for (const Place& place : name_places_) {
-      if (place.who != id) continue;
-      bool split = false;
-      for (std::size_t i = 0; i < before && !split; ++i)
-        split = insertions_[i].at > place.at && insertions_[i].at < place.at + size;
-      if (!split) insertions_.push_back(Place{place.at, index});
+  for (const Place& place : name_places_) {
+    const auto id = static_cast<std::size_t>(place.who);
+    for (int i = entry_start_[id]; i < entry_start_[id + 1]; ++i) {
+      const int index = entry_list_[static_cast<std::size_t>(i)];
+      const Entry& entry = entries_[static_cast<std::size_t>(index)];
+      if ((header ? entry.header_id : entry.body_id) == place.who) insertions_.push_back(Place{place.at, index});
     }
   }
+  auto before = [](const Place& a, const Place& b) { return a.who != b.who ? a.who < b.who : a.at < b.at; };
+  for (std::size_t i = 1; i < insertions_.size(); ++i)
+    for (std::size_t j = i; j > 0 && before(insertions_[j], insertions_[j - 1]); --j)
+      std::swap(insertions_[j - 1], insertions_[j]);
+  // Each entry that acts must leave everything else where it was, and its
+  // own occurrences apart.
+  for (std::size_t i = 0; i < insertions_.size(); ++i) {
+    if (i > 0 && insertions_[i].who == insertions_[i - 1].who) continue;
+    Entry& entry = entries_[static_cast<std::size_t>(insertions_[i].who)];
+    RescanCheck& check = entry.rescan[header ? 1 : 0];
+    if (!check.known) PrepareRescanCheck(LoweredName(entry, header), &check);
+    if (check.overlaps_itself || NeedsRescan(entry, header, words)) return false;
+  }
+  header_mode_ = header;
+  if (insertions_.empty()) {
+    *result = line;
+    return true;
+  }
+  // Each entry in turn prefixes its occurrences that earlier insertions have
+  // not split (its own occurrences lie apart). Nothing else moves in the
+  // lowered line, so the k-th occurrence it finds is the k-th of these.
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < insertions_.size(); ++i) {
+    const Place place = insertions_[i];
+    const std::size_t size = header ? entries_[static_cast<std::size_t>(place.who)].header_size
+                                    : entries_[static_cast<std::size_t>(place.who)].body_size;
+    bool split = false;
+    for (std::size_t j = 0; j < kept && !split; ++j)
+      split = insertions_[j].at > place.at && insertions_[j].at < place.at + size;
+    if (!split) insertions_[kept++] = place;
+  }
+  insertions_.resize(kept);
   // The line with each inserted name in the entry's letter case (later
   // entries over earlier ones) and the prefixes in front.
   std::string& out = buffers_[0];
@@ -571,16 +593,11 @@ bool LineRewriter::RewriteFromHits(std::string_view line, const LineHits& hits, 
     const std::string_view name = Replacement(entry, header).substr(prefix_lowered_.size());
     std::memcpy(out.data() + insertion.at, name.data(), name.size());
   }
-  if (insertions_.empty()) {
-    *result = line;
-    return true;
-  }
   // In place order; the few insertions of a line are sorted by inserting.
   for (std::size_t i = 1; i < insertions_.size(); ++i)
     for (std::size_t j = i; j > 0 && insertions_[j - 1].at > insertions_[j].at; --j)
       std::swap(insertions_[j - 1], insertions_[j]);
-  const std::string_view prefix = Replacement(entries_[static_cast<std::size_t>(insertions_[0].who)], header)
-                                      .substr(0, prefix_lowered_.size());
+  const std::string_view prefix = std::string_view(replacements_).substr(0, prefix_lowered_.size());
   std::string& target = buffers_[1];
   target.resize(line.size() + insertions_.size() * prefix.size());
   char* to = target.data();

@@ -89,11 +89,11 @@ class LineRewriter {
   };
 
   // The rewriting of one line whose scan result is in scanner_.
-  std::string_view RewriteScanned(std::string_view line, const LineHits* hits);
-  // The rewriting from the places where the names occur, taken from the
-  // hits, without searching: possible when no replacement can make or break
-  // an occurrence of anything except by moving it, and no name overlaps
-  // itself. False, and nothing done, when that is not so.
+  std::string_view RewriteScanned(std::string_view line);
+  // The rewriting of one line from its hits alone, without a scan result or
+  // a search: possible when no replacement can make or break an occurrence
+  // of anything except by moving it, and no name overlaps itself. False, and
+  // nothing done, when that is not so.
   bool RewriteFromHits(std::string_view line, const LineHits& hits, std::string_view* result);
   // Applies the mode update to the line of the scan result.
   void UpdateMode();
@@ -106,7 +106,9 @@ class LineRewriter {
   // mode, anywhere in the line, can make or break a mode keyword or make any
   // search name: when not, the scan result stays good enough (it may still
   // list names that are gone, which then find nothing).
-  bool NeedsRescan(Entry& entry, bool header);
+  // `words` has bit i set when the line holds mode keyword i.
+  bool NeedsRescan(Entry& entry, bool header, unsigned words);
+  unsigned FoundWords() const;  // those bits for the scan result
   void PrepareRescanCheck(std::string_view name, RescanCheck* check);
   void PreparePrefixChecks();
   // The occurrence loop of one entry over `*text`; true when it replaced
@@ -146,7 +148,7 @@ class LineRewriter {
   // .. entry_start_[id + 1]).
   std::vector<int> entry_start_;
   std::vector<int> entry_list_;
-  std::vector<unsigned char> roles_;  // per scanner id: kName, kModeOn, kModeOff bits
+  std::vector<unsigned> roles_;  // per scanner id: what it is (see the .cpp)
 
   bool prefix_checks_ready_ = false;
   bool prefix_start_ends_a_pattern_ = false;        // some pattern ends in a start of the prefix
@@ -164,8 +166,6 @@ class LineRewriter {
   };
   std::vector<Place> name_places_;
   std::vector<Place> insertions_;
-  std::vector<std::uint32_t> wanted_;
-  std::uint32_t wanted_number_ = 0;
 
   std::string_view ahead_bytes_;
   std::size_t ahead_scanned_ = 0;     // bytes scanned so far

@@ -7,17 +7,21 @@
 // searching the line again after each replacement. LineRewriter gives the
 // same bytes at a cost that does not grow with the rename list for lines that
 // mention none of its names, and is linear in the line for the others:
-// - one scan of the line finds which names and mode keywords occur in it; a
-//   line without names is left after the mode update;
+// - one multi-pattern scan finds where names and mode keywords occur; over
+//   a whole file it runs ahead in pieces, several parts at once;
+// - a line without names keeps its bytes, and of a run of such lines only
+//   the last with a keyword matters for the mode;
 // - while the line does not change, the mode update of every entry gives
 //   what the first one gave, so only the entries whose search name occurs
 //   are visited;
-// - a replacement only inserts the prefix before a name, so the line is
-//   scanned again only when an inserted prefix could make or break a mode
-//   keyword, or make some name, next to that name;
-// - an entry's occurrence loop walks the line once, keeping the occurrences
-//   it has counted, and looks again only at the few bytes where the last
-//   insertion can have made or broken one.
+// - a replacement only inserts the prefix before a name. When, for the
+//   entries that act on a line, no insertion can make or break an
+//   occurrence of anything and no name overlaps itself, the line is built
+//   straight from the places of its hits. Otherwise each entry's occurrence
+//   loop walks the line once, keeping the occurrences it has counted and
+//   looking again only at the few bytes where the last insertion can have
+//   made or broken one, and the line is scanned again only when an inserted
+//   prefix could make or break a mode keyword or make a name.
 #pragma once
 
 #include <cstddef>

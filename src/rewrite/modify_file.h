@@ -24,8 +24,10 @@ std::string OutputName(std::string_view prefix, std::string_view file_name, bool
 void RewriteLines(std::vector<std::string>& lines, std::string_view prefix, std::string_view file_name,
                   const std::vector<std::string>& rename_list);
 
-// Loads `file_name`, rewrites it and saves it under OutputName(). The output
-// folder must exist. Fails as LineList::load and LineList::save do.
+// Loads `file_name`, rewrites it and saves it under OutputName(): the bytes
+// that LineList::load, RewriteLines and LineList::save would give, with the
+// file read into one buffer and the result written in large blocks. The
+// output folder must exist. Fails as LineList::load and LineList::save do.
 void ModifyFile(std::string_view prefix, const std::string& file_name, bool rename, const LineList& rename_list);
 
 }  // namespace vandrel

@@ -1,0 +1,307 @@
+#!/usr/bin/env python3
+"""Times a whole run of the tool on a synthetic library against cp -r and sed.
+
+Generates a library of Pascal-like units (unit headers, uses clauses,
+qualified references, comments; about 40 MB in 200 files by default), rename
+lists of 1, 16 and 256 entries, and an adversarial file (one 8 MB line full of
+occurrences of a name that the prefix "kol" contains). Then it runs, several
+times each and interleaved:
+
+  - the tool (a release build of this tree, in a build folder of its own),
+    with stand-ins for fpc and notepad that exit at once and "N" on stdin;
+  - cp -r of the same sources;
+  - GNU sed applying one case-insensitive substitution per rename entry.
+
+It prints the median times, the ratios against the targets and the tool's
+peak memory (/usr/bin/time -v, "Maximum resident set size"). Nothing here is
+a test: it prints figures.
+
+Usage: bench/rewrite_bench.py [--runs N] [--work DIR] [--build DIR] [--mb MB]
+"""
+
+import argparse
+import os
+import random
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+PREFIX = "kol"
+GENERATOR_VERSION = 2  # part of the stamp: a changed generator makes new files
+FILE_COUNT = 200
+
+# The first names are the units the library uses most.
+COMMON_UNITS = ["Graphs", "Tools", "Forms", "Dialogs", "Controls", "Classes", "Buttons", "Menus",
+                "Grids", "Printers", "Clipbrd", "ExtCtrls", "ComCtrls", "StdCtrls", "Consts", "Themes"]
+SYLLABLES = ["ka", "lo", "mer", "tin", "sar", "vel", "dor", "pan", "ris", "tal", "gon", "mi",
+             "bar", "zen", "cul", "hob", "nix", "por", "qua", "wel"]
+
+
+def unit_names(count, rng):
+    names = list(COMMON_UNITS)
+    seen = {n.lower() for n in names}
+    while len(names) < count:
+        name = "".join(rng.choice(SYLLABLES) for _ in range(rng.randint(2, 3))).capitalize()
+        if name.lower() not in seen:
+            seen.add(name.lower())
+            names.append(name)
+    return names
+
+
+def pick_unit(names, rng):
+    # Skewed: the common units come up most, every unit now and then.
+    if rng.random() < 0.6:
+        return names[min(int(rng.expovariate(0.25)), 15)]
+    return rng.choice(names)
+
+
+def unit_source(name, names, rng, target_size):
+    used = sorted({pick_unit(names, rng) for _ in range(rng.randint(4, 9))} - {name})
+    late = sorted({pick_unit(names, rng) for _ in range(rng.randint(1, 4))} - {name} - set(used))
+    out = [f"unit {name};", "", f"{{ {name}: part of the synthetic benchmark library. }}", "",
+           "interface", "", "uses", "  Windows, Messages, " + ", ".join(used) + ";", "", "type",
+           f"  T{name}Item = class(TObject)", "  private", "    FCount: Integer;", "    FName: string;",
+           "  public", "    procedure Update;", "    property Count: Integer read FCount;", "  end;", "",
+           "const", f"  {name}Max = 100;", f"  {name}Title = 'The {name} unit';", "",
+           "implementation", ""]
+    if late:
+        out += ["uses", "  " + ", ".join(late) + ";", ""]
+    refs = used + late
+    size = sum(len(line) + 2 for line in out)
+    number = 0
+    while size < target_size:
+        number += 1
+        a, b = rng.choice(refs), rng.choice(refs)
+        # Mostly local code; a qualified reference now and then, as in a
+        # real library.
+        body = [
+            f"// Step {number} of T{name}Item.",
+            f"procedure T{name}Item.Step{number}(Sender: TObject; Index: Integer);",
+            "var",
+            "  I, Total: Integer;",
+            "  S: string;",
+            "begin",
+            "  Total := 0;",
+            "  S := '';",
+            f"  for I := 0 to {name}Max - 1 do",
+            "  begin",
+            f"    if (I mod {rng.randint(2, 9)}) = 0 then",
+            "      Inc(Total, I * FCount)",
+            "    else",
+            "      Dec(Total, Index);",
+            "    S := S + IntToStr(I);",
+            "  end;",
+            f"  {{ Step {number} keeps a running total in FCount. }}",
+            f"  if Total > {rng.randint(10, 9999)} then",
+            f"    FCount := {a}.Limit(Total)" if rng.random() < 0.7 else "    FCount := Total",
+            "  else",
+            f"    FCount := {b}.Weight(Index) div 2;" if rng.random() < 0.5 else "    FCount := Total div 2;",
+            "  FName := Copy(S, 1, 16);",
+            "end;",
+            "",
+        ]
+        out += body
+        size += sum(len(line) + 2 for line in body)
+    out.append("end.")
+    return "\r\n".join(out) + "\r\n"
+
+
+def generate_library(folder, megabytes, seed=20240611):
+    stamp = os.path.join(folder, ".generated")
+    want = f"{megabytes} {seed} {FILE_COUNT} {GENERATOR_VERSION}"
+    if os.path.exists(stamp) and open(stamp).read() == want:
+        return
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(folder)
+    rng = random.Random(seed)
+    names = unit_names(256, rng)
+    per_file = megabytes * 1_000_000 // FILE_COUNT
+    files = []
+    for i in range(FILE_COUNT):
+        name = names[i]
+        file_name = name.lower() + ".pas"
+        with open(os.path.join(folder, file_name), "w", newline="") as f:
+            f.write(unit_source(name, names, rng, int(per_file * rng.uniform(0.8, 1.2))))
+        files.append(file_name)
+    with open(os.path.join(folder, "needfiles.txt"), "w", newline="") as f:
+        f.write("".join(n + "\r\n" for n in files))
+    for count in (1, 16, 256):
+        with open(os.path.join(folder, f"renfiles-{count}.txt"), "w", newline="") as f:
+            f.write("".join(n.lower() + ".pas\r\n" for n in names[:count]))
+    with open(stamp, "w") as f:
+        f.write(want)
+
+
+def generate_adversarial(folder, megabytes=8):
+    stamp = os.path.join(folder, ".generated")
+    want = f"adversarial {megabytes}"
+    if os.path.exists(stamp) and open(stamp).read() == want:
+        return
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(folder)
+    # One line: "ol" everywhere, as bare names, qualified references and
+    # inside words, with "kol" around so the prefix meets its own text.
+    piece = "ol.Ol ol.x kolol OL; xol.ol(ol) "
+    line = (piece * (megabytes * 1_000_000 // len(piece) + 1))[: megabytes * 1_000_000]
+    with open(os.path.join(folder, "resource.inc"), "w", newline="") as f:
+        f.write("uses " + line + "\r\n")
+    with open(os.path.join(folder, "needfiles.txt"), "w", newline="") as f:
+        f.write("resource.inc\r\n")
+    with open(os.path.join(folder, "renfiles-1.txt"), "w", newline="") as f:
+        f.write("ol.pas\r\n")
+    with open(stamp, "w") as f:
+        f.write(want)
+
+
+def build_tool(build_dir):
+    subprocess.run(["cmake", "-S", REPO, "-B", build_dir, "-DCMAKE_BUILD_TYPE=Release",
+                    "-DVANDREL_BUILD_TESTS=OFF"], check=True, stdout=subprocess.DEVNULL)
+    subprocess.run(["cmake", "--build", build_dir, "--target", "vandrel", "-j", str(os.cpu_count() or 1)],
+                   check=True, stdout=subprocess.DEVNULL)
+    return os.path.join(build_dir, "vandrel")
+
+
+def make_standins(folder):
+    os.makedirs(folder, exist_ok=True)
+    for name in ("fpc.exe", "fpc", "notepad.exe", "notepad"):
+        path = os.path.join(folder, name)
+        with open(path, "w") as f:
+            f.write("#!/bin/sh\nexit 0\n")
+        os.chmod(path, 0o755)
+
+
+def timed(command, cwd, env=None, stdin_text=None):
+    """Runs `command` under /usr/bin/time -v; returns (seconds, max RSS in KiB)."""
+    with tempfile.NamedTemporaryFile("r", suffix=".time") as report:
+        start = time.perf_counter()
+        subprocess.run(["/usr/bin/time", "-v", "-o", report.name] + command, cwd=cwd, env=env,
+                       input=stdin_text.encode() if stdin_text is not None else None,
+                       stdout=subprocess.DEVNULL, check=True)
+        seconds = time.perf_counter() - start
+        rss = 0
+        for line in report:
+            if "Maximum resident set size" in line:
+                rss = int(line.split(":")[1])
+    return seconds, rss
+
+
+def sed_script(rename_file, path):
+    with open(path, "w") as f:
+        for entry in open(rename_file).read().split():
+            name = entry.split(".")[0]
+            f.write(f"s/{name}\\./{PREFIX}{name}./gI\n")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--runs", type=int, default=7)
+    parser.add_argument("--work", default="/tmp/vandrel-bench")
+    parser.add_argument("--build", default="/tmp/vandrel-bench-build")
+    parser.add_argument("--mb", type=int, default=40, help="size of the library in MB")
+    args = parser.parse_args()
+
+    lib = os.path.join(args.work, "lib")
+    adv = os.path.join(args.work, "adversarial")
+    print("generating ...", flush=True)
+    generate_library(lib, args.mb)
+    generate_adversarial(adv)
+    print("building ...", flush=True)
+    tool = build_tool(args.build)
+    standins = os.path.join(args.work, "standins")
+    make_standins(standins)
+    env = dict(os.environ, PATH=standins + os.pathsep + os.environ.get("PATH", ""))
+    sources = sorted(n for n in os.listdir(lib) if n.endswith(".pas"))
+    largest = max(os.path.getsize(os.path.join(lib, n)) for n in sources)
+    total = sum(os.path.getsize(os.path.join(lib, n)) for n in sources)
+    adv_size = os.path.getsize(os.path.join(adv, "resource.inc"))
+
+    def run_tool(folder, entries):
+        shutil.copyfile(os.path.join(folder, f"renfiles-{entries}.txt"), os.path.join(folder, "renfiles.txt"))
+        shutil.rmtree(os.path.join(folder, "portedlib"), ignore_errors=True)
+        return timed([tool], folder, env=env, stdin_text="N\r\n")
+
+    def run_cp(source, target):
+        shutil.rmtree(target, ignore_errors=True)
+        return timed(["cp", "-r", source, target], args.work)
+
+    copy_target = os.path.join(args.work, "copy")
+    sed_out = os.path.join(args.work, "sed-out")
+    script16 = os.path.join(args.work, "rename-16.sed")
+    sed_script(os.path.join(lib, "renfiles-16.txt"), script16)
+    sed_loop = f'for f in *.pas; do sed -f "{script16}" "$f" > "{sed_out}/$f"; done'
+
+    def run_sed():
+        shutil.rmtree(sed_out, ignore_errors=True)
+        os.makedirs(sed_out)
+        return timed(["bash", "-c", sed_loop], lib)
+
+    def run_cp_adv():
+        target = os.path.join(args.work, "adv-copy.inc")
+        if os.path.exists(target):
+            os.remove(target)
+        return timed(["cp", os.path.join(adv, "resource.inc"), target], args.work)
+
+    jobs = {
+        "tool, 1 entry": lambda: run_tool(lib, 1),
+        "tool, 16 entries": lambda: run_tool(lib, 16),
+        "tool, 256 entries": lambda: run_tool(lib, 256),
+        "cp -r": lambda: run_cp(lib, copy_target),
+        "sed, 16 entries": run_sed,
+        "tool, adversarial": lambda: run_tool(adv, 1),
+        "cp, adversarial": run_cp_adv,
+    }
+    for job in jobs.values():  # warm the page cache and the binaries
+        job()
+    times = {name: [] for name in jobs}
+    memory = {name: 0 for name in jobs}
+    for run in range(args.runs):
+        print(f"round {run + 1} of {args.runs} ...", flush=True)
+        for name, job in jobs.items():
+            seconds, rss = job()
+            times[name].append(seconds)
+            memory[name] = max(memory[name], rss)
+    median = {name: statistics.median(values) for name, values in times.items()}
+
+    cpu = "unknown"
+    with open("/proc/cpuinfo") as f:
+        for line in f:
+            if line.startswith("model name"):
+                cpu = line.split(":", 1)[1].strip()
+                break
+    print()
+    print(f"machine: {os.cpu_count()} CPUs (nproc), {cpu}")
+    print(f"library: {len(sources)} files, {total / 1e6:.1f} MB, largest {largest / 1e6:.2f} MB; "
+          f"adversarial: one line of {adv_size / 1e6:.1f} MB, entry ol.pas; {args.runs} runs each, medians")
+    print()
+    print(f"{'':24}{'median s':>10}{'peak RSS MiB':>14}")
+    for name in jobs:
+        print(f"{name:24}{median[name]:>10.4f}{memory[name] / 1024:>14.1f}")
+    print()
+
+    def check(label, value, limit, better_when_below=True):
+        ok = value <= limit if better_when_below else value >= limit
+        relation = "<=" if better_when_below else ">="
+        print(f"{label:48}{value:>9.2f}  target {relation} {limit:<6g} {'met' if ok else 'NOT MET'}")
+        return ok
+
+    results = [
+        check("16 entries / cp -r", median["tool, 16 entries"] / median["cp -r"], 3),
+        check("sed / 16 entries", median["sed, 16 entries"] / median["tool, 16 entries"], 20, False),
+        check("256 entries / 1 entry", median["tool, 256 entries"] / median["tool, 1 entry"], 1.25),
+        check("adversarial, seconds", median["tool, adversarial"], 1),
+        check("adversarial / cp of the file", median["tool, adversarial"] / median["cp, adversarial"], 10),
+        check("library peak RSS MiB (limit 2 x largest + 32)",
+              max(memory[n] for n in ("tool, 1 entry", "tool, 16 entries", "tool, 256 entries")) / 1024,
+              2 * largest / 2**20 + 32),
+        check("adversarial peak RSS MiB (limit 2 x file + 32)", memory["tool, adversarial"] / 1024,
+              2 * adv_size / 2**20 + 32),
+    ]
+    return 0 if all(results) else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -176,6 +176,9 @@ def make_standins(folder):
 
 def timed(command, cwd, env=None, stdin_text=None):
     """Runs `command` under /usr/bin/time -v; returns (seconds, max RSS in KiB)."""
+    # Earlier runs' written files go to disk first, so that their writeback
+    # does not land in this run's time.
+    os.sync()
     with tempfile.NamedTemporaryFile("r", suffix=".time") as report:
         start = time.perf_counter()
         subprocess.run(["/usr/bin/time", "-v", "-o", report.name] + command, cwd=cwd, env=env,

@@ -242,7 +242,11 @@ void LineRewriter::CollectCandidates(std::size_t first) {
 void LineRewriter::PreparePrefixChecks() {
   prefix_checks_ready_ = true;
   const std::string_view prefix = prefix_lowered_;
+  const char first = prefix[0];
   auto check = [&](std::string_view pattern) {
+    // Both tests need the prefix's first byte somewhere after the pattern's
+    // first byte; most patterns have none.
+    if (pattern.size() < 2 || pattern.find(first, 1) == std::string_view::npos) return;
     // A pattern that begins before the prefix and ends inside it (ending
     // with all of it is a case of the next test).
     for (std::size_t t = 1; t < prefix.size() && t < pattern.size(); ++t)

@@ -60,6 +60,36 @@ TEST(PatternScannerTest, MatchesPlainSearch) {
   }
 }
 
+// Tens of thousands of trie nodes; Scan() and ScanAhead() against a plain
+// search for each pattern.
+TEST(PatternScannerTest, ManyPatterns) {
+  std::mt19937_64 random(5);
+  PatternScanner scanner;
+  std::vector<std::string> patterns;
+  std::size_t bytes = 0;
+  while (bytes < 100000) {
+    std::string pattern;
+    for (int n = 6 + static_cast<int>(random() % 6); n > 0; --n) pattern += "abcdefAB"[random() % 8];
+    if (scanner.Add(pattern) == static_cast<int>(patterns.size())) patterns.push_back(LowerAscii(pattern));
+    bytes += pattern.size();
+  }
+  for (int round = 0; round < 2; ++round) {
+    std::string text;
+    for (int n = 0; n < 6000; ++n) text += "abcdefAB\n"[random() % 9];
+    const std::string lowered = LowerAscii(text);
+    std::vector<int> expected;
+    for (std::size_t id = 0; id < patterns.size(); ++id)
+      if (lowered.find(patterns[id]) != std::string::npos) expected.push_back(static_cast<int>(id));
+    EXPECT_EQ(Sorted(scanner.Scan(text)), expected) << round;
+    std::vector<PatternScanner::Hit> hits(text.size());
+    std::uint32_t state = 0;
+    const std::size_t count = scanner.ScanAhead(text, &state, hits.data());
+    scanner.Begin();
+    for (std::size_t i = 0; i < count; ++i) scanner.Add(hits[i]);
+    EXPECT_EQ(Sorted(scanner.found()), expected) << round;
+  }
+}
+
 // ScanAhead over a text cut into pieces, then the hits of each line: the
 // same ids as Scan() over that line, whatever the pieces and the parts that
 // ScanAhead splits a piece into.

@@ -33,10 +33,10 @@ std::string ReadBytes(const fs::path& path) {
   return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
-void Replay(const std::string& target, std::string (*check)(std::string_view, bool)) {
+void Replay(const std::string& target, std::string (*check)(std::string_view, Depth)) {
   const std::vector<fs::path> files = CorpusFiles(target);
   ASSERT_FALSE(files.empty()) << "no corpus in " << VANDREL_FUZZ_CORPUS_DIR << "/" << target;
-  for (const fs::path& file : files) EXPECT_EQ(check(ReadBytes(file), true), "") << file.filename().string();
+  for (const fs::path& file : files) EXPECT_EQ(check(ReadBytes(file), Depth::kLargeFile), "") << file.filename().string();
 }
 
 TEST(FuzzCorpusTest, LineListInputsHold) { Replay("line_list", CheckLineList); }

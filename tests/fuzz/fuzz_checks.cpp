@@ -135,9 +135,36 @@ std::string CheckLineListFiles(std::string_view bytes, const std::vector<std::st
   return "";
 }
 
+// ModifyFile scans a file ahead in pieces of 32 KiB, split in parts, which a
+// fuzz input of a few KiB never fills: the source over and over, past two
+// pieces, must give what RewriteLines gives line by line on the
+// same lines (the literal reference is too slow for this size; RewriteLines
+// has just been held against it on the source itself).
+std::string CheckLargeFile(const RewriteInput& input, const std::string& on_disk, const std::string& output) {
+  constexpr std::size_t kLargeFile = 70 << 10;
+  std::string large;
+  int copies = 0;
+  for (; large.size() < kLargeFile; ++copies) large += input.source;
+  WriteBytes(on_disk, large);
+  ModifyFile("kol", on_disk, false, LineList(input.rename_list));
+  std::vector<std::string> lines = literal::SplitLines(large);
+  RewriteLines(lines, "kol", input.file_name, input.rename_list);
+  const std::string expected = Joined(lines);
+  const std::string written = ReadBytes(output);
+  if (written == expected) return "";
+  std::size_t at = 0;
+  while (at < written.size() && at < expected.size() && written[at] == expected[at]) ++at;
+  const std::size_t from = at < 40 ? 0 : at - 40;
+  return "ModifyFile on the source " + std::to_string(copies) + " times over (" + std::to_string(large.size()) +
+         " bytes) writes " + std::to_string(written.size()) + " bytes, RewriteLines gives " +
+         std::to_string(expected.size()) + "; from byte " + std::to_string(from) + ": " +
+         Escaped(std::string_view(written).substr(from, 120)) + ", RewriteLines " +
+         Escaped(std::string_view(expected).substr(from, 120));
+}
+
 }  // namespace
 
-std::string CheckLineList(std::string_view bytes, bool through_files) {
+std::string CheckLineList(std::string_view bytes, Depth depth) {
   const std::vector<std::string> lines = SplitLines(bytes);
   const std::vector<std::string> reference = literal::SplitLines(bytes);
   std::string problem;
@@ -153,14 +180,14 @@ std::string CheckLineList(std::string_view bytes, bool through_files) {
     else if (std::string crlf = CheckCrLfEverywhere(joined); !crlf.empty()) problem = "joined: " + crlf;
     else if (SplitLines(joined) != lines) problem = "the joined form splits into " + Describe(SplitLines(joined));
   }
-  if (problem.empty() && through_files) problem = CheckLineListFiles(bytes, lines);
+  if (problem.empty() && depth >= Depth::kFiles) problem = CheckLineListFiles(bytes, lines);
   return problem.empty() ? "" : "file bytes " + Escaped(bytes) + ": " + problem;
 }
 
-bool SampledForFiles(std::string_view bytes) {
+Depth SampledDepth(std::string_view bytes) {
   std::uint64_t hash = 14695981039346656037u;  // FNV-1a
   for (char c : bytes) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211u;
-  return hash % 8 == 0;
+  return hash % 128 == 0 ? Depth::kLargeFile : hash % 8 == 0 ? Depth::kFiles : Depth::kMemory;
 }
 
 RewriteInput DecodeRewriteInput(std::string_view bytes) {
@@ -178,7 +205,7 @@ std::string EncodeRewriteInput(const RewriteInput& input) {
   return input.file_name + '\0' + JoinLines(input.rename_list) + '\0' + input.source;
 }
 
-std::string CheckRewrite(std::string_view bytes, bool through_files) {
+std::string CheckRewrite(std::string_view bytes, Depth depth) {
   const RewriteInput input = DecodeRewriteInput(bytes);
   const std::string prefix = "kol";
   const std::vector<std::string> lines = literal::SplitLines(input.source);
@@ -190,7 +217,7 @@ std::string CheckRewrite(std::string_view bytes, bool through_files) {
   RewriteLines(actual, prefix, input.file_name, input.rename_list);
   if (actual != expected) problem = "RewriteLines gives " + Describe(actual);
 
-  if (problem.empty() && through_files) {
+  if (problem.empty() && depth >= Depth::kFiles) {
     // Through the files: the listed name decides only the assembler switch,
     // so a name that is not "delphidef.inc" in some case is saved as any
     // other plain name.
@@ -202,6 +229,8 @@ std::string CheckRewrite(std::string_view bytes, bool through_files) {
       ModifyFile(prefix, on_disk, false, LineList(input.rename_list));
       const std::string written = ReadBytes(output);
       if (written != Joined(expected)) problem = "ModifyFile writes " + Escaped(written);
+      if (problem.empty() && depth >= Depth::kLargeFile && !input.source.empty())
+        problem = CheckLargeFile(input, on_disk, output);
     } catch (const Failure& failure) {
       problem = "ModifyFile failed: " + failure.kind() + " : " + failure.message();
     }

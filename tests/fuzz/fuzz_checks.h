@@ -9,14 +9,18 @@
 
 namespace vandrel::fuzz {
 
+// How far a check goes: the bytes in memory only; also through files; and,
+// for the rewriting, also through a large file.
+enum class Depth { kMemory, kFiles, kLargeFile };
+
 // Line lists over arbitrary file bytes: the split agrees with the literal
 // reference, no line holds CR or LF, the joined form has CR LF after every
 // line and splits back into the same lines; and the same through real files:
 // LineList::load gives those lines, LineList::save writes the joined form,
 // and loading that again gives the lines once more.
-// `through_files` false leaves out the files. Empty when everything holds,
+// Below Depth::kFiles the files are left out. Empty when everything holds,
 // else what did not.
-std::string CheckLineList(std::string_view bytes, bool through_files = true);
+std::string CheckLineList(std::string_view bytes, Depth depth = Depth::kLargeFile);
 
 // One rewriting case taken apart from fuzz bytes: the listed file name up to
 // the first byte 0, the rename list (split as a list file is) up to the
@@ -34,14 +38,17 @@ std::string EncodeRewriteInput(const RewriteInput& input);
 // The product's rewriting against the literal reference of the test code,
 // for the prefix "kol": RewriteLines on the split source, and ModifyFile on
 // the source saved in a scratch folder, whose output file must hold the
-// reference's lines each followed by CR LF.
-// `through_files` false leaves out ModifyFile. Empty when both agree with the
-// reference, else a description of the case.
-std::string CheckRewrite(std::string_view bytes, bool through_files = true);
+// reference's lines each followed by CR LF; then ModifyFile on the source
+// repeated to some 70 KiB against RewriteLines on the same lines.
+// Depth::kFiles leaves out the large file, kMemory ModifyFile too. Empty
+// when both agree with the reference, else a description of the case.
+std::string CheckRewrite(std::string_view bytes, Depth depth = Depth::kLargeFile);
 
-// The files cost some thirty times the rest of a check, so the fuzz targets
-// take them for one input in eight, picked by a hash of its bytes, so that
-// a finding replays the same way.
-bool SampledForFiles(std::string_view bytes);
+// The files cost some thirty times the rest of a check and the large file
+// some thousand times, so the fuzz targets take the files for one input in
+// 8 and the large file for one in 128, picked by a hash of the bytes so
+// that a finding replays the same way. The replay of the corpora
+// takes everything for every input.
+Depth SampledDepth(std::string_view bytes);
 
 }  // namespace vandrel::fuzz

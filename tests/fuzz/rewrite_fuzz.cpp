@@ -10,7 +10,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  const std::string problem = vandrel::fuzz::CheckRewrite(bytes, vandrel::fuzz::SampledForFiles(bytes));
+  const std::string problem = vandrel::fuzz::CheckRewrite(bytes, vandrel::fuzz::SampledDepth(bytes));
   if (!problem.empty()) {
     std::fprintf(stderr, "rewrite mismatch:\n%s\n", problem.c_str());
     std::abort();

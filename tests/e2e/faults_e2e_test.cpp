@@ -303,17 +303,20 @@ const FaultCase kCases[] = {
      }},
     {"entry_on_drive_c",
      [](const fs::path&) {
-       FaultRun run = StoppedRun(With(Library(), {{"needfiles.txt", "C:\\x.pas\r\n"}}), OutsideOutputPair("C:\\x.pas"));
+       // A name of its own, so that no file of the prefix's drive is touched.
+       const std::string name = "vandrel-fault-" + std::to_string(std::random_device()()) + ".pas";
+       FaultRun run =
+           StoppedRun(With(Library(), {{"needfiles.txt", "C:\\" + name + "\r\n"}}), OutsideOutputPair("C:\\" + name));
        if (CurrentTarget().windows) {
          // Drive C: of the Wine prefix.
          const char* prefix = std::getenv("WINEPREFIX");
          const char* home = std::getenv("HOME");
          const fs::path drive_c =
              (prefix != nullptr ? fs::path(prefix) : fs::path(home != nullptr ? home : "/root") / ".wine") / "drive_c";
-         run.files_elsewhere[(drive_c / "x.pas").string()] = "unit x;\r\n";
+         run.files_elsewhere[(drive_c / name).string()] = "unit x;\r\n";
        } else {
          // On POSIX "C:" is a folder name like any other.
-         run.files["C:/x.pas"] = "unit x;\r\n";
+         run.files["C:/" + name] = "unit x;\r\n";
        }
        return run;
      }},
@@ -739,6 +742,7 @@ class FaultTest : public E2eTest, public ::testing::WithParamInterface<FaultCase
     for (const std::string& name : run.sockets) MakeSocket(name);
     for (const auto& [path, bytes] : run.files_elsewhere) {
       if (!fs::is_directory(fs::path(path).parent_path())) GTEST_SKIP() << "no folder for " << path;
+      if (fs::exists(fs::symlink_status(path))) GTEST_SKIP() << path << " is there already";
       std::ofstream file(path, std::ios::binary);
       file << bytes;
       elsewhere_[path] = bytes;

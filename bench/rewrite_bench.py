@@ -12,9 +12,10 @@ times each and interleaved:
   - cp -r of the same sources;
   - GNU sed applying one case-insensitive substitution per rename entry.
 
-It prints the median times, the ratios against the targets and the tool's
-peak memory (/usr/bin/time -v, "Maximum resident set size"). Nothing here is
-a test: it prints figures.
+It prints the median times (and the fastest, which other load on the machine
+disturbs least), the ratios of the medians against the targets and the
+tool's peak memory (/usr/bin/time -v, "Maximum resident set size"). Nothing
+here is a test: it prints figures.
 
 Usage: bench/rewrite_bench.py [--runs N] [--work DIR] [--build DIR] [--mb MB]
 """
@@ -280,9 +281,9 @@ def main():
     print(f"library: {len(sources)} files, {total / 1e6:.1f} MB, largest {largest / 1e6:.2f} MB; "
           f"adversarial: one line of {adv_size / 1e6:.1f} MB, entry ol.pas; {args.runs} runs each, medians")
     print()
-    print(f"{'':24}{'median s':>10}{'peak RSS MiB':>14}")
+    print(f"{'':24}{'median s':>10}{'fastest s':>11}{'peak RSS MiB':>14}")
     for name in jobs:
-        print(f"{name:24}{median[name]:>10.4f}{memory[name] / 1024:>14.1f}")
+        print(f"{name:24}{median[name]:>10.4f}{min(times[name]):>11.4f}{memory[name] / 1024:>14.1f}")
     print()
 
     def check(label, value, limit, better_when_below=True):

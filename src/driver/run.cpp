@@ -86,9 +86,10 @@ void RunDriver(ConsoleOut& out, ConsoleIn& in) {
   out.WriteLine(" All is well , all files seem to exist . Modifying them ... ");
   out.WriteLine(ConsoleRussian(" Всё хорошо, кажется, все файлы существуют. Модифицирую их ... "));
   const std::string output_folder(kOutputFolder);
+  RewriteRules rules(kRenamePrefix, rename_list);
   for (const std::string& entry : need_list.lines()) {
     if (!DirectoryExists(output_folder)) CreateDir(output_folder);
-    ModifyFile(kRenamePrefix, entry, RenameFlagFor(entry, rename_list), rename_list);
+    ModifyFile(rules, entry, RenameFlagFor(entry, rename_list));
   }
 
   RunCompilerStage(out);

@@ -209,6 +209,18 @@ LineRewriter::LineRewriter(std::string_view prefix, std::string_view file_name,
         (i < kModeOnWordCount ? kModeOn : kModeOff) | (1u << (kFirstWordBit + static_cast<unsigned>(i)));
 }
 
+void LineRewriter::StartFile(std::string_view file_name) {
+  asm_switch_file_ = LowerAscii(file_name) == kAsmSwitchFile;
+  header_mode_ = true;
+  current_buffer_ = -1;
+  ahead_bytes_ = {};
+  ahead_scanned_ = 0;
+  ahead_piece_at_ = 0;
+  ahead_state_ = 0;
+  ahead_hit_count_ = 0;
+  ahead_hit_next_ = 0;
+}
+
 void LineRewriter::UpdateMode() {
   for (int i = 0; i < kModeOnWordCount; ++i)
     if (scanner_.Found(mode_ids_[i])) header_mode_ = true;
@@ -497,7 +509,12 @@ void LineRewriter::StartAhead(std::string_view bytes) {
   ahead_state_ = 0;
   ahead_hit_count_ = 0;
   ahead_hit_next_ = 0;
-  ahead_hits_ = std::make_unique_for_overwrite<PatternScanner::Hit[]>(std::max<std::size_t>(1, std::min(kAheadPiece, bytes.size())));
+  // Room for the hits of one piece; kept for the files that follow.
+  const std::size_t room = std::max<std::size_t>(1, std::min(kAheadPiece, bytes.size()));
+  if (room > ahead_hits_room_) {
+    ahead_hits_ = std::make_unique_for_overwrite<PatternScanner::Hit[]>(room);
+    ahead_hits_room_ = room;
+  }
 }
 
 std::string_view LineRewriter::RewriteAhead(std::string_view line) {

@@ -42,6 +42,13 @@ class LineRewriter {
   // switch); `prefix` goes before every name that is found.
   LineRewriter(std::string_view prefix, std::string_view file_name, const std::vector<std::string>& rename_list);
 
+  // Starts over on the file listed as `file_name`, as a new rewriter for it
+  // would: the header mode and the scan ahead begin afresh. What carries
+  // over is only what the prefix and the rename list decide (the entries,
+  // the automaton, the checks worked out for them) and the room of the
+  // buffers, so that a run builds them once for all its files.
+  void StartFile(std::string_view file_name);
+
   // Rewrites the next line of the file; lines must come in file order, as
   // the header mode carries from one to the next. The result is `line`
   // itself when nothing changes, else a view of a buffer of the rewriter that
@@ -176,6 +183,7 @@ class LineRewriter {
   std::size_t ahead_piece_at_ = 0;    // where the piece of the pending hits starts
   std::uint32_t ahead_state_ = 0;
   std::unique_ptr<PatternScanner::Hit[]> ahead_hits_;
+  std::size_t ahead_hits_room_ = 0;
   std::size_t ahead_hit_count_ = 0;
   std::size_t ahead_hit_next_ = 0;
 };

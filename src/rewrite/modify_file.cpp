@@ -19,14 +19,25 @@ void RewriteLines(std::vector<std::string>& lines, std::string_view prefix, std:
   }
 }
 
+RewriteRules::RewriteRules(std::string_view prefix, const LineList& rename_list)
+    : prefix_(prefix), rewriter_(std::make_unique<LineRewriter>(prefix, std::string_view(), rename_list.lines())) {}
+
+RewriteRules::~RewriteRules() = default;
+
 void ModifyFile(std::string_view prefix, const std::string& file_name, bool rename, const LineList& rename_list) {
+  RewriteRules rules(prefix, rename_list);
+  ModifyFile(rules, file_name, rename);
+}
+
+void ModifyFile(RewriteRules& rules, const std::string& file_name, bool rename) {
   // The same steps as loading a LineList, rewriting its lines and saving it,
   // without holding a second copy of the file: the source is read whole and
   // closed before the output is created, and the lines go out as views into
   // the source's bytes unless the rewriting changed them.
   const FileBytes source = FileBytes::Read(file_name);
-  LineWriter output(OutputName(prefix, file_name, rename));
-  LineRewriter rewriter(prefix, file_name, rename_list.lines());
+  LineWriter output(OutputName(rules.prefix_, file_name, rename));
+  LineRewriter& rewriter = *rules.rewriter_;
+  rewriter.StartFile(file_name);
   rewriter.RewriteAll(source.view(), output);
   output.Close();
 }

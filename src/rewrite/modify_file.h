@@ -1,6 +1,7 @@
 // Rewriting one source file of the library into its adapted copy.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,10 +25,36 @@ std::string OutputName(std::string_view prefix, std::string_view file_name, bool
 void RewriteLines(std::vector<std::string>& lines, std::string_view prefix, std::string_view file_name,
                   const std::vector<std::string>& rename_list);
 
+class LineRewriter;
+
+// What the rewriting of a run's files depends on besides each file: the
+// prefix and the rename list, made into the search automaton, the search
+// names and their replacements once, for all the files of the run. It also
+// lends every file the working room of the rewriting (line buffers, the hits
+// scanned ahead, the read buffer), which each file starts afresh, so it
+// serves one file at a time.
+class RewriteRules {
+ public:
+  RewriteRules(std::string_view prefix, const LineList& rename_list);
+  ~RewriteRules();
+  RewriteRules(const RewriteRules&) = delete;
+  RewriteRules& operator=(const RewriteRules&) = delete;
+
+  const std::string& prefix() const { return prefix_; }
+
+ private:
+  friend void ModifyFile(RewriteRules& rules, const std::string& file_name, bool rename);
+
+  std::string prefix_;
+  std::unique_ptr<LineRewriter> rewriter_;
+};
+
 // Loads `file_name`, rewrites it and saves it under OutputName(): the bytes
 // that LineList::load, RewriteLines and LineList::save would give, with the
 // file read into one buffer and the result written in large blocks. The
 // output folder must exist. Fails as LineList::load and LineList::save do.
 void ModifyFile(std::string_view prefix, const std::string& file_name, bool rename, const LineList& rename_list);
+// The same with the rules of the run built beforehand.
+void ModifyFile(RewriteRules& rules, const std::string& file_name, bool rename);
 
 }  // namespace vandrel

@@ -455,5 +455,41 @@ TEST_F(ModifyFileDifferentialTest, GeneratedSources) {
   }
 }
 
+// One RewriteRules for all the files of a run, as the driver uses it: each
+// file must come out as if it were the only one. The first file of a group
+// ends in the body (or inside a long line scanned ahead), the next starts
+// with a header name; "delphidef.inc" comes between others.
+TEST_F(ModifyFileDifferentialTest, RulesServeManyFiles) {
+  constexpr std::uint64_t kFirstSeed = 4100000;
+  constexpr int kCases = 30;
+  static const char* const kEnds[] = {"\r\n", "\n", "\r"};
+  for (int i = 0; i < kCases; ++i) {
+    const std::uint64_t seed = kFirstSeed + static_cast<std::uint64_t>(i);
+    Generator generator(seed);
+    Case c = generator.MakeCase();
+    c.rename_list.push_back("graphs.pas");
+    RewriteRules rules(c.prefix, LineList(c.rename_list));
+    const std::string names[] = {"a.pas", "b.pas", "delphidef.inc", "c.pas", "d.pas"};
+    for (const std::string& name : names) {
+      // No mode keyword before the name: only a fresh header mode prefixes it.
+      std::string bytes = "graphs, {$define asm_version}\r\n";
+      const std::size_t target = static_cast<std::size_t>(generator.Pick({0, 500, 3000, 40000}));
+      while (bytes.size() < target) {
+        bytes += generator.Line(c, generator.Below(12));
+        bytes += generator.Pick(kEnds);
+      }
+      bytes += generator.Chance(50) ? "var x;\r\n" : "begin graphs.x; " + std::string(40000, 'g') + "raphs.";
+      WriteFile(name, bytes);
+      const bool rename = generator.Chance(50);
+      ModifyFile(rules, name, rename);
+      const std::string written = ReadFile("portedlib/" + (rename ? c.prefix + name : name));
+      ASSERT_EQ(written, literal::RewriteFile(bytes, c.prefix, name, c.rename_list))
+          << "seed " << seed << " file " << name;
+    }
+    std::filesystem::remove_all(folder() / "portedlib");
+    std::filesystem::create_directory(folder() / "portedlib");
+  }
+}
+
 }  // namespace
 }  // namespace vandrel

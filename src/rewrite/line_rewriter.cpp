@@ -100,21 +100,25 @@ bool AllLinesEndInCrLf(std::string_view bytes) {
       const std::uint64_t x = word ^ (kOnes * static_cast<unsigned char>(c));
       return ~(((x & kLows) + kLows) | x | kLows);
     };
-    for (; i + 8 <= size; i += 8) {
-      std::uint64_t word;
-      std::memcpy(&word, data + i, 8);
-      // Most words hold no byte below 32, so neither CR nor LF: then only a
-      // CR just before them is wrong. The test never passes a word that
-      // holds such a byte.
-      if ((((word - kOnes * 0x20) & ~word) & (kOnes << 7)) == 0) {
-        if (cr_before) return false;
-        continue;
+    // Without branches inside a stretch of words: a branch on whether a
+    // word holds a line end goes wrong every few words in source text. The
+    // mismatches are gathered and looked at once per stretch.
+    constexpr std::size_t kStretch = 256;
+    std::uint64_t carry = 0;  // 0x80 when the byte before the word is CR
+    while (i + 8 <= size) {
+      const std::size_t stop = std::min(size - (size - i) % 8, i + kStretch);
+      std::uint64_t wrong = 0;
+      for (; i < stop; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, data + i, 8);
+        const std::uint64_t cr = equal(word, '\r');
+        const std::uint64_t lf = equal(word, '\n');
+        wrong |= lf ^ ((cr << 8) | carry);
+        carry = cr >> 56;
       }
-      const std::uint64_t cr = equal(word, '\r');
-      const std::uint64_t lf = equal(word, '\n');
-      if (lf != ((cr << 8) | (cr_before ? 0x80u : 0u))) return false;
-      cr_before = (cr >> 63) != 0;
+      if (wrong != 0) return false;
     }
+    cr_before = carry != 0;
   }
   for (; i < size; ++i) {
     if ((data[i] == '\n') != cr_before) return false;

@@ -31,8 +31,8 @@ class LineRewriter;
 // prefix and the rename list, made into the search automaton, the search
 // names and their replacements once, for all the files of the run. It also
 // lends every file the working room of the rewriting (line buffers, the hits
-// scanned ahead, the read buffer), which each file starts afresh, so it
-// serves one file at a time.
+// scanned ahead), which each file starts afresh, so it serves one file at a
+// time.
 class RewriteRules {
  public:
   RewriteRules(std::string_view prefix, const LineList& rename_list);

@@ -140,13 +140,14 @@ std::string CheckLineListFiles(std::string_view bytes, const std::vector<std::st
 // pieces, must give what RewriteLines gives line by line on the
 // same lines (the literal reference is too slow for this size; RewriteLines
 // has just been held against it on the source itself).
-std::string CheckLargeFile(const RewriteInput& input, const std::string& on_disk, const std::string& output) {
+std::string CheckLargeFile(RewriteRules& rules, const RewriteInput& input, const std::string& on_disk,
+                           const std::string& output) {
   constexpr std::size_t kLargeFile = 70 << 10;
   std::string large;
   int copies = 0;
   for (; large.size() < kLargeFile; ++copies) large += input.source;
   WriteBytes(on_disk, large);
-  ModifyFile("kol", on_disk, false, LineList(input.rename_list));
+  ModifyFile(rules, on_disk, false);
   std::vector<std::string> lines = literal::SplitLines(large);
   RewriteLines(lines, "kol", input.file_name, input.rename_list);
   const std::string expected = Joined(lines);
@@ -220,23 +221,36 @@ std::string CheckRewrite(std::string_view bytes, Depth depth) {
   if (problem.empty() && depth >= Depth::kFiles) {
     // Through the files: the listed name decides only the assembler switch,
     // so a name that is not "delphidef.inc" in some case is saved as any
-    // other plain name.
-    const std::string on_disk = LowerAscii(input.file_name) == "delphidef.inc" ? input.file_name : "source.pas";
+    // other plain name. As in a run, the rules serve file after file, each
+    // starting afresh: the source, then the same bytes under the name that
+    // decides the switch the other way, then the source again.
+    const bool switch_file = LowerAscii(input.file_name) == "delphidef.inc";
+    const std::string on_disk = switch_file ? input.file_name : "source.pas";
+    const std::string other = switch_file ? "source.pas" : "delphidef.inc";
+    std::vector<std::string> other_expected = lines;
+    literal::RewriteLines(other_expected, prefix, other, input.rename_list);
     InScratch in_scratch;
     WriteBytes(on_disk, input.source);
+    WriteBytes(other, input.source);
     const std::string output = OutputName(prefix, on_disk, false);
+    const std::string other_output = OutputName(prefix, other, false);
     try {
-      ModifyFile(prefix, on_disk, false, LineList(input.rename_list));
-      const std::string written = ReadBytes(output);
-      if (written != Joined(expected)) problem = "ModifyFile writes " + Escaped(written);
+      RewriteRules rules(prefix, LineList(input.rename_list));
+      for (const std::string& name : {on_disk, other, on_disk}) {
+        ModifyFile(rules, name, false);
+        const std::string written = ReadBytes(OutputName(prefix, name, false));
+        if (written != Joined(name == on_disk ? expected : other_expected)) {
+          problem = "ModifyFile writes " + Escaped(written) + " for " + Escaped(name);
+          break;
+        }
+      }
       if (problem.empty() && depth >= Depth::kLargeFile && !input.source.empty())
-        problem = CheckLargeFile(input, on_disk, output);
+        problem = CheckLargeFile(rules, input, on_disk, output);
     } catch (const Failure& failure) {
       problem = "ModifyFile failed: " + failure.kind() + " : " + failure.message();
     }
     std::error_code ignored;
-    fs::remove(on_disk, ignored);
-    fs::remove(output, ignored);
+    for (const std::string& name : {on_disk, other, output, other_output}) fs::remove(name, ignored);
   }
   if (problem.empty()) return "";
   return "file name " + Escaped(input.file_name) + "\nrename list " + Describe(input.rename_list) + "\nlines " +

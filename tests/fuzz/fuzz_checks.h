@@ -38,7 +38,9 @@ std::string EncodeRewriteInput(const RewriteInput& input);
 // The product's rewriting against the literal reference of the test code,
 // for the prefix "kol": RewriteLines on the split source, and ModifyFile on
 // the source saved in a scratch folder, whose output file must hold the
-// reference's lines each followed by CR LF; then ModifyFile on the source
+// reference's lines each followed by CR LF, three times in a row with one
+// set of rules as a run uses them (the middle file under a name that turns
+// the assembler switch the other way); then ModifyFile on the source
 // repeated to some 70 KiB against RewriteLines on the same lines.
 // Depth::kFiles leaves out the large file, kMemory ModifyFile too. Empty
 // when both agree with the reference, else a description of the case.

@@ -40,19 +40,6 @@ OsFileError ErrorFromErrno(int error, OsFile::Mode mode) {
 
 }  // namespace
 
-OsFile::~OsFile() { Close(); }
-
-OsFile::OsFile(OsFile&& other) noexcept : handle_(other.handle_) { other.handle_ = -1; }
-
-OsFile& OsFile::operator=(OsFile&& other) noexcept {
-  if (this != &other) {
-    Close();
-    handle_ = other.handle_;
-    other.handle_ = -1;
-  }
-  return *this;
-}
-
 OsFile OsFile::Open(const std::string& path, Mode mode, OsFileError* error) {
   int flags = O_CLOEXEC;
   switch (mode) {

@@ -58,11 +58,4 @@ std::string CurrentDir() {
 
 char PathSeparator() { return '\\'; }
 
-std::string JoinPath(std::string_view folder, std::string_view name) {
-  std::string path(folder);
-  path += PathSeparator();
-  path += name;
-  return path;
-}
-
 }  // namespace vandrel

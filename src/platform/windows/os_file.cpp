@@ -43,19 +43,6 @@ long long FromHandle(HANDLE handle) { return static_cast<long long>(reinterpret_
 // A closed OsFile holds -1, which is INVALID_HANDLE_VALUE as well.
 static_assert(sizeof(HANDLE) <= sizeof(long long));
 
-OsFile::~OsFile() { Close(); }
-
-OsFile::OsFile(OsFile&& other) noexcept : handle_(other.handle_) { other.handle_ = -1; }
-
-OsFile& OsFile::operator=(OsFile&& other) noexcept {
-  if (this != &other) {
-    Close();
-    handle_ = other.handle_;
-    other.handle_ = -1;
-  }
-  return *this;
-}
-
 OsFile OsFile::Open(const std::string& path, Mode mode, OsFileError* error) {
   DWORD access = GENERIC_WRITE;
   DWORD disposition = OPEN_EXISTING;

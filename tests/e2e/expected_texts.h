@@ -2,10 +2,12 @@
 // end in CR LF, the Russian twins are code page 866.
 #pragma once
 
+#include <filesystem>
 #include <initializer_list>
 #include <string>
 #include <string_view>
 
+#include "e2e/harness.h"
 #include "platform/code_page.h"
 
 namespace vandrel::e2e {
@@ -41,6 +43,37 @@ inline std::string OutsideOutputPair(const std::string& entry) {
 inline std::string StartPair() {
   return Line(" All is well , all files seem to exist . Modifying them ... ") +
          Line(ToCp866(" Всё хорошо, кажется, все файлы существуют. Модифицирую их ... "));
+}
+
+// The separator of the paths the tool forms on the target.
+inline std::string Sep() { return std::string(1, TargetSeparator()); }
+
+// The deletion question, after its empty line; no line end after the Russian.
+inline std::string Question() {
+  return Line("") + Line("Would you like to delete a modified sources? Y/N ") +
+         ToCp866("Вы хотите удалить измененные исходники? Y/N ");
+}
+
+// The command line that the tool hands the system for the compiler.
+inline constexpr char kCompilerCommandLine[] = "\"fpc.exe\" -Mdelphi -Rintel -OG2p3 -Xs -XX -CX -Sg portedlib\\kol.pas";
+
+// The current folder as the tool reports it on the target.
+inline std::string ReportedFolder(const std::filesystem::path& folder) {
+  std::string path = std::filesystem::canonical(folder).string();
+  if (!CurrentTarget().windows) return path;
+  for (char& c : path)
+    if (c == '/') c = '\\';
+  return "Z:" + path;  // Wine shows the Unix root as drive Z:
+}
+
+// The notes file of a run in the folder that the tool reports as given.
+inline std::string NotesBytes(const std::string& reported_folder) {
+  return ToCp1251("Библиотека KOL скомпилирована в ") + reported_folder + Sep() + "portedlib\r\n" + " \r\n" +
+         ToCp1251("Скопируйте ее в нужный Вам каталог,\r\n") +
+         ToCp1251("и отредактируйте файл настроек FPC ' fpc.cfg', добавьте в него строку "
+                  "-Fu(путь, где находится библиотека).\r\n") +
+         ToCp1251("Между FuC и путем не должно быть пробелов, примерно так: -FuC:\\mylibs.\r\n") + " \r\n" +
+         ToCp1251("Теперь библиотека KOL готова к использованию совместно с FPC!\r\n");
 }
 
 }  // namespace vandrel::e2e

@@ -120,33 +120,6 @@ using Fingerprints = std::map<std::string, std::string>;
 // ---------------------------------------------------------------------------
 // The texts of a run.
 
-std::string Sep() { return std::string(1, TargetSeparator()); }
-
-std::string Question() {
-  return Line("") + Line("Would you like to delete a modified sources? Y/N ") +
-         ToCp866("Вы хотите удалить измененные исходники? Y/N ");
-}
-
-constexpr char kCompilerCommandLine[] = "\"fpc.exe\" -Mdelphi -Rintel -OG2p3 -Xs -XX -CX -Sg portedlib\\kol.pas";
-
-// The current folder as the tool reports it on the target.
-std::string ReportedFolder(const fs::path& folder) {
-  std::string path = fs::canonical(folder).string();
-  if (!CurrentTarget().windows) return path;
-  for (char& c : path)
-    if (c == '/') c = '\\';
-  return "Z:" + path;  // Wine shows the Unix root as drive Z:
-}
-
-std::string NotesBytes(const fs::path& folder) {
-  return ToCp1251("Библиотека KOL скомпилирована в ") + ReportedFolder(folder) + Sep() + "portedlib\r\n" + " \r\n" +
-         ToCp1251("Скопируйте ее в нужный Вам каталог,\r\n") +
-         ToCp1251("и отредактируйте файл настроек FPC ' fpc.cfg', добавьте в него строку "
-                  "-Fu(путь, где находится библиотека).\r\n") +
-         ToCp1251("Между FuC и путем не должно быть пробелов, примерно так: -FuC:\\mylibs.\r\n") + " \r\n" +
-         ToCp1251("Теперь библиотека KOL готова к использованию совместно с FPC!\r\n");
-}
-
 std::string RegexEscape(const std::string& text) {
   static const std::regex special(R"([.^$|()\[\]{}*+?\\])");
   return std::regex_replace(text, special, R"(\$&)");
@@ -897,7 +870,7 @@ TEST_P(FaultTest, FinishesOrStopsWithTheRightTextAndChangesNothingElse) {
   }
   ExpectOutputFolder(run.portedlib);
   if (run.notes == Notes::kWritten) {
-    EXPECT_EQ(Printable(ReadFile("vandrelinfo.txt")), Printable(NotesBytes(folder())));
+    EXPECT_EQ(Printable(ReadFile("vandrelinfo.txt")), Printable(NotesBytes(ReportedFolder(folder()))));
   } else if (run.notes == Notes::kAbsent) {
     EXPECT_FALSE(Exists("vandrelinfo.txt")) << "notes written";
   }

@@ -21,40 +21,10 @@ namespace fs = std::filesystem;
 // set: shows where the programs' output lands among the tool's own.
 constexpr char kStandinOutput[] = "<standin>";
 
-std::string Question() {
-  return Line("") + Line("Would you like to delete a modified sources? Y/N ") +
-         ToCp866("Вы хотите удалить измененные исходники? Y/N ");
-}
-
-std::string Sep() { return std::string(1, TargetSeparator()); }
-
 // The compiler's arguments as the program receives them: split at the
 // blanks, and on POSIX with the local separator in the path.
 std::vector<std::string> CompilerArguments() {
   return {"-Mdelphi", "-Rintel", "-OG2p3", "-Xs", "-XX", "-CX", "-Sg", "portedlib" + Sep() + "kol.pas"};
-}
-
-constexpr char kCompilerCommandLine[] = "\"fpc.exe\" -Mdelphi -Rintel -OG2p3 -Xs -XX -CX -Sg portedlib\\kol.pas";
-
-// The current folder as the tool reports it on the target.
-std::string ReportedFolder(const fs::path& folder) {
-  std::string path = fs::canonical(folder).string();
-  if (!CurrentTarget().windows) return path;
-  // Wine shows the Unix root as drive Z:.
-  for (char& c : path)
-    if (c == '/') c = '\\';
-  return "Z:" + path;
-}
-
-std::string NotesBytes(const std::string& reported_folder) {
-  return ToCp1251("Библиотека KOL скомпилирована в ") + reported_folder + Sep() + "portedlib\r\n" +
-         " \r\n" +
-         ToCp1251("Скопируйте ее в нужный Вам каталог,\r\n") +
-         ToCp1251("и отредактируйте файл настроек FPC ' fpc.cfg', добавьте в него строку "
-                  "-Fu(путь, где находится библиотека).\r\n") +
-         ToCp1251("Между FuC и путем не должно быть пробелов, примерно так: -FuC:\\mylibs.\r\n") +
-         " \r\n" +
-         ToCp1251("Теперь библиотека KOL готова к использованию совместно с FPC!\r\n");
 }
 
 // Checks the report's form and returns its "KIND : MESSAGE" line.

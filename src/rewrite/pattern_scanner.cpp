@@ -1,7 +1,9 @@
 #include "rewrite/pattern_scanner.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+#include <new>
 
 #include "rewrite/text_search.h"
 
@@ -9,10 +11,14 @@ namespace vandrel {
 
 namespace {
 
-// Below this size a buffer is scanned in one part: the parts would be too
-// short to pay for starting them.
-constexpr std::size_t kSmallestSplit = 4096;
-constexpr int kParts = 4;
+// A buffer is scanned in kParts parts at once, each a chain of lookups
+// that does not wait for the others. Below kSmallestSplit bytes it is
+// scanned in one part: the parts would be too short to pay for starting
+// them. A buffer of kParts * kFixedPart bytes (as the rewriting scans ahead)
+// has its parts at fixed distances, which saves a register per part.
+constexpr int kParts = 8;
+constexpr std::size_t kSmallestSplit = 8192;
+constexpr std::size_t kFixedPart = 4096;
 
 }  // namespace
 
@@ -73,44 +79,68 @@ void PatternScanner::Build() {
 
   const std::size_t nodes = first_child_.size();
   const unsigned shift = row_shift_;
-  transitions_ = std::make_unique_for_overwrite<std::uint32_t[]>(nodes << shift);
+  const std::size_t width = std::size_t{1} << shift;
+  // First the automaton by trie node: next[(node << shift) + class] is the
+  // node after that class of byte.
+  std::vector<int> next(nodes << shift);
   output_link_.assign(nodes, -1);
   std::vector<int> fail(nodes, 0);
-  auto encode = [&](int node) {
-    const std::size_t n = static_cast<std::size_t>(node);
-    const bool output = node_pattern_[n] >= 0 || output_link_[n] >= 0;
-    return static_cast<std::uint32_t>(((n << shift) << 1) | (output ? 1u : 0u));
-  };
-  auto decode = [shift](std::uint32_t state) { return static_cast<int>((state >> 1) >> shift); };
-
   // Breadth first: a node's fail target is shallower, so its row is complete
   // before it is copied.
-  std::uint32_t* root_row = transitions_.get();
-  std::fill_n(root_row, std::size_t{1} << shift, 0u);
   std::vector<int> order;
   order.reserve(nodes);
   for (int child = first_child_[0]; child >= 0; child = next_sibling_[static_cast<std::size_t>(child)]) {
-    root_row[class_of_[node_byte_[static_cast<std::size_t>(child)]]] = encode(child);
+    next[class_of_[node_byte_[static_cast<std::size_t>(child)]]] = child;
     order.push_back(child);
   }
   for (std::size_t i = 0; i < order.size(); ++i) {
     const int node = order[i];
     const int node_fail = fail[static_cast<std::size_t>(node)];
-    std::uint32_t* row = transitions_.get() + (static_cast<std::size_t>(node) << shift);
-    const std::uint32_t* fail_row = transitions_.get() + (static_cast<std::size_t>(node_fail) << shift);
-    std::memcpy(row, fail_row, sizeof(std::uint32_t) << shift);
+    int* row = next.data() + (static_cast<std::size_t>(node) << shift);
+    const int* fail_row = next.data() + (static_cast<std::size_t>(node_fail) << shift);
+    std::copy_n(fail_row, width, row);
     for (int child = first_child_[static_cast<std::size_t>(node)]; child >= 0;
          child = next_sibling_[static_cast<std::size_t>(child)]) {
       const auto c = static_cast<std::size_t>(child);
       const unsigned char cls = class_of_[node_byte_[c]];
-      const int child_fail = decode(fail_row[cls]);
+      const int child_fail = fail_row[cls];
       fail[c] = child_fail;
       const auto f = static_cast<std::size_t>(child_fail);
       output_link_[c] = node_pattern_[f] >= 0 ? child_fail : output_link_[f];
-      row[cls] = encode(child);
+      row[cls] = child;
       order.push_back(child);
     }
   }
+
+  // Then the table the scans use. A state is the start of its row, so a
+  // step is one addition and one load. The rows of the nodes where no
+  // pattern ends come first (the root's at 0); those where one ends start
+  // at a power of two, so that one comparison of the states or-ed together
+  // tells whether any of several has a hit. The rows in between are never
+  // used.
+  std::size_t plain = 0;
+  for (std::size_t n = 0; n < nodes; ++n) plain += (node_pattern_[n] < 0 && output_link_[n] < 0) ? 1 : 0;
+  const std::size_t output_start = std::bit_ceil(plain);
+  const std::size_t rows = output_start + (nodes - plain);
+  // States must fit 32 bits; a rename list that large would need tens of
+  // gigabytes of table anyway.
+  if (rows > (std::size_t{1} << (31 - shift))) throw std::bad_alloc();
+  std::vector<std::uint32_t> row_of(nodes);
+  node_of_row_.assign(rows, -1);
+  std::size_t next_plain = 0;
+  std::size_t next_output = output_start;
+  for (std::size_t n = 0; n < nodes; ++n) {
+    const std::size_t row = (node_pattern_[n] < 0 && output_link_[n] < 0) ? next_plain++ : next_output++;
+    row_of[n] = static_cast<std::uint32_t>(row << shift);
+    node_of_row_[row] = static_cast<int>(n);
+  }
+  transitions_ = std::make_unique_for_overwrite<std::uint32_t[]>(rows << shift);
+  for (std::size_t n = 0; n < nodes; ++n) {
+    std::uint32_t* row = transitions_.get() + row_of[n];
+    const int* by_node = next.data() + (n << shift);
+    for (std::size_t c = 0; c < width; ++c) row[c] = row_of[static_cast<std::size_t>(by_node[c])];
+  }
+  output_from_ = static_cast<std::uint32_t>(output_start << shift);
   seen_.assign(pattern_lengths_.size(), 0);
   node_seen_.assign(nodes, 0);
 }
@@ -129,7 +159,7 @@ void PatternScanner::Begin() {
 void PatternScanner::AddState(std::uint32_t state) {
   // Every pattern on the output chain of the node; a pattern already in the
   // result came with the rest of its chain.
-  int node = static_cast<int>((state >> 1) >> row_shift_);
+  int node = node_of_row_[state >> row_shift_];
   // The same state again, as in a line full of one name, costs one look.
   std::uint32_t& state_seen = node_seen_[static_cast<std::size_t>(node)];
   if (state_seen == result_number_) return;
@@ -150,10 +180,67 @@ const std::vector<int>& PatternScanner::Scan(std::string_view text) {
   std::uint32_t state = 0;
   for (char c : text) {
     state = Step(state, static_cast<unsigned char>(c));
-    if (state & 1) AddState(state);
+    if (state >= output_from_) AddState(state);
   }
   return found_;
 }
+
+namespace {
+
+using Hit = PatternScanner::Hit;
+
+// One part: the state after bytes [begin, end) of `data` from `state`, and
+// the hits stored from `out` on. A hit is stored at every byte and kept
+// when the state says so, which costs less than a branch that the processor
+// cannot foretell.
+std::uint32_t ScanOne(const std::uint32_t* table, const unsigned char* class_of, std::uint32_t output_from,
+                      const unsigned char* data, std::size_t begin, std::size_t end, std::uint32_t state,
+                      Hit** out) {
+  Hit* next = *out;
+  for (std::size_t i = begin; i < end; ++i) {
+    state = table[state + class_of[data[i]]];
+    next->bits = (static_cast<std::uint64_t>(i) << 32) | state;
+    next += state >= output_from ? 1 : 0;
+  }
+  *out = next;
+  return state;
+}
+
+// kParts parts of `length` bytes each, part k starting at `data` + k *
+// stride (kStride when that is not 0), in step. Hits get their offsets from
+// `data` and go to out[k]. The bytes of each part are read eight at a time
+// and taken apart in registers, which leaves the loads to the table.
+template <std::size_t kStride>
+void ScanParts(const std::uint32_t* table, const unsigned char* class_of, std::uint32_t output_from,
+               const unsigned char* data, std::size_t stride, std::size_t length, std::uint32_t* states,
+               Hit** out) {
+  const std::size_t d = kStride != 0 ? kStride : stride;
+  std::uint32_t s[kParts];
+  for (int k = 0; k < kParts; ++k) s[k] = states[k];
+  std::size_t i = 0;
+  for (; i + 8 <= length; i += 8) {
+    std::uint64_t w[kParts];
+    for (int k = 0; k < kParts; ++k) std::memcpy(&w[k], data + i + static_cast<std::size_t>(k) * d, 8);
+    for (int b = 0; b < 8; ++b) {
+      std::uint32_t any = 0;
+      for (int k = 0; k < kParts; ++k) {
+        s[k] = table[s[k] + class_of[static_cast<unsigned char>(w[k] >> (8 * b))]];
+        any |= s[k];
+      }
+      // One test for all: in most steps none of them has a hit.
+      if (any < output_from) continue;
+      for (int k = 0; k < kParts; ++k) {
+        out[k]->bits = (static_cast<std::uint64_t>(i + static_cast<std::size_t>(b) + static_cast<std::size_t>(k) * d) << 32) | s[k];
+        out[k] += s[k] >= output_from ? 1 : 0;
+      }
+    }
+  }
+  for (int k = 0; k < kParts; ++k)
+    states[k] = ScanOne(table, class_of, output_from, data, i + static_cast<std::size_t>(k) * d,
+                        length + static_cast<std::size_t>(k) * d, s[k], &out[k]);
+}
+
+}  // namespace
 
 std::size_t PatternScanner::ScanAhead(std::string_view bytes, std::uint32_t* state, Hit* hits) {
   if (!built_) Build();
@@ -161,77 +248,39 @@ std::size_t PatternScanner::ScanAhead(std::string_view bytes, std::uint32_t* sta
   const std::size_t size = bytes.size();
   const std::uint32_t* table = transitions_.get();
   const unsigned char* class_of = class_of_;
-  // A hit is stored at every byte and kept when the state's low bit says so,
-  // which costs less than a branch that the processor cannot foretell.
-  auto run = [&](std::size_t begin, std::size_t end, std::uint32_t s, Hit* out) {
-    Hit* next = out;
-    for (std::size_t i = begin; i < end; ++i) {
-      s = table[(s >> 1) + class_of[data[i]]];
-      next->bits = (static_cast<std::uint64_t>(i) << 32) | s;
-      next += s & 1;
-    }
-    return std::pair<std::uint32_t, std::size_t>(s, static_cast<std::size_t>(next - out));
-  };
   if (size < kSmallestSplit || longest_ == 0) {
-    auto [s, kept] = run(0, size, *state, hits);
-    *state = s;
-    return kept;
+    Hit* out = hits;
+    *state = ScanOne(table, class_of, output_from_, data, 0, size, *state, &out);
+    return static_cast<std::size_t>(out - hits);
   }
 
   // Parts after the first start from the root a little before their start:
   // a pattern that ends in the part begins at most longest_ - 1 bytes
-  // earlier.
-  std::size_t bound[kParts + 1];
-  for (int k = 0; k <= kParts; ++k) bound[k] = size * static_cast<std::size_t>(k) / kParts;
+  // earlier, and from the part's first byte on the state is the one a scan
+  // from the start would have.
+  const std::size_t part = size / kParts;
   std::uint32_t s[kParts];
+  Hit* out[kParts];
   s[0] = *state;
+  out[0] = hits;
   for (int k = 1; k < kParts; ++k) {
+    const std::size_t at = part * static_cast<std::size_t>(k);
     std::uint32_t warm = 0;
-    for (std::size_t i = bound[k] - std::min(bound[k], longest_ - 1); i < bound[k]; ++i)
-      warm = table[(warm >> 1) + class_of[data[i]]];
+    for (std::size_t i = at - std::min(at, longest_ - 1); i < at; ++i) warm = table[warm + class_of[data[i]]];
     s[k] = warm;
+    out[k] = hits + at;
   }
-  // The parts in step, so that the lookups of one do not wait for another's;
-  // the offsets are counted from each part's start until the end.
-  std::size_t common = bound[1] - bound[0];
-  for (int k = 1; k < kParts; ++k) common = std::min(common, bound[k + 1] - bound[k]);
-  const unsigned char* in0 = data + bound[0];
-  const unsigned char* in1 = data + bound[1];
-  const unsigned char* in2 = data + bound[2];
-  const unsigned char* in3 = data + bound[3];
-  Hit* out0 = hits + bound[0];
-  Hit* out1 = hits + bound[1];
-  Hit* out2 = hits + bound[2];
-  Hit* out3 = hits + bound[3];
-  std::uint32_t s0 = s[0], s1 = s[1], s2 = s[2], s3 = s[3];
-  for (std::size_t i = 0; i < common; ++i) {
-    s0 = table[(s0 >> 1) + class_of[in0[i]]];
-    s1 = table[(s1 >> 1) + class_of[in1[i]]];
-    s2 = table[(s2 >> 1) + class_of[in2[i]]];
-    s3 = table[(s3 >> 1) + class_of[in3[i]]];
-    // One test for all four: in most steps none of them has a hit.
-    if (((s0 | s1 | s2 | s3) & 1) == 0) continue;
-    const std::uint64_t at = static_cast<std::uint64_t>(i) << 32;
-    out0->bits = at | s0;
-    out0 += s0 & 1;
-    out1->bits = at | s1;
-    out1 += s1 & 1;
-    out2->bits = at | s2;
-    out2 += s2 & 1;
-    out3->bits = at | s3;
-    out3 += s3 & 1;
-  }
-  s[0] = s0, s[1] = s1, s[2] = s2, s[3] = s3;
-  Hit* ends[kParts] = {out0, out1, out2, out3};
+  if (part == kFixedPart)
+    ScanParts<kFixedPart>(table, class_of, output_from_, data, part, part, s, out);
+  else
+    ScanParts<0>(table, class_of, output_from_, data, part, part, s, out);
+  // The last part's few bytes beyond the others', then the hits of all
+  // parts closed up.
+  s[kParts - 1] = ScanOne(table, class_of, output_from_, data, part * kParts, size, s[kParts - 1], &out[kParts - 1]);
   std::size_t total = 0;
   for (int k = 0; k < kParts; ++k) {
-    Hit* first = hits + bound[k];
-    const std::uint64_t shift = static_cast<std::uint64_t>(bound[k]) << 32;
-    for (Hit* hit = first; hit != ends[k]; ++hit) hit->bits += shift;
-    auto [last, more] = run(bound[k] + common, bound[k + 1], s[k], ends[k]);
-    s[k] = last;
-    // Close the gaps between the parts' hits.
-    const std::size_t kept = static_cast<std::size_t>(ends[k] - first) + more;
+    Hit* first = hits + part * static_cast<std::size_t>(k);
+    const auto kept = static_cast<std::size_t>(out[k] - first);
     std::memmove(hits + total, first, kept * sizeof(Hit));
     total += kept;
   }

@@ -77,7 +77,7 @@ class PatternScanner {
   // longest first.
   template <class Visit>
   void ForEachPatternAt(const Hit& hit, Visit&& visit) const {
-    int node = static_cast<int>((hit.state() >> 1) >> row_shift_);
+    int node = node_of_row_[hit.state() >> row_shift_];
     if (node_pattern_[static_cast<std::size_t>(node)] < 0) node = output_link_[static_cast<std::size_t>(node)];
     for (; node >= 0; node = output_link_[static_cast<std::size_t>(node)]) visit(node_pattern_[static_cast<std::size_t>(node)]);
   }
@@ -92,7 +92,7 @@ class PatternScanner {
   void Build();
   void AddState(std::uint32_t state);
   std::uint32_t Step(std::uint32_t state, unsigned char byte) const {
-    return transitions_[(state >> 1) + class_of_[byte]];
+    return transitions_[state + class_of_[byte]];
   }
 
   // The trie, as first-child / next-sibling lists.
@@ -112,9 +112,12 @@ class PatternScanner {
   // the table are 2^row_shift_ classes wide.
   unsigned char class_of_[256] = {};
   unsigned row_shift_ = 0;
-  // transitions_[(node << row_shift_) + class] is the next node's row start
-  // shifted left by one, with the low bit set when some pattern ends there.
+  // A state is the start of a row: transitions_[state + class] is the next
+  // state. States from output_from_ on are those where some pattern ends;
+  // node_of_row_ gives the trie node of a row (-1 for rows not used).
   std::unique_ptr<std::uint32_t[]> transitions_;
+  std::uint32_t output_from_ = 0;
+  std::vector<int> node_of_row_;
   std::vector<int> output_link_;  // per node: the next node on the fail chain where a pattern ends
 
   std::vector<std::uint32_t> seen_;       // per pattern: the result it is in

@@ -75,7 +75,7 @@ TEST(PatternScannerTest, ManyPatterns) {
   }
   for (int round = 0; round < 2; ++round) {
     std::string text;
-    for (int n = 0; n < 6000; ++n) text += "abcdefAB\n"[random() % 9];
+    for (int n = 0; n < 12000; ++n) text += "abcdefAB\n"[random() % 9];
     const std::string lowered = LowerAscii(text);
     std::vector<int> expected;
     for (std::size_t id = 0; id < patterns.size(); ++id)
@@ -90,9 +90,36 @@ TEST(PatternScannerTest, ManyPatterns) {
   }
 }
 
+// A pattern across every border of the parts that ScanAhead splits a piece
+// into, at every place, in pieces of fixed and of other sizes: found once,
+// with the offset of its last byte.
+TEST(PatternScannerTest, ScanAheadFindsPatternsAcrossPartBorders) {
+  PatternScanner scanner;
+  const int id = scanner.Add("abcdefg");
+  ASSERT_EQ(scanner.Add("x"), 1);
+  for (const std::size_t size : {std::size_t{32768}, std::size_t{20000}, std::size_t{9001}}) {
+    const std::size_t part = size / 8;
+    std::vector<PatternScanner::Hit> hits(size);
+    for (std::size_t border = part; border < size; border += part) {
+      for (std::size_t back = 0; back <= 7; ++back) {
+        std::string text(size, 'z');
+        text.replace(border - back, 7, "abCdefg");
+        std::uint32_t state = 0;
+        const std::size_t count = scanner.ScanAhead(text, &state, hits.data());
+        ASSERT_EQ(count, 1u) << size << " " << border << " " << back;
+        EXPECT_EQ(hits[0].offset(), border - back + 6) << size << " " << border << " " << back;
+        scanner.Begin();
+        scanner.Add(hits[0]);
+        EXPECT_TRUE(scanner.Found(id));
+      }
+    }
+  }
+}
+
 // ScanAhead over a text cut into pieces, then the hits of each line: the
 // same ids as Scan() over that line, whatever the pieces and the parts that
-// ScanAhead splits a piece into.
+// ScanAhead splits a piece into (patterns of up to 7 bytes span the parts'
+// borders often).
 TEST(PatternScannerTest, ScanAheadMatchesScanPerLine) {
   std::mt19937_64 random(11);
   const std::string letters = "aAbB.k\r\n ";
@@ -106,13 +133,16 @@ TEST(PatternScannerTest, ScanAheadMatchesScanPerLine) {
       plain.Add(pattern);
     }
     std::string text;
-    const std::size_t size = random() % 3 == 0 ? random() % 100 : 4000 + random() % 40000;
+    const std::size_t size = random() % 3 == 0 ? random() % 100 : 4000 + random() % 90000;
     while (text.size() < size) text += letters[random() % letters.size()];
     std::vector<PatternScanner::Hit> hits(text.size() + 1);
     std::size_t count = 0;
     std::uint32_t state = 0;
     for (std::size_t at = 0; at < text.size();) {
-      const std::size_t piece = std::min(text.size() - at, 1 + static_cast<std::size_t>(random() % 20000));
+      // Pieces of 32 KiB, as the rewriting takes, have parts at fixed
+      // distances; other sizes split as they come.
+      const std::size_t want = random() % 3 == 0 ? 32768 : 1 + static_cast<std::size_t>(random() % 20000);
+      const std::size_t piece = std::min(text.size() - at, want);
       const std::size_t got = ahead.ScanAhead(std::string_view(text).substr(at, piece), &state, hits.data() + count);
       for (std::size_t i = count; i < count + got; ++i) hits[i].bits += static_cast<std::uint64_t>(at) << 32;
       count += got;

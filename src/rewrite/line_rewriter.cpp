@@ -85,54 +85,36 @@ std::size_t BodySize(std::string_view entry) {
 constexpr std::size_t kAheadPiece = std::size_t{32} << 10;
 
 // Whether every line end in `bytes` is CR LF and the bytes end with one (or
-// are empty). Eight bytes at a time: the LF bytes must be exactly the bytes
-// after the CR bytes.
+// are empty): byte i is CR exactly when byte i + 1 is LF, the first byte is
+// no LF and the last is one. The pairs go in blocks of a fixed length, a
+// loop the compiler turns into vector code, with one look at the result per
+// block.
 bool AllLinesEndInCrLf(std::string_view bytes) {
-  const char* data = bytes.data();
+  const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
   const std::size_t size = bytes.size();
+  if (size == 0) return true;
+  if (data[0] == '\n' || data[size - 1] != '\n') return false;
+  constexpr std::size_t kBlock = 128;
+  const std::size_t pairs = size - 1;
   std::size_t i = 0;
-  bool cr_before = false;
-  if constexpr (std::endian::native == std::endian::little) {
-    constexpr std::uint64_t kOnes = 0x0101010101010101u;
-    constexpr std::uint64_t kLows = kOnes * 0x7f;
-    // The high bit of each byte that equals `c`, exactly.
-    auto equal = [](std::uint64_t word, char c) {
-      const std::uint64_t x = word ^ (kOnes * static_cast<unsigned char>(c));
-      return ~(((x & kLows) + kLows) | x | kLows);
-    };
-    // Without branches inside a stretch of words: a branch on whether a
-    // word holds a line end goes wrong every few words in source text. The
-    // mismatches are gathered and looked at once per stretch.
-    constexpr std::size_t kStretch = 256;
-    std::uint64_t carry = 0;  // 0x80 when the byte before the word is CR
-    while (i + 8 <= size) {
-      const std::size_t stop = std::min(size - (size - i) % 8, i + kStretch);
-      std::uint64_t wrong = 0;
-      for (; i < stop; i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, data + i, 8);
-        const std::uint64_t cr = equal(word, '\r');
-        const std::uint64_t lf = equal(word, '\n');
-        wrong |= lf ^ ((cr << 8) | carry);
-        carry = cr >> 56;
-      }
-      if (wrong != 0) return false;
-    }
-    cr_before = carry != 0;
+  for (; i + kBlock <= pairs; i += kBlock) {
+    unsigned char wrong = 0;
+    for (std::size_t j = 0; j < kBlock; ++j)
+      wrong |= static_cast<unsigned char>((data[i + j] == '\r') ^ (data[i + j + 1] == '\n'));
+    if (wrong != 0) return false;
   }
-  for (; i < size; ++i) {
-    if ((data[i] == '\n') != cr_before) return false;
-    cr_before = data[i] == '\r';
-  }
-  return !cr_before && (size == 0 || data[size - 1] == '\n');
+  for (; i < pairs; ++i)
+    if ((data[i] == '\r') != (data[i + 1] == '\n')) return false;
+  return true;
 }
 
 // Lines [from, to) of `bytes` that the rewriting leaves alone: whole lines
 // with their line ends, the last one of the file perhaps without. They go
-// out as they are where the line ends are CR LF already.
-void PutUnchanged(std::string_view bytes, std::size_t from, std::size_t to, LineSink& out) {
+// out as they are where the line ends are CR LF already; `all_crlf` says
+// that this holds for all of `bytes`, and so for every run of its lines.
+void PutUnchanged(std::string_view bytes, std::size_t from, std::size_t to, bool all_crlf, LineSink& out) {
   const std::string_view lines = bytes.substr(from, to - from);
-  if (AllLinesEndInCrLf(lines)) {
+  if (all_crlf || AllLinesEndInCrLf(lines)) {
     out.PutLines(lines);
     return;
   }
@@ -155,7 +137,22 @@ void PutUnchanged(std::string_view bytes, std::size_t from, std::size_t to, Line
 // The start of the line that holds position `at`, not before `lowest` (a
 // line start).
 std::size_t LineStart(std::string_view bytes, std::size_t at, std::size_t lowest) {
-  while (at > lowest && bytes[at - 1] != '\r' && bytes[at - 1] != '\n') --at;
+  const char* data = bytes.data();
+  if constexpr (std::endian::native == std::endian::little) {
+    // Eight bytes at a time, backwards; the highest byte that is CR or LF
+    // is the one before the line. The test is exact in every byte.
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    constexpr std::uint64_t kLows = kOnes * 0x7f;
+    for (; at >= lowest + 8; at -= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, data + at - 8, 8);
+      const std::uint64_t cr = word ^ (kOnes * '\r');
+      const std::uint64_t lf = word ^ (kOnes * '\n');
+      const std::uint64_t ends = ~(((cr & kLows) + kLows) | cr | kLows) | ~(((lf & kLows) + kLows) | lf | kLows);
+      if (ends != 0) return at - 8 + static_cast<std::size_t>((63 - std::countl_zero(ends)) / 8) + 1;
+    }
+  }
+  while (at > lowest && data[at - 1] != '\r' && data[at - 1] != '\n') --at;
   return at;
 }
 
@@ -378,7 +375,7 @@ std::string_view LineRewriter::RewriteScanned(std::string_view line) {
 
 void LineRewriter::RewriteAll(std::string_view bytes, LineSink& out) {
   if (entries_.empty() && !asm_switch_file_) {
-    PutUnchanged(bytes, 0, bytes.size(), out);
+    PutUnchanged(bytes, 0, bytes.size(), false, out);
     return;
   }
   LineSplitter lines(bytes);
@@ -399,6 +396,9 @@ void LineRewriter::RewriteAll(std::string_view bytes, LineSink& out) {
   // only at the next line with a name. (When that last one is the line with
   // the name itself, its scan gives the same update again.)
   const std::size_t size = bytes.size();
+  // Files written on Windows have CR LF throughout, and then no run of
+  // unchanged lines needs a look of its own.
+  const bool all_crlf = AllLinesEndInCrLf(bytes);
   std::size_t position = 0;   // where the lines not yet handed on start
   std::size_t words_end = 0;  // end of the last line with keywords
   unsigned words = 0;         // its keywords
@@ -421,7 +421,7 @@ void LineRewriter::RewriteAll(std::string_view bytes, LineSink& out) {
     UpdateModeFor(words);
     words = 0;
     words_end = 0;
-    PutUnchanged(bytes, position, start, out);
+    PutUnchanged(bytes, position, start, all_crlf, out);
     const std::string_view text = bytes.substr(start, end - start);
     LineHits hits;
     std::string_view result;
@@ -444,7 +444,7 @@ void LineRewriter::RewriteAll(std::string_view bytes, LineSink& out) {
     }
     position = end == size ? size : end + ((bytes[end] == '\r' && end + 1 < size && bytes[end + 1] == '\n') ? 2 : 1);
   }
-  PutUnchanged(bytes, position, size, out);
+  PutUnchanged(bytes, position, size, all_crlf, out);
 }
 
 const PatternScanner::Hit* LineRewriter::NextHit(std::size_t position) {

@@ -87,9 +87,14 @@ void RunDriver(ConsoleOut& out, ConsoleIn& in) {
   out.WriteLine(ConsoleRussian(" Всё хорошо, кажется, все файлы существуют. Модифицирую их ... "));
   const std::string output_folder(kOutputFolder);
   RewriteRules rules(kRenamePrefix, rename_list);
-  for (const std::string& entry : need_list.lines()) {
-    if (!DirectoryExists(output_folder)) CreateDir(output_folder);
-    ModifyFile(rules, entry, RenameFlagFor(entry, rename_list));
+  {
+    // Only the tool writes in portedlib while it fills it, so the names it
+    // holds need not be read again for every new file.
+    KeptFolderListings listings;
+    for (const std::string& entry : need_list.lines()) {
+      if (!DirectoryExists(output_folder)) CreateDir(output_folder);
+      ModifyFile(rules, entry, RenameFlagFor(entry, rename_list));
+    }
   }
 
   RunCompilerStage(out);

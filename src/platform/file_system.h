@@ -36,4 +36,19 @@ char PathSeparator();
 // `folder` + separator + `name`.
 std::string JoinPath(std::string_view folder, std::string_view name);
 
+// While one of these lives, the tool relies on the folders it writes in
+// being changed by its own hand: where names written in another letter case
+// are resolved by reading a folder's names (POSIX), a folder read once is not
+// read again for each new file while its times say it is unchanged, and the
+// files the tool creates are added to what it knows. Without one, every such
+// lookup reads the folder. Where the system itself ignores letter case, it
+// changes nothing.
+class KeptFolderListings {
+ public:
+  KeptFolderListings();
+  ~KeptFolderListings();
+  KeptFolderListings(const KeptFolderListings&) = delete;
+  KeptFolderListings& operator=(const KeptFolderListings&) = delete;
+};
+
 }  // namespace vandrel

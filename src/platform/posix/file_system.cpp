@@ -16,22 +16,32 @@ namespace {
 // would name the file of the bytes before it, so it names nothing.
 bool HoldsZeroByte(const std::string& path) { return path.find('\0') != std::string::npos; }
 
+// stat() of the path, resolved when it is missing as written (the name as
+// written is tried first: it is the common case, and one call).
+bool StatResolved(const std::string& path, struct stat* info) {
+  if (stat(posix::NativePath(path).c_str(), info) == 0) return true;
+  return stat(posix::ResolvePath(path).c_str(), info) == 0;
+}
+
 }  // namespace
 
 bool FileExists(const std::string& path) {
   if (HoldsZeroByte(path)) return false;
   struct stat info;
-  return stat(posix::ResolvePath(path).c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+  return StatResolved(path, &info) && !S_ISDIR(info.st_mode);
 }
 
 bool DirectoryExists(const std::string& path) {
   if (HoldsZeroByte(path)) return false;
   struct stat info;
-  return stat(posix::ResolvePath(path).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  return StatResolved(path, &info) && S_ISDIR(info.st_mode);
 }
 
 bool CreateDir(const std::string& path) {
-  return mkdir(posix::ResolvePath(path).c_str(), 0777) == 0;
+  const std::string native = posix::ResolvePath(path);
+  if (mkdir(native.c_str(), 0777) != 0) return false;
+  posix::NoteCreated(native);
+  return true;
 }
 
 bool DeleteFile(const std::string& path) {
@@ -41,7 +51,9 @@ bool DeleteFile(const std::string& path) {
   // unlink() happily removes a read-only file; Windows refuses, and so do we,
   // so a file the user protected survives the clean-up on both systems.
   if (S_ISREG(info.st_mode) && (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return false;
-  return unlink(native.c_str()) == 0;
+  if (unlink(native.c_str()) != 0) return false;
+  posix::NoteRemoved(native);
+  return true;
 }
 
 std::string CurrentDir() {
@@ -54,5 +66,8 @@ std::string CurrentDir() {
 }
 
 char PathSeparator() { return '/'; }
+
+KeptFolderListings::KeptFolderListings() { posix::KeepListings(true); }
+KeptFolderListings::~KeptFolderListings() { posix::KeepListings(false); }
 
 }  // namespace vandrel

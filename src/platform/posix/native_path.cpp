@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace vandrel::posix {
@@ -40,12 +41,101 @@ class ScopedDir {
   DIR* dir_;
 };
 
+std::string FoldedName(std::string_view name) {
+  std::string folded(name);
+  for (char& c : folded) c = Fold(c);
+  return folded;
+}
+
+// What tells a folder from another and from its own earlier state: a
+// folder that gains or loses an entry gets a new modification time.
+struct FolderStamp {
+  dev_t device;
+  ino_t inode;
+  timespec modified;
+  timespec changed;
+};
+
+FolderStamp StampOf(const struct stat& info) { return {info.st_dev, info.st_ino, info.st_mtim, info.st_ctim}; }
+
+bool SameStamp(const FolderStamp& a, const FolderStamp& b) {
+  return a.device == b.device && a.inode == b.inode && a.modified.tv_sec == b.modified.tv_sec &&
+         a.modified.tv_nsec == b.modified.tv_nsec && a.changed.tv_sec == b.changed.tv_sec &&
+         a.changed.tv_nsec == b.changed.tv_nsec;
+}
+
+// A folder's names, by their folded form: for each, the first in byte order
+// of the names that fold to it.
+struct FolderListing {
+  FolderStamp stamp;
+  std::unordered_map<std::string, std::string> names;
+};
+
+void AddName(FolderListing& listing, std::string_view name) {
+  auto [place, added] = listing.names.try_emplace(FoldedName(name), name);
+  // std::string compares as unsigned bytes.
+  if (!added && std::string_view(place->second) > name) place->second = std::string(name);
+}
+
+// The listings kept while a FolderNameCache lives, by the folder's path as
+// resolved ("." for the current folder).
+struct ListingCache {
+  int users = 0;
+  std::unordered_map<std::string, FolderListing> folders;
+  // The folder whose listing the latest ResolvePath() found good, if any.
+  bool checked = false;
+  std::string checked_folder;
+};
+
+ListingCache& Listings() {
+  static ListingCache cache;
+  return cache;
+}
+
+// Reads the names of `folder`; false when it cannot be listed.
+bool ReadListing(const std::string& folder, FolderListing* listing) {
+  ScopedDir dir(folder);
+  if (dir.get() == nullptr) return false;
+  // The stamp before the names: a change while they are read makes it old.
+  struct stat info;
+  if (fstat(dirfd(dir.get()), &info) != 0) return false;
+  listing->stamp = StampOf(info);
+  listing->names.clear();
+  while (const dirent* entry = readdir(dir.get())) {
+    std::string_view candidate = entry->d_name;
+    if (candidate == "." || candidate == "..") continue;
+    AddName(*listing, candidate);
+  }
+  return true;
+}
+
 // The entry of `folder` whose name equals `name` ignoring ASCII case, the
 // first in byte order when there are several; none when the folder cannot be
 // listed or holds no such entry. readdir() gives no order of its own, so
 // the choice does not depend on how the folder happens to be stored.
 std::optional<std::string> CaseTwin(const std::string& folder, std::string_view name) {
-  ScopedDir dir(folder.empty() ? std::string(".") : folder);
+  const std::string where = folder.empty() ? std::string(".") : folder;
+  ListingCache& cache = Listings();
+  if (cache.users > 0) {
+    // A kept listing serves while the folder is the same and unchanged.
+    struct stat info;
+    if (stat(where.c_str(), &info) != 0) return std::nullopt;
+    auto kept = cache.folders.find(where);
+    if (kept == cache.folders.end() || !SameStamp(kept->second.stamp, StampOf(info))) {
+      FolderListing listing;
+      if (!ReadListing(where, &listing)) {
+        if (kept != cache.folders.end()) cache.folders.erase(kept);
+        return std::nullopt;
+      }
+      kept = cache.folders.insert_or_assign(where, std::move(listing)).first;
+    }
+    cache.checked = true;
+    cache.checked_folder = where;
+    const auto twin = kept->second.names.find(FoldedName(name));
+    if (twin == kept->second.names.end()) return std::nullopt;
+    return twin->second;
+  }
+  ScopedDir dir(where);
   if (dir.get() == nullptr) return std::nullopt;
   std::optional<std::string> best;
   while (const dirent* entry = readdir(dir.get())) {
@@ -55,6 +145,13 @@ std::optional<std::string> CaseTwin(const std::string& folder, std::string_view 
     if (EqualIgnoringAsciiCase(candidate, name) && (!best || candidate < *best)) best = std::string(candidate);
   }
   return best;
+}
+
+// The folder part and the name of a resolved path.
+std::pair<std::string, std::string_view> FolderAndName(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return {".", path};
+  return {slash == 0 ? std::string("/") : path.substr(0, slash), std::string_view(path).substr(slash + 1)};
 }
 
 std::vector<std::string_view> Components(std::string_view path) {
@@ -78,6 +175,7 @@ std::string NativePath(const std::string& path) {
 }
 
 std::string ResolvePath(const std::string& path) {
+  Listings().checked = false;
   const std::string native = NativePath(path);
   if (native.empty() || native.front() == '/' || EntryExists(native)) return native;
 
@@ -108,6 +206,43 @@ std::string ResolvePath(const std::string& path) {
     }
   }
   return resolved;
+}
+
+void NoteCreated(const std::string& resolved) {
+  ListingCache& cache = Listings();
+  if (cache.users == 0) return;
+  auto [folder, name] = FolderAndName(resolved);
+  const auto kept = cache.folders.find(folder);
+  if (kept == cache.folders.end()) return;
+  // When the lookup of this very name found the listing good, the new name
+  // and the folder's new stamp make it good again; otherwise the folder may
+  // have changed unseen, and is read again when needed.
+  const bool checked = cache.checked && cache.checked_folder == folder;
+  cache.checked = false;
+  struct stat info;
+  if (!checked || name.empty() || stat(folder.c_str(), &info) != 0) {
+    cache.folders.erase(kept);
+    return;
+  }
+  AddName(kept->second, name);
+  kept->second.stamp = StampOf(info);
+}
+
+void NoteRemoved(const std::string& resolved) {
+  ListingCache& cache = Listings();
+  if (cache.users == 0) return;
+  // Rare (the clean-up after the compiler): the folder is read again when
+  // needed.
+  cache.folders.erase(FolderAndName(resolved).first);
+}
+
+void KeepListings(bool keep) {
+  ListingCache& cache = Listings();
+  if (keep) {
+    ++cache.users;
+    return;
+  }
+  if (--cache.users == 0) cache.folders.clear();
 }
 
 }  // namespace vandrel::posix

@@ -22,4 +22,14 @@ std::string NativePath(const std::string& path);
 // this costs one lstat(); folders are listed only on a miss.
 std::string ResolvePath(const std::string& path);
 
+// While KeepListings(true) is in force (calls pair with KeepListings(false)),
+// a folder read for a case twin is not read again as long as its device,
+// inode and times stay as they were, and the tool's own changes are told
+// with NoteCreated() and NoteRemoved() (`resolved` as ResolvePath() gave it)
+// so that they do not cost a new reading either. Outside of it every lookup
+// reads the folder.
+void KeepListings(bool keep);
+void NoteCreated(const std::string& resolved);
+void NoteRemoved(const std::string& resolved);
+
 }  // namespace vandrel::posix

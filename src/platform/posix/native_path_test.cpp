@@ -1,5 +1,8 @@
 #include "platform/posix/native_path.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "platform/file_system.h"
@@ -91,6 +94,52 @@ TEST_F(ResolvePathTest, ProgramArgumentsNamingFilesAreResolved) {
   WriteFile("PortedLib/KOL.pas", "unit KOL;");
   EXPECT_EQ(RunProgram("cp", "portedlib\\kol.pas Copy.pas"), 0);
   EXPECT_EQ(ReadFile("Copy.pas"), "unit KOL;");
+}
+
+// Gives a folder a modification time of its own, as a change by another
+// program a moment later would; changes within the same tick of the file
+// system's clock leave the time as it was.
+void TouchFolder(const std::string& folder, long seconds) {
+  const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, folder.c_str(), times, 0), 0) << folder;
+}
+
+// While listings are kept, the tool's own new files and deletions count at
+// once, and other changes when the folder's times show them.
+TEST_F(ResolvePathTest, KeptListingsFollowTheFolder) {
+  WriteFile("PortedLib/Old.pas", "o");
+  const LineList list(std::vector<std::string>{"new"});
+  {
+    KeptFolderListings listings;
+    list.save("portedlib\\First.pas");  // the folder is read here
+    // The tool's own new file, in the same tick: known without reading.
+    list.save("portedlib\\FIRST.pas");
+    EXPECT_EQ(ReadFile("PortedLib/First.pas"), "new\r\n");
+    EXPECT_FALSE(Exists("PortedLib/FIRST.pas"));
+
+    // Another program adds a file; the folder's time shows it.
+    WriteFile("PortedLib/Twin.pas", "theirs");
+    TouchFolder("PortedLib", 1000);
+    list.save("portedlib\\twin.pas");
+    EXPECT_EQ(ReadFile("PortedLib/Twin.pas"), "new\r\n");
+    EXPECT_FALSE(Exists("PortedLib/twin.pas"));
+
+    // A rewrite of a file that exists as written reads nothing; a change
+    // made before it must not be taken for the tool's own.
+    WriteFile("PortedLib/Late.pas", "theirs");
+    TouchFolder("PortedLib", 2000);
+    list.save("portedlib\\First.pas");
+    list.save("portedlib\\late.pas");
+    EXPECT_EQ(ReadFile("PortedLib/Late.pas"), "new\r\n");
+    EXPECT_FALSE(Exists("PortedLib/late.pas"));
+
+    // A file the tool deletes is gone from what it knows, even when the
+    // folder's time stays in the tick of the file made before.
+    list.save("portedlib\\Fresh.pas");
+    EXPECT_TRUE(DeleteFile("portedlib\\old.pas"));
+    list.save("portedlib\\old.PAS");
+    EXPECT_EQ(ReadFile("PortedLib/old.PAS"), "new\r\n");
+  }
 }
 
 }  // namespace

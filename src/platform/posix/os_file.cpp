@@ -69,6 +69,7 @@ OsFile OsFile::Open(const std::string& path, Mode mode, OsFileError* error) {
     *error = ErrorFromErrno(errno, mode);
     return OsFile();
   }
+  if (mode == Mode::kCreate) posix::NoteCreated(native);
   if (mode == Mode::kReadExisting) {
     // Reading a folder "succeeds" at open() on Linux; refuse it here the way
     // Windows refuses to open one.

@@ -58,4 +58,8 @@ std::string CurrentDir() {
 
 char PathSeparator() { return '\\'; }
 
+// The system's own names ignore letter case; nothing is listed to keep.
+KeptFolderListings::KeptFolderListings() = default;
+KeptFolderListings::~KeptFolderListings() = default;
+
 }  // namespace vandrel

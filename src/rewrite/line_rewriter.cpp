@@ -22,6 +22,11 @@ constexpr unsigned kName = 1;
 constexpr unsigned kModeOn = 2;
 constexpr unsigned kModeOff = 4;
 constexpr unsigned kFirstWordBit = 3;  // bit kFirstWordBit + i: mode keyword i
+constexpr unsigned kWordBits = 0x7f;   // the 7 bits of the mode keywords, shifted down
+// A name an entry searches in the header, or in the body: never the same
+// pattern, as only body names hold a ".".
+constexpr unsigned kHeaderName = 1u << 10;
+constexpr unsigned kBodyName = 1u << 11;
 constexpr int kModeWordCount = 7;
 // The occurrence number is an 8-bit counter; a name that the prefix itself
 // contains would otherwise be found again after every replacement.
@@ -205,9 +210,37 @@ LineRewriter::LineRewriter(std::string_view prefix, std::string_view file_name,
   roles_.assign(ids, 0);
   for (std::size_t id = 0; id < ids; ++id)
     if (entry_start_[id] != entry_start_[id + 1]) roles_[id] |= kName;
+  for (const Entry& entry : entries_) {
+    if (entry.header_id >= 0) roles_[static_cast<std::size_t>(entry.header_id)] |= kHeaderName;
+    if (entry.body_id >= 0) roles_[static_cast<std::size_t>(entry.body_id)] |= kBodyName;
+  }
   for (int i = 0; i < kModeWordCount; ++i)
     roles_[static_cast<std::size_t>(mode_ids_[i])] |=
         (i < kModeOnWordCount ? kModeOn : kModeOff) | (1u << (kFirstWordBit + static_cast<unsigned>(i)));
+  // Per mode and scanner id, the entries whose search name it is there, in
+  // list order: mode_entries_[mode][mode_entry_start_[mode][id] ..
+  // mode_entry_start_[mode][id + 1]).
+  for (int header = 0; header < 2; ++header) {
+    std::vector<int>& start = mode_entry_start_[header];
+    std::vector<int>& list = mode_entries_[header];
+    start.assign(ids + 1, 0);
+    for (const Entry& entry : entries_) {
+      const int id = header ? entry.header_id : entry.body_id;
+      if (id >= 0) ++start[static_cast<std::size_t>(id) + 1];
+    }
+    for (std::size_t id = 0; id < ids; ++id) start[id + 1] += start[id];
+    list.resize(static_cast<std::size_t>(start[ids]));
+    std::vector<int> next(start.begin(), start.end() - 1);
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+      const int id = header ? entries_[i].header_id : entries_[i].body_id;
+      if (id >= 0) list[static_cast<std::size_t>(next[static_cast<std::size_t>(id)]++)] = static_cast<int>(i);
+    }
+  }
+  // What each state where patterns end stands for, looked up once per hit.
+  scanner_.Prepare();
+  output_roles_.assign(scanner_.output_count(), 0);
+  for (std::size_t index = 0; index < output_roles_.size(); ++index)
+    scanner_.ForEachPatternOf(index, [&](int id) { output_roles_[index] |= roles_[static_cast<std::size_t>(id)]; });
 }
 
 void LineRewriter::StartFile(std::string_view file_name) {
@@ -218,6 +251,7 @@ void LineRewriter::StartFile(std::string_view file_name) {
   ahead_scanned_ = 0;
   ahead_piece_at_ = 0;
   ahead_state_ = 0;
+  ahead_hits_ = nullptr;
   ahead_hit_count_ = 0;
   ahead_hit_next_ = 0;
 }
@@ -416,8 +450,29 @@ void LineRewriter::RewriteAll(std::string_view bytes, LineSink& out) {
       ++ahead_hit_next_;
       continue;
     }
-    const std::size_t start = LineStart(bytes, at, position);
     const std::size_t end = FindLineEnd(bytes, at);
+    if (end <= ahead_scanned_) {
+      // A line that holds names only of the other mode (the unit's own name
+      // in a body line, say) stays as it is, and sets the mode as a line
+      // with keywords alone would: it does not end the run of unchanged
+      // lines. Its keywords before this hit, if any, are in `words`.
+      unsigned line_roles = words_end == end ? words : 0;
+      std::size_t next = ahead_hit_next_;
+      while (next < ahead_hit_count_ && HitAt(ahead_hits_[next]) < end) line_roles |= HitRoles(ahead_hits_[next++]);
+      bool header = header_mode_;
+      if (words & kModeOn) header = true;
+      if (words & kModeOff) header = false;
+      if (line_roles & kModeOn) header = true;
+      if (line_roles & kModeOff) header = false;
+      if ((line_roles & (header ? kHeaderName : kBodyName)) == 0) {
+        header_mode_ = header;
+        words = 0;
+        words_end = end;
+        ahead_hit_next_ = next;
+        continue;
+      }
+    }
+    const std::size_t start = LineStart(bytes, at, position);
     UpdateModeFor(words);
     words = 0;
     words_end = 0;
@@ -455,18 +510,12 @@ const PatternScanner::Hit* LineRewriter::NextHit(std::size_t position) {
       ++ahead_hit_next_;
     }
     if (ahead_scanned_ >= ahead_bytes_.size()) return nullptr;
-    const std::size_t size = std::min(kAheadPiece, ahead_bytes_.size() - ahead_scanned_);
-    ahead_piece_at_ = ahead_scanned_;
-    ahead_hit_count_ = scanner_.ScanAhead(ahead_bytes_.substr(ahead_scanned_, size), &ahead_state_, ahead_hits_.get());
-    ahead_hit_next_ = 0;
-    ahead_scanned_ += size;
+    TakeNextPiece();
   }
 }
 
 unsigned LineRewriter::HitRoles(const PatternScanner::Hit& hit) const {
-  unsigned roles = 0;
-  scanner_.ForEachPatternAt(hit, [&](int id) { roles |= roles_[static_cast<std::size_t>(id)]; });
-  return roles;
+  return output_roles_[scanner_.OutputIndex(hit)];
 }
 
 void LineRewriter::UpdateModeFor(unsigned roles) {
@@ -487,7 +536,7 @@ LineRewriter::HitsOfLine LineRewriter::CollectLineHits(std::size_t start, std::s
   while (last < ahead_hit_count_ && HitAt(ahead_hits_[last]) < end) ++last;
   ahead_hit_next_ = last;
   if (end <= ahead_scanned_) {
-    *hits = LineHits{ahead_hits_.get() + first, last - first, start - ahead_piece_at_};
+    *hits = LineHits{ahead_hits_ + first, last - first, start - ahead_piece_at_};
     return HitsOfLine::kAtHand;
   }
   scanner_.Begin();
@@ -495,10 +544,7 @@ LineRewriter::HitsOfLine LineRewriter::CollectLineHits(std::size_t start, std::s
   for (;;) {
     // A line longer than what is scanned: its result is built up piece by
     // piece, and the places of its hits are not kept.
-    const std::size_t size = std::min(kAheadPiece, ahead_bytes_.size() - ahead_scanned_);
-    ahead_piece_at_ = ahead_scanned_;
-    ahead_hit_count_ = scanner_.ScanAhead(ahead_bytes_.substr(ahead_scanned_, size), &ahead_state_, ahead_hits_.get());
-    ahead_scanned_ += size;
+    TakeNextPiece();
     last = 0;
     while (last < ahead_hit_count_ && HitAt(ahead_hits_[last]) < end) scanner_.Add(ahead_hits_[last++]);
     ahead_hit_next_ = last;
@@ -511,14 +557,24 @@ void LineRewriter::StartAhead(std::string_view bytes) {
   ahead_scanned_ = 0;
   ahead_piece_at_ = 0;
   ahead_state_ = 0;
+  ahead_hits_ = nullptr;
   ahead_hit_count_ = 0;
   ahead_hit_next_ = 0;
   // Room for the hits of one piece; kept for the files that follow.
   const std::size_t room = std::max<std::size_t>(1, std::min(kAheadPiece, bytes.size()));
-  if (room > ahead_hits_room_) {
-    ahead_hits_ = std::make_unique_for_overwrite<PatternScanner::Hit[]>(room);
-    ahead_hits_room_ = room;
+  if (room > ahead_room_) {
+    ahead_buffer_ = std::make_unique_for_overwrite<PatternScanner::Hit[]>(room);
+    ahead_room_ = room;
   }
+}
+
+void LineRewriter::TakeNextPiece() {
+  const std::size_t size = std::min(kAheadPiece, ahead_bytes_.size() - ahead_scanned_);
+  ahead_piece_at_ = ahead_scanned_;
+  ahead_hit_count_ = scanner_.ScanAhead(ahead_bytes_.substr(ahead_scanned_, size), &ahead_state_, ahead_buffer_.get());
+  ahead_hits_ = ahead_buffer_.get();
+  ahead_hit_next_ = 0;
+  ahead_scanned_ += size;
 }
 
 std::string_view LineRewriter::RewriteAhead(std::string_view line) {
@@ -532,11 +588,7 @@ std::string_view LineRewriter::RewriteAhead(std::string_view line) {
       ++ahead_hit_next_;
     }
     if (end <= ahead_scanned_) break;
-    const std::size_t size = std::min(kAheadPiece, ahead_bytes_.size() - ahead_scanned_);
-    ahead_piece_at_ = ahead_scanned_;
-    ahead_hit_count_ = scanner_.ScanAhead(ahead_bytes_.substr(ahead_scanned_, size), &ahead_state_, ahead_hits_.get());
-    ahead_hit_next_ = 0;
-    ahead_scanned_ += size;
+    TakeNextPiece();
   }
   return RewriteScanned(line);
 }
@@ -553,11 +605,13 @@ bool LineRewriter::RewriteFromHits(std::string_view line, const LineHits& hits, 
   name_places_.clear();
   for (std::size_t i = 0; i < hits.count; ++i) {
     const PatternScanner::Hit& hit = hits.first[i];
+    const std::size_t index = scanner_.OutputIndex(hit);
+    roles |= output_roles_[index];
+    if ((output_roles_[index] & kName) == 0) continue;
     const std::size_t hit_end = hit.offset() - hits.line_offset + 1;
-    scanner_.ForEachPatternAt(hit, [&](int id) {
-      const unsigned role = roles_[static_cast<std::size_t>(id)];
-      roles |= role;
-      if (role & kName) name_places_.push_back(Place{hit_end - scanner_.pattern_length(id), id});
+    scanner_.ForEachPatternOf(index, [&](int id) {
+      if (roles_[static_cast<std::size_t>(id)] & kName)
+        name_places_.push_back(Place{hit_end - scanner_.pattern_length(id), id});
     });
   }
   // The mode update of the first entry, which all later ones repeat while
@@ -565,17 +619,16 @@ bool LineRewriter::RewriteFromHits(std::string_view line, const LineHits& hits, 
   bool header = header_mode_;
   if (roles & kModeOn) header = true;
   if (roles & kModeOff) header = false;
-  const unsigned words = roles >> kFirstWordBit;
+  const unsigned words = (roles >> kFirstWordBit) & kWordBits;
   // The occurrences of the names that the entries search in this mode, in
   // list order and then in line order.
   insertions_.clear();
+  const std::vector<int>& start = mode_entry_start_[header ? 1 : 0];
+  const std::vector<int>& searching = mode_entries_[header ? 1 : 0];
   for (const Place& place : name_places_) {
     const auto id = static_cast<std::size_t>(place.who);
-    for (int i = entry_start_[id]; i < entry_start_[id + 1]; ++i) {
-      const int index = entry_list_[static_cast<std::size_t>(i)];
-      const Entry& entry = entries_[static_cast<std::size_t>(index)];
-      if ((header ? entry.header_id : entry.body_id) == place.who) insertions_.push_back(Place{place.at, index});
-    }
+    for (int i = start[id]; i < start[id + 1]; ++i)
+      insertions_.push_back(Place{place.at, searching[static_cast<std::size_t>(i)]});
   }
   auto before = [](const Place& a, const Place& b) { return a.who != b.who ? a.who < b.who : a.at < b.at; };
   for (std::size_t i = 1; i < insertions_.size(); ++i)

@@ -131,6 +131,8 @@ class LineRewriter {
   void StartAhead(std::string_view bytes);
   // The rewriting of the next line, with its hits from the scan ahead.
   std::string_view RewriteAhead(std::string_view line);
+  // Scans the next piece; its hits become those at hand.
+  void TakeNextPiece();
   // The next hit that is not before `position`, scanning further pieces as
   // needed; null at the end of the bytes.
   const PatternScanner::Hit* NextHit(std::size_t position);
@@ -160,6 +162,9 @@ class LineRewriter {
   std::vector<int> entry_start_;
   std::vector<int> entry_list_;
   std::vector<unsigned> roles_;  // per scanner id: what it is (see the .cpp)
+  std::vector<int> mode_entry_start_[2];  // per mode (body, header); see the constructor
+  std::vector<int> mode_entries_[2];
+  std::vector<unsigned> output_roles_;  // per output state of the scanner: the roles of its patterns
 
   bool prefix_checks_ready_ = false;
   bool prefix_start_ends_a_pattern_ = false;        // some pattern ends in a start of the prefix
@@ -182,8 +187,9 @@ class LineRewriter {
   std::size_t ahead_scanned_ = 0;     // bytes scanned so far
   std::size_t ahead_piece_at_ = 0;    // where the piece of the pending hits starts
   std::uint32_t ahead_state_ = 0;
-  std::unique_ptr<PatternScanner::Hit[]> ahead_hits_;
-  std::size_t ahead_hits_room_ = 0;
+  std::unique_ptr<PatternScanner::Hit[]> ahead_buffer_;
+  std::size_t ahead_room_ = 0;
+  const PatternScanner::Hit* ahead_hits_ = nullptr;  // those of the piece at hand
   std::size_t ahead_hit_count_ = 0;
   std::size_t ahead_hit_next_ = 0;
 };

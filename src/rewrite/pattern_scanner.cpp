@@ -126,13 +126,13 @@ void PatternScanner::Build() {
   // gigabytes of table anyway.
   if (rows > (std::size_t{1} << (31 - shift))) throw std::bad_alloc();
   std::vector<std::uint32_t> row_of(nodes);
-  node_of_row_.assign(rows, -1);
+  std::vector<int> node_of_row(rows, -1);
   std::size_t next_plain = 0;
   std::size_t next_output = output_start;
   for (std::size_t n = 0; n < nodes; ++n) {
     const std::size_t row = (node_pattern_[n] < 0 && output_link_[n] < 0) ? next_plain++ : next_output++;
     row_of[n] = static_cast<std::uint32_t>(row << shift);
-    node_of_row_[row] = static_cast<int>(n);
+    node_of_row[row] = static_cast<int>(n);
   }
   transitions_ = std::make_unique_for_overwrite<std::uint32_t[]>(rows << shift);
   for (std::size_t n = 0; n < nodes; ++n) {
@@ -141,8 +141,20 @@ void PatternScanner::Build() {
     for (std::size_t c = 0; c < width; ++c) row[c] = row_of[static_cast<std::size_t>(by_node[c])];
   }
   output_from_ = static_cast<std::uint32_t>(output_start << shift);
+  output_first_.assign(nodes - plain, -1);
+  chain_next_.assign(pattern_lengths_.size(), -1);
+  for (std::size_t row = output_start; row < rows; ++row) {
+    const auto node = static_cast<std::size_t>(node_of_row[row]);
+    const int first = node_pattern_[node] >= 0 ? static_cast<int>(node) : output_link_[node];
+    output_first_[row - output_start] = node_pattern_[static_cast<std::size_t>(first)];
+    const int id = node_pattern_[node];
+    if (id >= 0) {
+      const int link = output_link_[node];
+      chain_next_[static_cast<std::size_t>(id)] = link < 0 ? -1 : node_pattern_[static_cast<std::size_t>(link)];
+    }
+  }
   seen_.assign(pattern_lengths_.size(), 0);
-  node_seen_.assign(nodes, 0);
+  output_seen_.assign(nodes - plain, 0);
 }
 
 void PatternScanner::Begin() {
@@ -151,27 +163,24 @@ void PatternScanner::Begin() {
   if (++result_number_ == 0) {
     // After 2^32 results the stamps start again from a clean slate.
     std::fill(seen_.begin(), seen_.end(), 0);
-    std::fill(node_seen_.begin(), node_seen_.end(), 0);
+    std::fill(output_seen_.begin(), output_seen_.end(), 0);
     result_number_ = 1;
   }
 }
 
 void PatternScanner::AddState(std::uint32_t state) {
-  // Every pattern on the output chain of the node; a pattern already in the
-  // result came with the rest of its chain.
-  int node = node_of_row_[state >> row_shift_];
+  // Every pattern on the output chain of the state; a pattern already in
+  // the result came with the rest of its chain.
+  const std::size_t index = (state - output_from_) >> row_shift_;
   // The same state again, as in a line full of one name, costs one look.
-  std::uint32_t& state_seen = node_seen_[static_cast<std::size_t>(node)];
+  std::uint32_t& state_seen = output_seen_[index];
   if (state_seen == result_number_) return;
   state_seen = result_number_;
-  if (node_pattern_[static_cast<std::size_t>(node)] < 0) node = output_link_[static_cast<std::size_t>(node)];
-  while (node >= 0) {
-    const int id = node_pattern_[static_cast<std::size_t>(node)];
+  for (int id = output_first_[index]; id >= 0; id = chain_next_[static_cast<std::size_t>(id)]) {
     std::uint32_t& seen = seen_[static_cast<std::size_t>(id)];
     if (seen == result_number_) break;
     seen = result_number_;
     found_.push_back(id);
-    node = output_link_[static_cast<std::size_t>(node)];
   }
 }
 
@@ -243,7 +252,11 @@ void ScanParts(const std::uint32_t* table, const unsigned char* class_of, std::u
 }  // namespace
 
 std::size_t PatternScanner::ScanAhead(std::string_view bytes, std::uint32_t* state, Hit* hits) {
-  if (!built_) Build();
+  Prepare();
+  return ScanBytes(bytes, state, hits);
+}
+
+std::size_t PatternScanner::ScanBytes(std::string_view bytes, std::uint32_t* state, Hit* hits) const {
   const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
   const std::size_t size = bytes.size();
   const std::uint32_t* table = transitions_.get();

@@ -73,13 +73,25 @@ class PatternScanner {
 
   std::size_t pattern_length(int id) const { return pattern_lengths_[static_cast<std::size_t>(id)]; }
 
-  // Calls `visit(id)` for every pattern that ends where a hit was recorded,
+  // Builds the automaton now rather than at the first search; then the
+  // calls below can be made.
+  void Prepare() {
+    if (!built_) Build();
+  }
+  // The states where patterns end are numbered 0 .. output_count() - 1: a
+  // caller can keep what it needs to know of each.
+  std::size_t output_count() const { return output_first_.size(); }
+  std::size_t OutputIndex(const Hit& hit) const { return (hit.state() - output_from_) >> row_shift_; }
+  // Calls `visit(id)` for every pattern that ends in output state `index`,
   // longest first.
   template <class Visit>
+  void ForEachPatternOf(std::size_t index, Visit&& visit) const {
+    for (int id = output_first_[index]; id >= 0; id = chain_next_[static_cast<std::size_t>(id)]) visit(id);
+  }
+  // The same for the state of a hit: the patterns that end at its byte.
+  template <class Visit>
   void ForEachPatternAt(const Hit& hit, Visit&& visit) const {
-    int node = node_of_row_[hit.state() >> row_shift_];
-    if (node_pattern_[static_cast<std::size_t>(node)] < 0) node = output_link_[static_cast<std::size_t>(node)];
-    for (; node >= 0; node = output_link_[static_cast<std::size_t>(node)]) visit(node_pattern_[static_cast<std::size_t>(node)]);
+    ForEachPatternOf(OutputIndex(hit), visit);
   }
 
   // The trie of the lowered patterns, for callers that reason about which
@@ -90,6 +102,7 @@ class PatternScanner {
 
  private:
   void Build();
+  std::size_t ScanBytes(std::string_view bytes, std::uint32_t* state, Hit* hits) const;
   void AddState(std::uint32_t state);
   std::uint32_t Step(std::uint32_t state, unsigned char byte) const {
     return transitions_[state + class_of_[byte]];
@@ -113,15 +126,18 @@ class PatternScanner {
   unsigned char class_of_[256] = {};
   unsigned row_shift_ = 0;
   // A state is the start of a row: transitions_[state + class] is the next
-  // state. States from output_from_ on are those where some pattern ends;
-  // node_of_row_ gives the trie node of a row (-1 for rows not used).
+  // state. States from output_from_ on are those where some pattern ends,
+  // a row each.
   std::unique_ptr<std::uint32_t[]> transitions_;
   std::uint32_t output_from_ = 0;
-  std::vector<int> node_of_row_;
+  // Per output state, the longest pattern that ends there; per pattern, the
+  // next shorter one that ends where it does, or -1.
+  std::vector<int> output_first_;
+  std::vector<int> chain_next_;
   std::vector<int> output_link_;  // per node: the next node on the fail chain where a pattern ends
 
   std::vector<std::uint32_t> seen_;       // per pattern: the result it is in
-  std::vector<std::uint32_t> node_seen_;  // per node: the result it was added to
+  std::vector<std::uint32_t> output_seen_;  // per output state: the result it was added to
   std::uint32_t result_number_ = 0;
   std::vector<int> found_;
 };

@@ -16,9 +16,14 @@ namespace {
 
 constexpr std::size_t kFirstReadSize = 1024;
 constexpr std::size_t kFirstBufferSize = std::size_t{1} << 20;
-// Large enough that the system sees few writes, small enough to stay cheap
-// beside the file in memory.
+// The room for copied lines: large enough that the system sees few writes,
+// small enough to stay cheap beside the file in memory.
 constexpr std::size_t kWriteBlockSize = std::size_t{64} << 10;
+// The spans gathered for one write. A run of unchanged lines shorter than
+// kSmallestSpan bytes is copied instead: a span costs the system more than
+// copying that many bytes.
+constexpr std::size_t kMostSpans = 1024;
+constexpr std::size_t kSmallestSpan = 64;
 
 void CheckIndex(int i, int count) {
   if (i < 0 || i >= count) Fail("EStringListError", "List index (" + std::to_string(i) + ") out of bounds");
@@ -96,6 +101,7 @@ LineWriter::LineWriter(const std::string& path) {
   file_ = OsFile::Open(path, OsFile::Mode::kCreate, &error);
   if (!file_.is_open()) Fail("EFCreateError", "Unable to create file \"" + path + "\"");
   block_ = std::make_unique_for_overwrite<char[]>(kWriteBlockSize);
+  spans_.reserve(kMostSpans);
 }
 
 void LineWriter::WriteOut(const char* data, std::size_t size) {
@@ -103,12 +109,25 @@ void LineWriter::WriteOut(const char* data, std::size_t size) {
 }
 
 void LineWriter::Flush() {
-  WriteOut(block_.get(), used_);
+  if (!spans_.empty() && file_.WriteSpans(spans_.data(), spans_.size()) != OsFileError::kNone)
+    Fail("EInOutError", "Disk Full");
+  spans_.clear();
   used_ = 0;
 }
 
+void LineWriter::AddSpan(const char* data, std::size_t size) {
+  // Bytes that follow the last span where they lie make it longer.
+  if (!spans_.empty() && spans_.back().data + spans_.back().size == data) {
+    spans_.back().size += size;
+    return;
+  }
+  spans_.push_back(OsFile::Span{data, size});
+}
+
 void LineWriter::Put(std::string_view line) {
-  if (line.size() + 2 > kWriteBlockSize - used_) {
+  // Room for one more span, and for the line in the block: what is
+  // gathered goes out first, before the block is filled from its start.
+  if (spans_.size() == kMostSpans || line.size() + 2 > kWriteBlockSize - used_) {
     Flush();
     // A line longer than a block goes out from where it is.
     if (line.size() + 2 > kWriteBlockSize) {
@@ -122,20 +141,21 @@ void LineWriter::Put(std::string_view line) {
   at[line.size()] = '\r';
   at[line.size() + 1] = '\n';
   used_ += line.size() + 2;
+  AddSpan(at, line.size() + 2);
 }
 
 void LineWriter::PutLines(std::string_view lines) {
   if (lines.empty()) return;
-  if (lines.size() > kWriteBlockSize - used_) {
-    Flush();
-    // Large runs go out from where they are.
-    if (lines.size() >= kWriteBlockSize) {
-      WriteOut(lines.data(), lines.size());
-      return;
-    }
+  if (spans_.size() == kMostSpans) Flush();
+  // A few bytes are copied rather than given a span of their own.
+  if (lines.size() <= kSmallestSpan && lines.size() <= kWriteBlockSize - used_) {
+    char* at = block_.get() + used_;
+    std::memcpy(at, lines.data(), lines.size());
+    used_ += lines.size();
+    AddSpan(at, lines.size());
+    return;
   }
-  std::memcpy(block_.get() + used_, lines.data(), lines.size());
-  used_ += lines.size();
+  AddSpan(lines.data(), lines.size());
 }
 
 void LineWriter::Close() {

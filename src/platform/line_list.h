@@ -95,14 +95,16 @@ class LineSink {
 };
 
 // Writes lines the way LineList::save writes them, each followed by CR LF,
-// collected into large blocks.
+// collected into large writes. Lines given to Put() are copied; the bytes
+// given to PutLines() are written from where they are, so they must stay as
+// they are until the writer is closed or gone.
 class LineWriter final : public LineSink {
  public:
   // Creates the file, or empties it; fails with EFCreateError.
   explicit LineWriter(const std::string& path);
 
   // Both fail with EInOutError "Disk Full" when the system does not take a
-  // block.
+  // write.
   void Put(std::string_view line) override;
   void PutLines(std::string_view lines) override;
 
@@ -114,9 +116,14 @@ class LineWriter final : public LineSink {
   void Flush();
   void WriteOut(const char* data, std::size_t size);
 
+  void AddSpan(const char* data, std::size_t size);
+
   OsFile file_;
+  // The copied lines, and the spans to write: pieces of the block and bytes
+  // of PutLines(), in order.
   std::unique_ptr<char[]> block_;
   std::size_t used_ = 0;
+  std::vector<OsFile::Span> spans_;
 };
 
 }  // namespace vandrel

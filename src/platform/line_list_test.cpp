@@ -1,5 +1,7 @@
 #include "platform/line_list.h"
 
+#include <random>
+
 #include <gtest/gtest.h>
 
 #include "platform/failure.h"
@@ -89,6 +91,56 @@ TEST_F(LineListFileTest, SavesLinesLongerThanAWriteBlock) {
   const std::string long_line(3u << 20, 'x');
   LineList({"a", long_line, "", long_line, "b"}).save("long.out");
   EXPECT_TRUE(ReadFile("long.out") == "a\r\n" + long_line + "\r\n\r\n" + long_line + "\r\nb\r\n");
+}
+
+// Copied lines and runs written from where they lie, in a seeded mix that
+// fills the block, gathers more spans than one write takes and holds lines
+// and runs longer than a block: the file holds them in order.
+TEST_F(LineListFileTest, WriterKeepsTheOrderOfLinesAndRuns) {
+  std::mt19937_64 random(3);
+  std::string source(300000, ' ');
+  for (char& c : source) c = static_cast<char>('a' + random() % 26);
+  {
+    // Copied lines that grow, each between two runs: the spans run out
+    // before the block does, again and again.
+    std::string expected;
+    LineWriter writer("grow.out");
+    for (int i = 0; i < 3000; ++i) {
+      const std::string line = std::to_string(i) + std::string(static_cast<std::size_t>(i / 20), '-');
+      writer.Put(line);
+      const std::string_view lines = std::string_view(source).substr(static_cast<std::size_t>(i % 7) * 100, 65);
+      writer.PutLines(lines);
+      expected += line + "\r\n";
+      expected += lines;
+    }
+    writer.Close();
+    ASSERT_TRUE(ReadFile("grow.out") == expected);
+  }
+  for (int round = 0; round < 4; ++round) {
+    std::string expected;
+    {
+      LineWriter writer("mix.out");
+      for (int i = 0; i < 6000; ++i) {
+        const unsigned kind = random() % 10;
+        const std::size_t at = random() % 1000;
+        std::size_t size = random() % 70;  // mostly short: many spans
+        if (kind == 7) size = 100 + random() % 2000;
+        if (kind == 8 && round > 1) size = 60000 + random() % 80000;
+        if (kind < 4) {
+          const std::string line = source.substr(at, size);
+          writer.Put(line);  // gone before the writer writes it
+          expected += line + "\r\n";
+        } else {
+          // Apart from the run before, so that the two are not one span.
+          const std::string_view lines = std::string_view(source).substr(at + 2 * (i % 2), size);
+          writer.PutLines(lines);
+          expected += lines;
+        }
+      }
+      writer.Close();
+    }
+    ASSERT_TRUE(ReadFile("mix.out") == expected) << "round " << round;
+  }
 }
 
 TEST_F(LineListFileTest, SaveEmptyListGivesEmptyFileAndReplacesOld) {

@@ -46,6 +46,16 @@ class OsFile {
   // Writes all `size` bytes; kDiskFull when the system takes fewer.
   OsFileError Write(const char* data, std::size_t size);
 
+  // Bytes somewhere in memory, one of several written one after the other.
+  struct Span {
+    const char* data;
+    std::size_t size;
+  };
+  // Writes the spans' bytes in order, as one Write() of them joined would,
+  // with as few calls to the system as it allows (one call gathers many
+  // spans on POSIX; Windows joins them in blocks first).
+  OsFileError WriteSpans(const Span* spans, std::size_t count);
+
   // Closes the file; kDiskFull when the system reports that data written
   // earlier could not be stored.
   OsFileError Close();

@@ -1,10 +1,14 @@
 #include "platform/os_file.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <vector>
 
 #include "platform/posix/native_path.h"
 
@@ -112,6 +116,36 @@ OsFileError OsFile::Write(const char* data, std::size_t size) {
     if (put == 0) return OsFileError::kDiskFull;
     data += put;
     size -= static_cast<std::size_t>(put);
+  }
+  return OsFileError::kNone;
+}
+
+OsFileError OsFile::WriteSpans(const Span* spans, std::size_t count) {
+  // writev() takes at most IOV_MAX spans a call, and may take part of them.
+  std::vector<iovec> pending;
+  pending.reserve(std::min<std::size_t>(count, IOV_MAX));
+  std::size_t next = 0;
+  while (next < count || !pending.empty()) {
+    while (next < count && pending.size() < static_cast<std::size_t>(IOV_MAX)) {
+      if (spans[next].size > 0) pending.push_back(iovec{const_cast<char*>(spans[next].data), spans[next].size});
+      ++next;
+    }
+    if (pending.empty()) break;
+    ssize_t put = writev(static_cast<int>(handle_), pending.data(), static_cast<int>(pending.size()));
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return OsFileError::kDiskFull;
+    }
+    if (put == 0) return OsFileError::kDiskFull;
+    // Drop what went; a span taken in part keeps its rest.
+    auto done = static_cast<std::size_t>(put);
+    std::size_t first = 0;
+    while (first < pending.size() && done >= pending[first].iov_len) done -= pending[first++].iov_len;
+    if (first < pending.size()) {
+      pending[first].iov_base = static_cast<char*>(pending[first].iov_base) + done;
+      pending[first].iov_len -= done;
+    }
+    pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(first));
   }
   return OsFileError::kNone;
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 namespace vandrel {
 
@@ -115,6 +116,27 @@ OsFileError OsFile::Write(const char* data, std::size_t size) {
     size -= put;
   }
   return OsFileError::kNone;
+}
+
+OsFileError OsFile::WriteSpans(const Span* spans, std::size_t count) {
+  // WriteFileGather() serves only unbuffered files; the spans are joined
+  // into blocks instead, and large ones go out from where they are.
+  constexpr std::size_t kBlock = std::size_t{64} << 10;
+  std::vector<char> block;
+  block.reserve(kBlock);
+  for (std::size_t i = 0; i < count; ++i) {
+    const Span& span = spans[i];
+    if (block.size() + span.size > kBlock) {
+      if (const OsFileError error = Write(block.data(), block.size()); error != OsFileError::kNone) return error;
+      block.clear();
+    }
+    if (span.size >= kBlock) {
+      if (const OsFileError error = Write(span.data, span.size); error != OsFileError::kNone) return error;
+      continue;
+    }
+    block.insert(block.end(), span.data, span.data + span.size);
+  }
+  return Write(block.data(), block.size());
 }
 
 OsFileError OsFile::Close() {

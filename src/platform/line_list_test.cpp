@@ -121,12 +121,15 @@ TEST_F(LineListFileTest, WriterKeepsTheOrderOfLinesAndRuns) {
     {
       LineWriter writer("mix.out");
       for (int i = 0; i < 6000; ++i) {
-        const unsigned kind = random() % 10;
+        const unsigned kind = random() % 100;
         const std::size_t at = random() % 1000;
         std::size_t size = random() % 70;  // mostly short: many spans
-        if (kind == 7) size = 100 + random() % 2000;
-        if (kind == 8 && round > 1) size = 60000 + random() % 80000;
-        if (kind < 4) {
+        if (kind >= 90) size = 100 + random() % 2000;
+        if (kind >= 99 && round > 1) size = 60000 + random() % 80000;
+        // Now and then a copied line longer than the block.
+        const bool long_line = round > 1 && i % 1000 == 999;
+        if (long_line) size = 70000;
+        if (kind < 40 || long_line) {
           const std::string line = source.substr(at, size);
           writer.Put(line);  // gone before the writer writes it
           expected += line + "\r\n";

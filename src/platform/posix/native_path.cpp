@@ -77,7 +77,7 @@ void AddName(FolderListing& listing, std::string_view name) {
   if (!added && std::string_view(place->second) > name) place->second = std::string(name);
 }
 
-// The listings kept while a FolderNameCache lives, by the folder's path as
+// The listings kept while a KeptFolderListings lives, by the folder's path as
 // resolved ("." for the current folder).
 struct ListingCache {
   int users = 0;

@@ -247,7 +247,11 @@ void LineRewriter::StartFile(std::string_view file_name) {
   asm_switch_file_ = LowerAscii(file_name) == kAsmSwitchFile;
   header_mode_ = true;
   current_buffer_ = -1;
-  ahead_bytes_ = {};
+  ResetAhead({});
+}
+
+void LineRewriter::ResetAhead(std::string_view bytes) {
+  ahead_bytes_ = bytes;
   ahead_scanned_ = 0;
   ahead_piece_at_ = 0;
   ahead_state_ = 0;
@@ -553,13 +557,7 @@ LineRewriter::HitsOfLine LineRewriter::CollectLineHits(std::size_t start, std::s
 }
 
 void LineRewriter::StartAhead(std::string_view bytes) {
-  ahead_bytes_ = bytes;
-  ahead_scanned_ = 0;
-  ahead_piece_at_ = 0;
-  ahead_state_ = 0;
-  ahead_hits_ = nullptr;
-  ahead_hit_count_ = 0;
-  ahead_hit_next_ = 0;
+  ResetAhead(bytes);
   // Room for the hits of one piece; kept for the files that follow.
   const std::size_t room = std::max<std::size_t>(1, std::min(kAheadPiece, bytes.size()));
   if (room > ahead_room_) {

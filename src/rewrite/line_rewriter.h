@@ -127,7 +127,9 @@ class LineRewriter {
   // text was not in.
   bool PrefixOccurrences(std::string_view* text, std::string_view lowered_name, std::string_view replacement);
 
-  // Scanning ahead over a file's bytes for RewriteAll().
+  // Scanning ahead over a file's bytes for RewriteAll(): nothing scanned
+  // yet, and room for the hits of a piece.
+  void ResetAhead(std::string_view bytes);
   void StartAhead(std::string_view bytes);
   // The rewriting of the next line, with its hits from the scan ahead.
   std::string_view RewriteAhead(std::string_view line);

@@ -127,8 +127,8 @@ class LineRewriter {
   // text was not in.
   bool PrefixOccurrences(std::string_view* text, std::string_view lowered_name, std::string_view replacement);
 
-  // Scanning ahead over a file's bytes for RewriteAll(): nothing scanned
-  // yet, and room for the hits of a piece.
+  // Scanning ahead over a file's bytes for RewriteAll(): ResetAhead() has
+  // nothing scanned yet, StartAhead() also makes room for a piece's hits.
   void ResetAhead(std::string_view bytes);
   void StartAhead(std::string_view bytes);
   // The rewriting of the next line, with its hits from the scan ahead.

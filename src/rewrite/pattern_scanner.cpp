@@ -83,7 +83,8 @@ void PatternScanner::Build() {
   // First the automaton by trie node: next[(node << shift) + class] is the
   // node after that class of byte.
   std::vector<int> next(nodes << shift);
-  output_link_.assign(nodes, -1);
+  // Per node: the next node on the fail chain where a pattern ends, or -1.
+  std::vector<int> output_link(nodes, -1);
   std::vector<int> fail(nodes, 0);
   // Breadth first: a node's fail target is shallower, so its row is complete
   // before it is copied.
@@ -106,7 +107,7 @@ void PatternScanner::Build() {
       const int child_fail = fail_row[cls];
       fail[c] = child_fail;
       const auto f = static_cast<std::size_t>(child_fail);
-      output_link_[c] = node_pattern_[f] >= 0 ? child_fail : output_link_[f];
+      output_link[c] = node_pattern_[f] >= 0 ? child_fail : output_link[f];
       row[cls] = child;
       order.push_back(child);
     }
@@ -119,7 +120,7 @@ void PatternScanner::Build() {
   // tells whether any of several has a hit. The rows in between are never
   // used.
   std::size_t plain = 0;
-  for (std::size_t n = 0; n < nodes; ++n) plain += (node_pattern_[n] < 0 && output_link_[n] < 0) ? 1 : 0;
+  for (std::size_t n = 0; n < nodes; ++n) plain += (node_pattern_[n] < 0 && output_link[n] < 0) ? 1 : 0;
   const std::size_t output_start = std::bit_ceil(plain);
   const std::size_t rows = output_start + (nodes - plain);
   // States must fit 32 bits; a rename list that large would need tens of
@@ -130,7 +131,7 @@ void PatternScanner::Build() {
   std::size_t next_plain = 0;
   std::size_t next_output = output_start;
   for (std::size_t n = 0; n < nodes; ++n) {
-    const std::size_t row = (node_pattern_[n] < 0 && output_link_[n] < 0) ? next_plain++ : next_output++;
+    const std::size_t row = (node_pattern_[n] < 0 && output_link[n] < 0) ? next_plain++ : next_output++;
     row_of[n] = static_cast<std::uint32_t>(row << shift);
     node_of_row[row] = static_cast<int>(n);
   }
@@ -145,11 +146,11 @@ void PatternScanner::Build() {
   chain_next_.assign(pattern_lengths_.size(), -1);
   for (std::size_t row = output_start; row < rows; ++row) {
     const auto node = static_cast<std::size_t>(node_of_row[row]);
-    const int first = node_pattern_[node] >= 0 ? static_cast<int>(node) : output_link_[node];
+    const int first = node_pattern_[node] >= 0 ? static_cast<int>(node) : output_link[node];
     output_first_[row - output_start] = node_pattern_[static_cast<std::size_t>(first)];
     const int id = node_pattern_[node];
     if (id >= 0) {
-      const int link = output_link_[node];
+      const int link = output_link[node];
       chain_next_[static_cast<std::size_t>(id)] = link < 0 ? -1 : node_pattern_[static_cast<std::size_t>(link)];
     }
   }
@@ -218,7 +219,7 @@ std::uint32_t ScanOne(const std::uint32_t* table, const unsigned char* class_of,
 // kParts parts of `length` bytes each, part k starting at `data` + k *
 // stride (kStride when that is not 0), in step. Hits get their offsets from
 // `data` and go to out[k]. The bytes of each part are read eight at a time
-// and taken apart in registers, which leaves the loads to the table.
+// and taken apart by shifts.
 template <std::size_t kStride>
 void ScanParts(const std::uint32_t* table, const unsigned char* class_of, std::uint32_t output_from,
                const unsigned char* data, std::size_t stride, std::size_t length, std::uint32_t* states,
@@ -253,10 +254,6 @@ void ScanParts(const std::uint32_t* table, const unsigned char* class_of, std::u
 
 std::size_t PatternScanner::ScanAhead(std::string_view bytes, std::uint32_t* state, Hit* hits) {
   Prepare();
-  return ScanBytes(bytes, state, hits);
-}
-
-std::size_t PatternScanner::ScanBytes(std::string_view bytes, std::uint32_t* state, Hit* hits) const {
   const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
   const std::size_t size = bytes.size();
   const std::uint32_t* table = transitions_.get();

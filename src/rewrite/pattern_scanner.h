@@ -88,11 +88,6 @@ class PatternScanner {
   void ForEachPatternOf(std::size_t index, Visit&& visit) const {
     for (int id = output_first_[index]; id >= 0; id = chain_next_[static_cast<std::size_t>(id)]) visit(id);
   }
-  // The same for the state of a hit: the patterns that end at its byte.
-  template <class Visit>
-  void ForEachPatternAt(const Hit& hit, Visit&& visit) const {
-    ForEachPatternOf(OutputIndex(hit), visit);
-  }
 
   // The trie of the lowered patterns, for callers that reason about which
   // patterns a text could contain: the child of `node` (0 is the root) on
@@ -102,7 +97,6 @@ class PatternScanner {
 
  private:
   void Build();
-  std::size_t ScanBytes(std::string_view bytes, std::uint32_t* state, Hit* hits) const;
   void AddState(std::uint32_t state);
   std::uint32_t Step(std::uint32_t state, unsigned char byte) const {
     return transitions_[state + class_of_[byte]];
@@ -134,7 +128,6 @@ class PatternScanner {
   // next shorter one that ends where it does, or -1.
   std::vector<int> output_first_;
   std::vector<int> chain_next_;
-  std::vector<int> output_link_;  // per node: the next node on the fail chain where a pattern ends
 
   std::vector<std::uint32_t> seen_;       // per pattern: the result it is in
   std::vector<std::uint32_t> output_seen_;  // per output state: the result it was added to

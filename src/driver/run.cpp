@@ -1,6 +1,7 @@
 #include "driver/run.h"
 
 #include <string>
+#include <vector>
 
 #include "driver/compiler_stage.h"
 #include "finish/delete_prompt.h"
@@ -91,10 +92,9 @@ void RunDriver(ConsoleOut& out, ConsoleIn& in) {
     // Only the tool writes in portedlib while it fills it, so the names it
     // holds need not be read again for every new file.
     KeptFolderListings listings;
-    for (const std::string& entry : need_list.lines()) {
-      if (!DirectoryExists(output_folder)) CreateDir(output_folder);
-      ModifyFile(rules, entry, RenameFlagFor(entry, rename_list));
-    }
+    std::vector<FileJob> jobs;
+    for (const std::string& entry : need_list.lines()) jobs.push_back({entry, RenameFlagFor(entry, rename_list)});
+    ModifyFiles(rules, jobs, [&] { if (!DirectoryExists(output_folder)) CreateDir(output_folder); });
   }
 
   RunCompilerStage(out);

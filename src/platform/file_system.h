@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file_identity.h"
+
 namespace vandrel {
 
 // True when the path names an existing entry that is not a folder (hidden,
@@ -24,6 +26,10 @@ bool CreateDir(const std::string& path);
 // Deletes one file. False for a missing, read-only or in-use file, or a
 // folder.
 bool DeleteFile(const std::string& path);
+
+// The identity of the file or folder the path names (a link is followed);
+// false when there is none or the system does not tell it.
+bool IdentifyEntry(const std::string& path, FileIdentity* identity);
 
 // The full path of the current folder as the system reports it: no trailing
 // separator except at a root, which the system reports with it.

@@ -35,6 +35,19 @@ FileBytes FileBytes::Read(const std::string& path) {
   OsFileError error;
   OsFile file = OsFile::Open(path, OsFile::Mode::kReadExisting, &error);
   if (!file.is_open()) Fail("EFOpenError", "Unable to open file \"" + path + "\"");
+  return ReadOpen(file, path);
+}
+
+std::optional<FileBytes> FileBytes::ReadIfAtMost(const std::string& path, std::uint64_t most, FileIdentity* identity) {
+  OsFileError error;
+  OsFile file = OsFile::Open(path, OsFile::Mode::kReadExisting, &error);
+  if (!file.is_open()) Fail("EFOpenError", "Unable to open file \"" + path + "\"");
+  std::uint64_t size = 0;
+  if (!file.Describe(identity, &size) || size > most) return std::nullopt;
+  return ReadOpen(file, path);
+}
+
+FileBytes FileBytes::ReadOpen(OsFile& file, const std::string& path) {
   // Requests of 1 KiB, 2 KiB, 4 KiB and so on, until one comes back short.
   // The buffer starts large enough for most sources and doubles when a
   // request does not fit: memory that no read reaches is never touched, so
@@ -158,9 +171,53 @@ void LineWriter::PutLines(std::string_view lines) {
   AddSpan(lines.data(), lines.size());
 }
 
+void LineWriter::PutSpans(const OsFile::Span* spans, std::size_t count) {
+  Flush();
+  if (count > 0 && file_.WriteSpans(spans, count) != OsFileError::kNone) Fail("EInOutError", "Disk Full");
+}
+
 void LineWriter::Close() {
   Flush();
   if (file_.Close() != OsFileError::kNone) Fail("EInOutError", "Disk Full");
+}
+
+void RecordedLines::AddSpan(const char* data, std::size_t size) {
+  if (!spans_.empty() && spans_.back().data + spans_.back().size == data) {
+    spans_.back().size += size;
+    return;
+  }
+  spans_.push_back(OsFile::Span{data, size});
+}
+
+void RecordedLines::Put(std::string_view line) {
+  const std::size_t size = line.size() + 2;
+  if (size > free_) {
+    const std::size_t block = std::max(kWriteBlockSize, size);
+    if (block > most_room_ - room_) throw Full{};
+    blocks_.push_back(std::make_unique_for_overwrite<char[]>(block));
+    room_ += block;
+    next_ = blocks_.back().get();
+    free_ = block;
+  }
+  if (!line.empty()) std::memcpy(next_, line.data(), line.size());
+  next_[line.size()] = '\r';
+  next_[line.size() + 1] = '\n';
+  AddSpan(next_, size);
+  next_ += size;
+  free_ -= size;
+}
+
+void RecordedLines::PutLines(std::string_view lines) {
+  if (lines.empty()) return;
+  // As in LineWriter: a few bytes are copied rather than given a span.
+  if (lines.size() <= kSmallestSpan && lines.size() <= free_) {
+    std::memcpy(next_, lines.data(), lines.size());
+    AddSpan(next_, lines.size());
+    next_ += lines.size();
+    free_ -= lines.size();
+    return;
+  }
+  AddSpan(lines.data(), lines.size());
 }
 
 std::vector<std::string> SplitLines(std::string_view bytes) {

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,10 +56,16 @@ class FileBytes {
  public:
   // Fails as LineList::load does: EFOpenError, EReadError.
   static FileBytes Read(const std::string& path);
+  // The same for a file of at most `most` bytes, with its identity into
+  // `*identity`. Nothing when the file is larger, or its size or identity
+  // is not known: then the file is left unread.
+  static std::optional<FileBytes> ReadIfAtMost(const std::string& path, std::uint64_t most, FileIdentity* identity);
 
   std::string_view view() const { return {data_.get(), size_}; }
 
  private:
+  static FileBytes ReadOpen(OsFile& file, const std::string& path);
+
   struct Free {
     void operator()(char* data) const { std::free(data); }
   };
@@ -112,6 +120,10 @@ class LineWriter final : public LineSink {
   // writer that is not closed closes its file without writing the rest.
   void Close();
 
+  // Writes `count` spans of bytes, in order, after what is collected: lines
+  // kept by a RecordedLines, say.
+  void PutSpans(const OsFile::Span* spans, std::size_t count);
+
  private:
   void Flush();
   void WriteOut(const char* data, std::size_t size);
@@ -123,6 +135,38 @@ class LineWriter final : public LineSink {
   // of PutLines(), in order.
   std::unique_ptr<char[]> block_;
   std::size_t used_ = 0;
+  std::vector<OsFile::Span> spans_;
+};
+
+// Keeps lines as a LineWriter would write them, to be written later, in
+// one go, by a LineWriter: the rewriting of a file can then be done before
+// its output is created. Lines given to Put() are copied; the bytes given to
+// PutLines() are kept where they are, so they must stay as they are until
+// the lines have been written.
+class RecordedLines final : public LineSink {
+ public:
+  // What Put() throws when the copied lines would take more than the room
+  // the recording was given.
+  struct Full {};
+
+  explicit RecordedLines(std::size_t most_room = SIZE_MAX) : most_room_(most_room) {}
+
+  void Put(std::string_view line) override;
+  void PutLines(std::string_view lines) override;
+
+  void WriteTo(LineWriter& writer) const { writer.PutSpans(spans_.data(), spans_.size()); }
+  // The room taken by the copied lines.
+  std::size_t copied_room() const { return room_; }
+
+ private:
+  void AddSpan(const char* data, std::size_t size);
+
+  // The copied lines, in blocks of 64 KiB (or one for a longer line).
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  std::size_t most_room_;
+  std::size_t room_ = 0;
+  char* next_ = nullptr;  // the free end of the last block
+  std::size_t free_ = 0;
   std::vector<OsFile::Span> spans_;
 };
 

@@ -116,34 +116,66 @@ TEST_F(LineListFileTest, WriterKeepsTheOrderOfLinesAndRuns) {
     writer.Close();
     ASSERT_TRUE(ReadFile("grow.out") == expected);
   }
-  for (int round = 0; round < 4; ++round) {
+  // Rounds 4 to 7 keep the lines in a RecordedLines first, and write them
+  // between two lines of the writer's own.
+  for (int round = 0; round < 8; ++round) {
+    const bool recorded = round >= 4;
     std::string expected;
     {
       LineWriter writer("mix.out");
+      RecordedLines record;
+      LineSink& sink = recorded ? static_cast<LineSink&>(record) : writer;
+      if (recorded) {
+        writer.Put("first");
+        expected += "first\r\n";
+      }
       for (int i = 0; i < 6000; ++i) {
         const unsigned kind = random() % 100;
         const std::size_t at = random() % 1000;
         std::size_t size = random() % 70;  // mostly short: many spans
         if (kind >= 90) size = 100 + random() % 2000;
-        if (kind >= 99 && round > 1) size = 60000 + random() % 80000;
+        if (kind >= 99 && round % 4 > 1) size = 60000 + random() % 80000;
         // Now and then a copied line longer than the block.
-        const bool long_line = round > 1 && i % 1000 == 999;
+        const bool long_line = round % 4 > 1 && i % 1000 == 999;
         if (long_line) size = 70000;
         if (kind < 40 || long_line) {
           const std::string line = source.substr(at, size);
-          writer.Put(line);  // gone before the writer writes it
+          sink.Put(line);  // gone before the writer writes it
           expected += line + "\r\n";
         } else {
           // Apart from the run before, so that the two are not one span.
           const std::string_view lines = std::string_view(source).substr(at + 2 * (i % 2), size);
-          writer.PutLines(lines);
+          sink.PutLines(lines);
           expected += lines;
         }
+      }
+      if (recorded) {
+        record.WriteTo(writer);
+        writer.Put("last");
+        expected += "last\r\n";
       }
       writer.Close();
     }
     ASSERT_TRUE(ReadFile("mix.out") == expected) << "round " << round;
   }
+}
+
+// The room given to a recording bounds what its copied lines take.
+TEST(RecordedLinesTest, RefusesLinesBeyondItsRoom) {
+  RecordedLines record(200000);
+  const std::string line(30000, 'x');
+  int taken = 0;
+  EXPECT_THROW(
+      for (;; ++taken) {
+        record.Put(line);
+        ASSERT_LE(record.copied_room(), 200000u);
+      },
+      RecordedLines::Full);
+  // Two lines to a block of 64 KiB, three blocks in the room.
+  EXPECT_EQ(taken, 6);
+  // Runs of the source are not copied, so they take no room.
+  for (int i = 0; i < 100; ++i) record.PutLines(line);
+  EXPECT_EQ(record.copied_room(), 3u * 65536);
 }
 
 TEST_F(LineListFileTest, SaveEmptyListGivesEmptyFileAndReplacesOld) {

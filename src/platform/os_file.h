@@ -4,7 +4,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
+
+#include "platform/file_identity.h"
 
 namespace vandrel {
 
@@ -55,6 +58,10 @@ class OsFile {
   // with as few calls to the system as it allows (one call gathers many
   // spans on POSIX; Windows joins them in blocks first).
   OsFileError WriteSpans(const Span* spans, std::size_t count);
+
+  // The identity of the open file and its size in bytes; false when the
+  // system does not tell them.
+  bool Describe(FileIdentity* identity, std::uint64_t* size) const;
 
   // Closes the file; kDiskFull when the system reports that data written
   // earlier could not be stored.

@@ -20,9 +20,15 @@ void RewriteLines(std::vector<std::string>& lines, std::string_view prefix, std:
 }
 
 RewriteRules::RewriteRules(std::string_view prefix, const LineList& rename_list)
-    : prefix_(prefix), rewriter_(std::make_unique<LineRewriter>(prefix, std::string_view(), rename_list.lines())) {}
+    : prefix_(prefix),
+      rename_list_(rename_list.lines()),
+      rewriter_(std::make_unique<LineRewriter>(prefix, std::string_view(), rename_list_)) {}
 
 RewriteRules::~RewriteRules() = default;
+
+std::unique_ptr<LineRewriter> RewriteRules::NewRewriter() const {
+  return std::make_unique<LineRewriter>(prefix_, std::string_view(), rename_list_);
+}
 
 void ModifyFile(std::string_view prefix, const std::string& file_name, bool rename, const LineList& rename_list) {
   RewriteRules rules(prefix, rename_list);

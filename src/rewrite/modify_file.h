@@ -1,6 +1,7 @@
 // Rewriting one source file of the library into its adapted copy.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -26,6 +27,7 @@ void RewriteLines(std::vector<std::string>& lines, std::string_view prefix, std:
                   const std::vector<std::string>& rename_list);
 
 class LineRewriter;
+struct FileJob;
 
 // What the rewriting of a run's files depends on besides each file: the
 // prefix and the rename list, made into the search automaton, the search
@@ -42,10 +44,17 @@ class RewriteRules {
 
   const std::string& prefix() const { return prefix_; }
 
+  // A rewriter of its own for another thread, built from the same prefix and
+  // rename list.
+  std::unique_ptr<LineRewriter> NewRewriter() const;
+
  private:
   friend void ModifyFile(RewriteRules& rules, const std::string& file_name, bool rename);
+  friend void ModifyFiles(RewriteRules& rules, const std::vector<FileJob>& jobs,
+                          const std::function<void()>& before_each);
 
   std::string prefix_;
+  std::vector<std::string> rename_list_;
   std::unique_ptr<LineRewriter> rewriter_;
 };
 
@@ -56,5 +65,19 @@ class RewriteRules {
 void ModifyFile(std::string_view prefix, const std::string& file_name, bool rename, const LineList& rename_list);
 // The same with the rules of the run built beforehand.
 void ModifyFile(RewriteRules& rules, const std::string& file_name, bool rename);
+
+// One file of a run: the listed name and whether it is renamed.
+struct FileJob {
+  std::string file_name;
+  bool rename = false;
+};
+
+// ModifyFile() for each job in turn, with `before_each` called before each
+// one, and the same outcome: the same files written with the same bytes, and
+// on a failure the same failure, with the outputs of the earlier jobs
+// written and none of the later ones. Where the machine has processors to
+// spare, helper threads read and rewrite the next files into memory while
+// this thread saves the current one.
+void ModifyFiles(RewriteRules& rules, const std::vector<FileJob>& jobs, const std::function<void()>& before_each);
 
 }  // namespace vandrel

@@ -56,6 +56,14 @@ bool DeleteFile(const std::string& path) {
   return true;
 }
 
+bool IdentifyEntry(const std::string& path, FileIdentity* identity) {
+  if (HoldsZeroByte(path)) return false;
+  struct stat info;
+  if (!StatResolved(path, &info)) return false;
+  *identity = FileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+  return true;
+}
+
 std::string CurrentDir() {
   std::vector<char> buffer(4096);
   for (;;) {

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <mutex>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -78,18 +79,30 @@ void AddName(FolderListing& listing, std::string_view name) {
 }
 
 // The listings kept while a KeptFolderListings lives, by the folder's path as
-// resolved ("." for the current folder).
+// resolved ("." for the current folder). Threads that read files look up
+// their names too: the mutex guards the listings.
 struct ListingCache {
+  std::mutex mutex;
   int users = 0;
   std::unordered_map<std::string, FolderListing> folders;
-  // The folder whose listing the latest ResolvePath() found good, if any.
-  bool checked = false;
-  std::string checked_folder;
 };
 
 ListingCache& Listings() {
   static ListingCache cache;
   return cache;
+}
+
+// The folder whose listing the latest ResolvePath() of this thread found
+// good, if any: the thread that creates a file is the one that looked up
+// its name.
+struct CheckedFolder {
+  bool checked = false;
+  std::string folder;
+};
+
+CheckedFolder& LastChecked() {
+  thread_local CheckedFolder last;
+  return last;
 }
 
 // Reads the names of `folder`; false when it cannot be listed.
@@ -116,6 +129,7 @@ bool ReadListing(const std::string& folder, FolderListing* listing) {
 std::optional<std::string> CaseTwin(const std::string& folder, std::string_view name) {
   const std::string where = folder.empty() ? std::string(".") : folder;
   ListingCache& cache = Listings();
+  std::unique_lock lock(cache.mutex);
   if (cache.users > 0) {
     // A kept listing serves while the folder is the same and unchanged.
     struct stat info;
@@ -129,12 +143,12 @@ std::optional<std::string> CaseTwin(const std::string& folder, std::string_view 
       }
       kept = cache.folders.insert_or_assign(where, std::move(listing)).first;
     }
-    cache.checked = true;
-    cache.checked_folder = where;
+    LastChecked() = CheckedFolder{true, where};
     const auto twin = kept->second.names.find(FoldedName(name));
     if (twin == kept->second.names.end()) return std::nullopt;
     return twin->second;
   }
+  lock.unlock();
   ScopedDir dir(where);
   if (dir.get() == nullptr) return std::nullopt;
   std::optional<std::string> best;
@@ -175,7 +189,7 @@ std::string NativePath(const std::string& path) {
 }
 
 std::string ResolvePath(const std::string& path) {
-  Listings().checked = false;
+  LastChecked().checked = false;
   const std::string native = NativePath(path);
   if (native.empty() || native.front() == '/' || EntryExists(native)) return native;
 
@@ -210,6 +224,7 @@ std::string ResolvePath(const std::string& path) {
 
 void NoteCreated(const std::string& resolved) {
   ListingCache& cache = Listings();
+  const std::lock_guard lock(cache.mutex);
   if (cache.users == 0) return;
   auto [folder, name] = FolderAndName(resolved);
   const auto kept = cache.folders.find(folder);
@@ -217,8 +232,9 @@ void NoteCreated(const std::string& resolved) {
   // When the lookup of this very name found the listing good, the new name
   // and the folder's new stamp make it good again; otherwise the folder may
   // have changed unseen, and is read again when needed.
-  const bool checked = cache.checked && cache.checked_folder == folder;
-  cache.checked = false;
+  CheckedFolder& last = LastChecked();
+  const bool checked = last.checked && last.folder == folder;
+  last.checked = false;
   struct stat info;
   if (!checked || name.empty() || stat(folder.c_str(), &info) != 0) {
     cache.folders.erase(kept);
@@ -230,6 +246,7 @@ void NoteCreated(const std::string& resolved) {
 
 void NoteRemoved(const std::string& resolved) {
   ListingCache& cache = Listings();
+  const std::lock_guard lock(cache.mutex);
   if (cache.users == 0) return;
   // Rare (the clean-up after the compiler): the folder is read again when
   // needed.
@@ -238,6 +255,7 @@ void NoteRemoved(const std::string& resolved) {
 
 void KeepListings(bool keep) {
   ListingCache& cache = Listings();
+  const std::lock_guard lock(cache.mutex);
   if (keep) {
     ++cache.users;
     return;

@@ -150,6 +150,14 @@ OsFileError OsFile::WriteSpans(const Span* spans, std::size_t count) {
   return OsFileError::kNone;
 }
 
+bool OsFile::Describe(FileIdentity* identity, std::uint64_t* size) const {
+  struct stat info;
+  if (handle_ < 0 || fstat(static_cast<int>(handle_), &info) != 0) return false;
+  *identity = FileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+  *size = info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+  return true;
+}
+
 OsFileError OsFile::Close() {
   if (handle_ < 0) return OsFileError::kNone;
   int result = close(static_cast<int>(handle_));

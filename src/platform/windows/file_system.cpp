@@ -38,6 +38,24 @@ bool CreateDir(const std::string& path) {
 // The system itself refuses read-only and in-use files and folders.
 bool DeleteFile(const std::string& path) { return DeleteFileA(path.c_str()) != 0; }
 
+bool IdentifyEntry(const std::string& path, FileIdentity* identity) {
+  if (path.find('\0') != std::string::npos) return false;
+  // No access asked for, every sharing allowed: this open keeps nobody out
+  // and is not kept out by a program that holds the file without sharing.
+  // FILE_FLAG_BACKUP_SEMANTICS lets it open a folder too.
+  HANDLE handle = CreateFileA(path.c_str(), /*dwDesiredAccess=*/0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              /*lpSecurityAttributes=*/nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                              /*hTemplateFile=*/nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION info;
+  const bool known = GetFileInformationByHandle(handle, &info) != 0;
+  CloseHandle(handle);
+  if (!known) return false;
+  *identity = FileIdentity{info.dwVolumeSerialNumber,
+                           (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+  return true;
+}
+
 std::string CurrentDir() {
   // The first call tells the size with the terminating zero; the folder may
   // change between the two calls, so ask again until the answer fits.

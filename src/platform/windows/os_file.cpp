@@ -139,6 +139,15 @@ OsFileError OsFile::WriteSpans(const Span* spans, std::size_t count) {
   return Write(block.data(), block.size());
 }
 
+bool OsFile::Describe(FileIdentity* identity, std::uint64_t* size) const {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!is_open() || !GetFileInformationByHandle(AsHandle(handle_), &info)) return false;
+  *identity = FileIdentity{info.dwVolumeSerialNumber,
+                           (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+  *size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
+  return true;
+}
+
 OsFileError OsFile::Close() {
   if (!is_open()) return OsFileError::kNone;
   const BOOL closed = CloseHandle(AsHandle(handle_));

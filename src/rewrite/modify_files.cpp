@@ -1,0 +1,234 @@
+// The files of a run, rewritten ahead by helper threads and saved in order.
+//
+// Reading and rewriting a file touches nothing but memory, so helpers can do
+// it for the next files while this thread saves the current one; what a run
+// leaves behind is decided here alone, one file after the other, exactly as
+// a plain loop over ModifyFile() decides it. Two things keep a file rewritten
+// ahead from differing from the one the loop would have read:
+// - the saving of an earlier file can write the very file that a later job
+//   reads (a link, the same name in another letter case). Each helper notes
+//   how many outputs were saved when it began and the identity of the file
+//   it read; when an output saved since then is that file, this thread reads
+//   it again itself. (A save never changes which file a name finds: a name
+//   missing as written finds its case twin, and so does the output's name,
+//   so a new name is created only where no name could have found it.)
+// - on Windows an open file keeps others out: a helper reading a file could
+//   make a save fail, and a save could make a helper's read fail. A helper
+//   that fails leaves its file to this thread, and a save that fails while
+//   helpers run is tried once more after they have stopped, so that a
+//   failure reported is one the plain loop would have met too.
+// A file too large for the memory set aside for the files ahead is left to
+// this thread, which writes it out as it rewrites it.
+#include <algorithm>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "platform/file_system.h"
+#include "platform/line_list.h"
+#include "rewrite/line_rewriter.h"
+#include "rewrite/modify_file.h"
+
+namespace vandrel {
+
+namespace {
+
+constexpr unsigned kMostHelpers = 3;
+// Files rewritten ahead and not yet saved: at most so many, holding at most
+// so many bytes in all (their sources and copied lines); a larger file is
+// not taken ahead at all.
+constexpr std::size_t kMostFilesAhead = 16;
+constexpr std::size_t kRoomAhead = std::size_t{8} << 20;
+constexpr std::size_t kLargestAhead = std::size_t{2} << 20;
+
+// A file as a helper left it.
+struct Ahead {
+  enum class State { kOpen, kTaken, kDone, kLeft };
+  State state = State::kOpen;
+  std::size_t saved_before = 0;  // the outputs saved when the helper began
+  FileIdentity file;
+  std::optional<FileBytes> source;
+  std::optional<RecordedLines> lines;
+  std::size_t room = 0;  // what it holds
+};
+
+// The file a saved output went to.
+struct Saved {
+  bool known = false;
+  FileIdentity file;
+};
+
+class FilesAhead {
+ public:
+  FilesAhead(const RewriteRules& rules, const std::vector<FileJob>& jobs) : rules_(rules), jobs_(jobs), ahead_(jobs.size()) {
+    const unsigned processors = std::thread::hardware_concurrency();
+    const unsigned spare = processors > 1 ? processors - 1 : 0;
+    const std::size_t helpers = std::min<std::size_t>({kMostHelpers, spare, jobs.size() > 1 ? jobs.size() - 1 : 0});
+    for (std::size_t i = 0; i < helpers; ++i) {
+      try {
+        helpers_.emplace_back([this] { Help(); });
+      } catch (const std::system_error&) {
+        break;  // fewer helpers, or none: the files are then done here
+      }
+    }
+  }
+
+  ~FilesAhead() { Stop(); }
+  FilesAhead(const FilesAhead&) = delete;
+  FilesAhead& operator=(const FilesAhead&) = delete;
+
+  bool helping() const { return !helpers_.empty(); }
+
+  // Waits until the helpers have finished the files they hold, and ends
+  // them; the files left are done by this thread.
+  void Stop() {
+    {
+      const std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    to_help_.notify_all();
+    for (std::thread& helper : helpers_) helper.join();
+    helpers_.clear();
+  }
+
+  // File `i`, the next to be saved, when a helper has rewritten it and it
+  // still reads as it did then; otherwise none, and file `i` is this
+  // thread's.
+  Ahead* Take(std::size_t i) {
+    std::unique_lock lock(mutex_);
+    if (next_ <= i) {
+      next_ = i + 1;
+      return nullptr;
+    }
+    done_.wait(lock, [&] { return ahead_[i].state == Ahead::State::kDone || ahead_[i].state == Ahead::State::kLeft; });
+    Ahead& ahead = ahead_[i];
+    if (ahead.state != Ahead::State::kDone) return nullptr;
+    for (std::size_t k = ahead.saved_before; k < i; ++k) {
+      if (!saved_[k].known || saved_[k].file == ahead.file) return nullptr;
+    }
+    return &ahead;
+  }
+
+  // File `i` is saved under `output`: what it holds goes, and the helpers
+  // may go on.
+  void NoteSaved(std::size_t i, const std::string& output) {
+    Saved saved;
+    saved.known = IdentifyEntry(output, &saved.file);
+    {
+      const std::lock_guard lock(mutex_);
+      saved_.push_back(saved);
+      room_ -= ahead_[i].room;
+      ahead_[i] = Ahead();
+      ahead_[i].state = Ahead::State::kLeft;
+    }
+    to_help_.notify_all();
+  }
+
+ private:
+  void Help() {
+    std::unique_ptr<LineRewriter> rewriter;
+    try {
+      rewriter = rules_.NewRewriter();
+    } catch (...) {
+      return;  // out of memory: no help from this one
+    }
+    for (;;) {
+      std::size_t i;
+      Ahead work;
+      {
+        std::unique_lock lock(mutex_);
+        to_help_.wait(lock, [&] {
+          return stopping_ || next_ >= jobs_.size() || (next_ < saved_.size() + kMostFilesAhead && room_ < kRoomAhead);
+        });
+        if (stopping_ || next_ >= jobs_.size()) return;
+        i = next_++;
+        ahead_[i].state = Ahead::State::kTaken;
+        work.saved_before = saved_.size();
+      }
+      work.state = Ahead::State::kLeft;
+      try {
+        const FileJob& job = jobs_[i];
+        work.source = FileBytes::ReadIfAtMost(job.file_name, kLargestAhead, &work.file);
+        if (work.source) {
+          work.lines.emplace(work.source->view().size() + (std::size_t{64} << 10));
+          rewriter->StartFile(job.file_name);
+          rewriter->RewriteAll(work.source->view(), *work.lines);
+          work.room = work.source->view().size() + work.lines->copied_room();
+          work.state = Ahead::State::kDone;
+        }
+      } catch (...) {
+        // Whatever went wrong is met again, or not, when this thread does
+        // the file itself.
+      }
+      if (work.state != Ahead::State::kDone) {
+        work.source.reset();
+        work.lines.reset();
+      }
+      {
+        const std::lock_guard lock(mutex_);
+        room_ += work.room;
+        ahead_[i] = std::move(work);
+      }
+      done_.notify_all();
+    }
+  }
+
+  const RewriteRules& rules_;
+  const std::vector<FileJob>& jobs_;
+  std::vector<std::thread> helpers_;
+
+  std::mutex mutex_;
+  std::condition_variable to_help_;
+  std::condition_variable done_;
+  bool stopping_ = false;
+  std::size_t next_ = 0;  // the next file to be taken
+  std::vector<Ahead> ahead_;
+  std::vector<Saved> saved_;  // one for each file saved, in order
+  std::size_t room_ = 0;             // what the files ahead hold
+};
+
+}  // namespace
+
+void ModifyFiles(RewriteRules& rules, const std::vector<FileJob>& jobs, const std::function<void()>& before_each) {
+  FilesAhead ahead(rules, jobs);
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    before_each();
+    const FileJob& job = jobs[i];
+    const std::string output = OutputName(rules.prefix(), job.file_name, job.rename);
+    const Ahead* done = ahead.Take(i);
+    // The steps of ModifyFile(); the source is read once even when the
+    // saving is tried again, as the saving may have changed it.
+    std::optional<FileBytes> source;
+    const auto save = [&] {
+      if (done == nullptr && !source) source = FileBytes::Read(job.file_name);
+      LineWriter writer(output);
+      if (done != nullptr) {
+        done->lines->WriteTo(writer);
+      } else {
+        rules.rewriter_->StartFile(job.file_name);
+        rules.rewriter_->RewriteAll(source->view(), writer);
+      }
+      writer.Close();
+    };
+    try {
+      save();
+    } catch (...) {
+      if (!ahead.helping()) throw;
+      // A helper may have held a file this one needed: once more alone.
+      ahead.Stop();
+      save();
+    }
+    ahead.NoteSaved(i, output);
+  }
+}
+
+}  // namespace vandrel

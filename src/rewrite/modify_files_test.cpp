@@ -1,0 +1,171 @@
+#include "rewrite/modify_file.h"
+
+#include <filesystem>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/failure.h"
+#include "support/temp_folder.h"
+
+namespace vandrel {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ModifyFilesTest : public testing::TempFolderTest {
+ protected:
+  void SetUp() override {
+    TempFolderTest::SetUp();
+    fs::create_directory(folder() / "portedlib");
+  }
+
+  // Every file below portedlib, by its path there.
+  std::map<std::string, std::string> Outputs() const {
+    std::map<std::string, std::string> outputs;
+    for (const auto& entry : fs::recursive_directory_iterator(folder() / "portedlib"))
+      if (entry.is_regular_file()) {
+        const std::string name = fs::relative(entry.path(), folder()).generic_string();
+        outputs[name] = ReadFile(name);
+      }
+    return outputs;
+  }
+
+  // ModifyFiles() over `jobs`, counting the calls of its `before_each`.
+  void ModifyAll(const std::vector<FileJob>& jobs, const LineList& rename_list, int* calls = nullptr) {
+    RewriteRules rules("kol", rename_list);
+    ModifyFiles(rules, jobs, [&] {
+      if (calls != nullptr) ++*calls;
+    });
+  }
+};
+
+// A source of `lines` lines, some naming the units of the rename list.
+std::string Source(std::mt19937& random, int lines) {
+  static const char* const kLines[] = {"unit Graphs;", "uses Windows, Graphs, Tools;", "var x: Integer;",
+                                       "begin", "  Graphs.Draw(Tools.Pen);", "  x := x + 1;",
+                                       "{$define asm_version}", "end.", "uses Forms;\n", "  ToolsEx.Run;\r"};
+  std::string source;
+  for (int i = 0; i < lines; ++i) {
+    source += kLines[random() % std::size(kLines)];
+    source += "\r\n";
+  }
+  return source;
+}
+
+// Many files, several of them in turn taken ahead by helpers, one too large
+// to be, one listed three times and one in a subfolder: the same outputs,
+// byte for byte, as one ModifyFile() after the other.
+TEST_F(ModifyFilesTest, SameOutputsAsOneFileAfterTheOther) {
+  std::mt19937 random(11);
+  std::vector<FileJob> jobs;
+  for (int i = 0; i < 40; ++i) {
+    const std::string name = "unit" + std::to_string(i) + ".pas";
+    WriteFile(name, Source(random, 1 + static_cast<int>(random() % 400)));
+    jobs.push_back({name, i % 3 == 0});
+  }
+  WriteFile("large.pas", Source(random, 150000));  // over 2 MiB
+  WriteFile("delphidef.inc", "{ x } {$DEFINE ASM_VERSION}\r\n");
+  WriteFile("empty.pas", "");
+  WriteFile("src/inner.pas", Source(random, 50));
+  fs::create_directory(folder() / "portedlib" / "src");
+  jobs.insert(jobs.begin() + 5, {"large.pas", true});
+  jobs.insert(jobs.begin() + 9, {"delphidef.inc", false});
+  jobs.insert(jobs.begin() + 12, {"empty.pas", false});
+  jobs.insert(jobs.begin() + 20, {"src\\inner.pas", false});
+  jobs.insert(jobs.begin() + 30, {"unit7.pas", false});
+  jobs.insert(jobs.begin() + 31, {"unit7.pas", false});
+  const LineList rename_list({"graphs.pas", "tools.pas", "unit7.pas"});
+
+  for (const FileJob& job : jobs) ModifyFile("kol", job.file_name, job.rename, rename_list);
+  const std::map<std::string, std::string> expected = Outputs();
+  ASSERT_GE(expected.size(), 44u);
+  fs::remove_all(folder() / "portedlib");
+  fs::create_directories(folder() / "portedlib" / "src");
+
+  int calls = 0;
+  ModifyAll(jobs, rename_list, &calls);
+  EXPECT_EQ(calls, static_cast<int>(jobs.size()));
+  EXPECT_TRUE(Outputs() == expected);
+}
+
+// A later job reads what an earlier one saves, under the same name or in
+// another letter case. The first source is large, so that the
+// second is read ahead while the first is still being saved; the second must
+// nonetheless see the first one's output, rewritten once more.
+TEST_F(ModifyFilesTest, LaterJobReadsWhatAnEarlierOneSaved) {
+  std::string source;
+  while (source.size() < (std::size_t{3} << 20)) source += "uses Graphs;\r\n";
+  std::string twice;
+  for (std::size_t i = 0; i < source.size() / 14; ++i) twice += "uses kolkolgraphs;\r\n";
+  const LineList rename_list({"graphs.pas"});
+  for (const char* existing : {"portedlib/X.pas", "portedlib/x.pas"}) {
+    SCOPED_TRACE(existing);
+    fs::remove_all(folder() / "portedlib");
+    fs::create_directories(folder() / "portedlib" / "portedlib");
+    WriteFile("X.pas", source);
+    WriteFile(existing, "uses old;\r\n");
+    ModifyAll({{"X.pas", false}, {"portedlib/X.pas", false}}, rename_list);
+    EXPECT_TRUE(ReadFile("portedlib/portedlib/X.pas") == twice);
+  }
+}
+
+// A failure ends the run at its job: the outputs before it are written, none
+// after it, though helpers may have rewritten those already.
+TEST_F(ModifyFilesTest, FailureEndsTheRunAtItsJob) {
+  std::mt19937 random(5);
+  static const struct {
+    const char* failing;  // the job in the middle
+    const char* kind;
+    std::string message;
+  } cases[] = {
+      {"missing.pas", "EFOpenError", "Unable to open file \"missing.pas\""},
+      {"sub/a.pas", "EFCreateError", "Unable to create file \"" + OutputName("kol", "sub/a.pas", false) + "\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.failing);
+    fs::remove_all(folder() / "portedlib");
+    fs::create_directory(folder() / "portedlib");
+    WriteFile("sub/a.pas", "unit a;\r\n");
+    std::vector<FileJob> jobs;
+    for (int i = 0; i < 30; ++i) {
+      const std::string name = "f" + std::to_string(i) + ".pas";
+      WriteFile(name, Source(random, 200));
+      jobs.push_back({i == 10 ? c.failing : name, false});
+    }
+    try {
+      ModifyAll(jobs, LineList({"graphs.pas"}));
+      ADD_FAILURE() << "no failure";
+    } catch (const Failure& failure) {
+      EXPECT_EQ(failure.kind(), c.kind);
+      EXPECT_EQ(failure.message(), c.message);
+    }
+    for (int i = 0; i < 30; ++i)
+      EXPECT_EQ(Exists("portedlib/f" + std::to_string(i) + ".pas"), i < 10) << i;
+  }
+}
+
+// The same file listed many times: on Windows the helpers that read it at
+// once keep each other (and the saving) out, which must not fail the run.
+TEST_F(ModifyFilesTest, SameFileListedManyTimes) {
+  std::mt19937 random(7);
+  const std::string source = Source(random, 3000);
+  WriteFile("a.pas", source);
+  std::vector<FileJob> jobs(60, FileJob{"a.pas", false});
+  for (int i = 0; i < 60; i += 2) jobs[static_cast<std::size_t>(i)].rename = true;
+  const LineList rename_list({"graphs.pas", "a.pas"});
+  ModifyAll(jobs, rename_list);
+  const std::string renamed = ReadFile("portedlib/kola.pas");
+  const std::string plain = ReadFile("portedlib/a.pas");
+  ModifyFile("kol", "a.pas", true, rename_list);
+  ModifyFile("kol", "a.pas", false, rename_list);
+  EXPECT_TRUE(renamed == ReadFile("portedlib/kola.pas"));
+  EXPECT_TRUE(plain == ReadFile("portedlib/a.pas"));
+  EXPECT_TRUE(ReadFile("a.pas") == source);
+}
+
+}  // namespace
+}  // namespace vandrel

@@ -24,6 +24,8 @@ constexpr std::size_t kWriteBlockSize = std::size_t{64} << 10;
 // copying that many bytes.
 constexpr std::size_t kMostSpans = 1024;
 constexpr std::size_t kSmallestSpan = 64;
+// The longest run of lines that a RecordedLines copies.
+constexpr std::size_t kCopiedRun = 4096;
 
 void CheckIndex(int i, int count) {
   if (i < 0 || i >= count) Fail("EStringListError", "List index (" + std::to_string(i) + ") out of bounds");
@@ -189,8 +191,7 @@ void RecordedLines::AddSpan(const char* data, std::size_t size) {
   spans_.push_back(OsFile::Span{data, size});
 }
 
-void RecordedLines::Put(std::string_view line) {
-  const std::size_t size = line.size() + 2;
+char* RecordedLines::Room(std::size_t size) {
   if (size > free_) {
     const std::size_t block = std::max(kWriteBlockSize, size);
     if (block > most_room_ - room_) throw Full{};
@@ -199,22 +200,28 @@ void RecordedLines::Put(std::string_view line) {
     next_ = blocks_.back().get();
     free_ = block;
   }
-  if (!line.empty()) std::memcpy(next_, line.data(), line.size());
-  next_[line.size()] = '\r';
-  next_[line.size() + 1] = '\n';
-  AddSpan(next_, size);
+  char* at = next_;
   next_ += size;
   free_ -= size;
+  return at;
+}
+
+void RecordedLines::Put(std::string_view line) {
+  char* at = Room(line.size() + 2);
+  if (!line.empty()) std::memcpy(at, line.data(), line.size());
+  at[line.size()] = '\r';
+  at[line.size() + 1] = '\n';
+  AddSpan(at, line.size() + 2);
 }
 
 void RecordedLines::PutLines(std::string_view lines) {
   if (lines.empty()) return;
-  // As in LineWriter: a few bytes are copied rather than given a span.
-  if (lines.size() <= kSmallestSpan && lines.size() <= free_) {
-    std::memcpy(next_, lines.data(), lines.size());
-    AddSpan(next_, lines.size());
-    next_ += lines.size();
-    free_ -= lines.size();
+  // The lines are written by another thread than the one that records
+  // them: copying a short run here spares that thread a span.
+  if (lines.size() <= kCopiedRun) {
+    char* at = Room(lines.size());
+    std::memcpy(at, lines.data(), lines.size());
+    AddSpan(at, lines.size());
     return;
   }
   AddSpan(lines.data(), lines.size());

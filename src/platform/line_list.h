@@ -140,9 +140,9 @@ class LineWriter final : public LineSink {
 
 // Keeps lines as a LineWriter would write them, to be written later, in
 // one go, by a LineWriter: the rewriting of a file can then be done before
-// its output is created. Lines given to Put() are copied; the bytes given to
-// PutLines() are kept where they are, so they must stay as they are until
-// the lines have been written.
+// its output is created. Lines given to Put() are copied, and so are short
+// runs given to PutLines(); longer runs are kept where they are, so they
+// must stay as they are until the lines have been written.
 class RecordedLines final : public LineSink {
  public:
   // What Put() throws when the copied lines would take more than the room
@@ -160,6 +160,8 @@ class RecordedLines final : public LineSink {
 
  private:
   void AddSpan(const char* data, std::size_t size);
+  // `size` bytes of room for copied lines; throws Full.
+  char* Room(std::size_t size);
 
   // The copied lines, in blocks of 64 KiB (or one for a longer line).
   std::vector<std::unique_ptr<char[]>> blocks_;

@@ -173,8 +173,13 @@ TEST(RecordedLinesTest, RefusesLinesBeyondItsRoom) {
       RecordedLines::Full);
   // Two lines to a block of 64 KiB, three blocks in the room.
   EXPECT_EQ(taken, 6);
-  // Runs of the source are not copied, so they take no room.
+  // Long runs of the source are not copied, so they take no room; short
+  // ones are, into what the last block has left (5532 bytes).
   for (int i = 0; i < 100; ++i) record.PutLines(line);
+  EXPECT_EQ(record.copied_room(), 3u * 65536);
+  const std::string_view short_run = std::string_view(line).substr(0, 100);
+  for (int i = 0; i < 55; ++i) record.PutLines(short_run);
+  EXPECT_THROW(record.PutLines(short_run), RecordedLines::Full);
   EXPECT_EQ(record.copied_room(), 3u * 65536);
 }
 

@@ -159,7 +159,7 @@ class FilesAhead {
         const FileJob& job = jobs_[i];
         work.source = FileBytes::ReadIfAtMost(job.file_name, kLargestAhead, &work.file);
         if (work.source) {
-          work.lines.emplace(work.source->view().size() + (std::size_t{64} << 10));
+          work.lines.emplace(2 * work.source->view().size() + (std::size_t{64} << 10));
           rewriter->StartFile(job.file_name);
           rewriter->RewriteAll(work.source->view(), *work.lines);
           work.room = work.source->view().size() + work.lines->copied_room();

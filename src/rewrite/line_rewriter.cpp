@@ -544,15 +544,22 @@ LineRewriter::HitsOfLine LineRewriter::CollectLineHits(std::size_t start, std::s
     return HitsOfLine::kAtHand;
   }
   scanner_.Begin();
-  for (std::size_t i = first; i < last; ++i) scanner_.Add(ahead_hits_[i]);
+  scanner_.Add(ahead_hits_ + first, last - first);
   for (;;) {
     // A line longer than what is scanned: its result is built up piece by
     // piece, and the places of its hits are not kept.
     TakeNextPiece();
+    if (ahead_scanned_ < end) {
+      // The line goes on past this piece: all its hits are the line's.
+      scanner_.Add(ahead_hits_, ahead_hit_count_);
+      ahead_hit_next_ = ahead_hit_count_;
+      continue;
+    }
     last = 0;
-    while (last < ahead_hit_count_ && HitAt(ahead_hits_[last]) < end) scanner_.Add(ahead_hits_[last++]);
+    while (last < ahead_hit_count_ && HitAt(ahead_hits_[last]) < end) ++last;
+    scanner_.Add(ahead_hits_, last);
     ahead_hit_next_ = last;
-    if (end <= ahead_scanned_) return HitsOfLine::kInResult;
+    return HitsOfLine::kInResult;
   }
 }
 
@@ -579,12 +586,14 @@ std::string_view LineRewriter::RewriteAhead(std::string_view line) {
   const std::size_t end = static_cast<std::size_t>(line.data() - ahead_bytes_.data()) + line.size();
   scanner_.Begin();
   for (;;) {
-    while (ahead_hit_next_ < ahead_hit_count_) {
-      const PatternScanner::Hit& hit = ahead_hits_[ahead_hit_next_];
-      if (HitAt(hit) >= end) break;
-      scanner_.Add(hit);
-      ++ahead_hit_next_;
+    // All the hits left in the piece when the line goes on past it.
+    std::size_t last = ahead_hit_count_;
+    if (end <= ahead_scanned_) {
+      last = ahead_hit_next_;
+      while (last < ahead_hit_count_ && HitAt(ahead_hits_[last]) < end) ++last;
     }
+    scanner_.Add(ahead_hits_ + ahead_hit_next_, last - ahead_hit_next_);
+    ahead_hit_next_ = last;
     if (end <= ahead_scanned_) break;
     TakeNextPiece();
   }

@@ -193,7 +193,7 @@ class FilesAhead {
   std::size_t next_ = 0;  // the next file to be taken
   std::vector<Ahead> ahead_;
   std::vector<Saved> saved_;  // one for each file saved, in order
-  std::size_t room_ = 0;             // what the files ahead hold
+  std::size_t room_ = 0;      // what the files ahead hold
 };
 
 }  // namespace

@@ -169,14 +169,9 @@ void PatternScanner::Begin() {
   }
 }
 
-void PatternScanner::AddState(std::uint32_t state) {
-  // Every pattern on the output chain of the state; a pattern already in
-  // the result came with the rest of its chain.
-  const std::size_t index = (state - output_from_) >> row_shift_;
-  // The same state again, as in a line full of one name, costs one look.
-  std::uint32_t& state_seen = output_seen_[index];
-  if (state_seen == result_number_) return;
-  state_seen = result_number_;
+void PatternScanner::AddNewState(std::size_t index) {
+  // A pattern already in the result came with the rest of its chain.
+  output_seen_[index] = result_number_;
   for (int id = output_first_[index]; id >= 0; id = chain_next_[static_cast<std::size_t>(id)]) {
     std::uint32_t& seen = seen_[static_cast<std::size_t>(id)];
     if (seen == result_number_) break;

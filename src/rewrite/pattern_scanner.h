@@ -66,6 +66,10 @@ class PatternScanner {
   // Starts an empty result; Add(hit) puts the patterns of a hit into it.
   void Begin();
   void Add(const Hit& hit) { AddState(hit.state()); }
+  // Add() for `count` hits in a row.
+  void Add(const Hit* hits, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) AddState(hits[i].state());
+  }
 
   // The result of the last Scan(), or of the Add() calls since Begin().
   const std::vector<int>& found() const { return found_; }
@@ -97,7 +101,13 @@ class PatternScanner {
 
  private:
   void Build();
-  void AddState(std::uint32_t state);
+  // Every pattern on the output chain of the state. The same state again,
+  // as in a line full of one name, costs one look.
+  void AddState(std::uint32_t state) {
+    const std::size_t index = (state - output_from_) >> row_shift_;
+    if (output_seen_[index] != result_number_) AddNewState(index);
+  }
+  void AddNewState(std::size_t index);
   std::uint32_t Step(std::uint32_t state, unsigned char byte) const {
     return transitions_[state + class_of_[byte]];
   }

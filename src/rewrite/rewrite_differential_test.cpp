@@ -396,6 +396,45 @@ TEST(RewriteDifferentialTest, WholeFilesScannedAhead) {
   }
 }
 
+// Lines longer than several pieces of the scan ahead, with a few names and
+// mode keywords here and there, some at the borders of the pieces: a line's
+// result is gathered from every piece it spans.
+TEST(RewriteDifferentialTest, LinesAcrossSeveralPieces) {
+  constexpr std::uint64_t kFirstSeed = 7000000;
+  constexpr int kCases = 16;
+  constexpr std::size_t kPiece = 32768;
+  static const char* const kWords[] = {"Graphs", "graphs.", "uses ", "var", "begin", "tools.", "Tools"};
+  const Lines rename_list = {"graphs.pas", "tools.pas"};
+  for (int i = 0; i < kCases; ++i) {
+    const std::uint64_t seed = kFirstSeed + static_cast<std::uint64_t>(i);
+    Generator generator(seed);
+    std::string bytes;
+    for (int line = 0; line < 4; ++line) {
+      bytes += generator.Chance(50) ? "x\n" : "graphs\n";
+      const std::size_t start = bytes.size();
+      std::string text(4 * kPiece + static_cast<std::size_t>(generator.Below(static_cast<int>(kPiece))), 'x');
+      // Now and then a word near the start, and words across the next
+      // borders of the pieces: a word of each piece may be its first hit.
+      if (generator.Chance(70)) {
+        const std::string word = generator.Pick(kWords);
+        text.replace(static_cast<std::size_t>(generator.Below(100)), word.size(), word);
+      }
+      const std::size_t first_border = kPiece * (start / kPiece + 1);
+      for (std::size_t border = first_border; border < first_border + 3 * kPiece; border += kPiece) {
+        if (!generator.Chance(70)) continue;
+        const std::string word = generator.Pick(kWords);
+        const std::size_t at = border - start - static_cast<std::size_t>(generator.Below(static_cast<int>(word.size())));
+        if (at > 100) text.replace(at, word.size(), word);
+      }
+      bytes += text;
+      bytes += "\r\n";
+    }
+    const Case c{"kol", "unit.pas", rename_list, {}};
+    ASSERT_TRUE(RewriteAllJoined(c, bytes) == literal::RewriteFile(bytes, "kol", "unit.pas", rename_list))
+        << "seed " << seed;
+  }
+}
+
 // Files where nearly every byte belongs to a name or a mode keyword, so that
 // wherever the scan ahead cuts the bytes it cuts through one of them.
 TEST(RewriteDifferentialTest, WholeFilesCutThroughNames) {

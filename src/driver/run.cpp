@@ -87,14 +87,18 @@ void RunDriver(ConsoleOut& out, ConsoleIn& in) {
   out.WriteLine(" All is well , all files seem to exist . Modifying them ... ");
   out.WriteLine(ConsoleRussian(" Всё хорошо, кажется, все файлы существуют. Модифицирую их ... "));
   const std::string output_folder(kOutputFolder);
-  RewriteRules rules(kRenamePrefix, rename_list);
   {
     // Only the tool writes in portedlib while it fills it, so the names it
-    // holds need not be read again for every new file.
+    // holds need not be read again for every new file. The rules and their
+    // buffers go before the compiler starts.
     KeptFolderListings listings;
+    RewriteRules rules(kRenamePrefix, rename_list);
     std::vector<FileJob> jobs;
+    jobs.reserve(need_list.lines().size());
     for (const std::string& entry : need_list.lines()) jobs.push_back({entry, RenameFlagFor(entry, rename_list)});
-    ModifyFiles(rules, jobs, [&] { if (!DirectoryExists(output_folder)) CreateDir(output_folder); });
+    ModifyFiles(rules, jobs, [&] {
+      if (!DirectoryExists(output_folder)) CreateDir(output_folder);
+    });
   }
 
   RunCompilerStage(out);

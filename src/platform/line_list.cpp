@@ -83,12 +83,18 @@ std::size_t FindLineEnd(std::string_view bytes, std::size_t from) {
     // Eight bytes at a time; the lowest byte that is CR or LF comes first.
     constexpr std::uint64_t kOnes = 0x0101010101010101u;
     constexpr std::uint64_t kHighs = kOnes << 7;
-    for (; i + 8 <= size; i += 8) {
+    const auto ends_in = [&](std::size_t at) {
       std::uint64_t word;
-      std::memcpy(&word, data + i, 8);
+      std::memcpy(&word, data + at, 8);
       const std::uint64_t cr = word ^ (kOnes * '\r');
       const std::uint64_t lf = word ^ (kOnes * '\n');
-      const std::uint64_t hit = ((cr - kOnes) & ~cr & kHighs) | ((lf - kOnes) & ~lf & kHighs);
+      return ((cr - kOnes) & ~cr & kHighs) | ((lf - kOnes) & ~lf & kHighs);
+    };
+    // Long lines 32 bytes a round; the word with the end is found after.
+    for (; i + 32 <= size; i += 32)
+      if ((ends_in(i) | ends_in(i + 8) | ends_in(i + 16) | ends_in(i + 24)) != 0) break;
+    for (; i + 8 <= size; i += 8) {
+      const std::uint64_t hit = ends_in(i);
       if (hit != 0) return i + static_cast<std::size_t>(std::countr_zero(hit) / 8);
     }
   }

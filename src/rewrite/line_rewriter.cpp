@@ -454,7 +454,8 @@ void LineRewriter::RewriteAll(std::string_view bytes, LineSink& out) {
       ++ahead_hit_next_;
       continue;
     }
-    const std::size_t end = FindLineEnd(bytes, at);
+    // The line of the last keywords, if this is it, has its end found.
+    const std::size_t end = at < words_end ? words_end : FindLineEnd(bytes, at);
     if (end <= ahead_scanned_) {
       // A line that holds names only of the other mode (the unit's own name
       // in a body line, say) stays as it is, and sets the mode as a line

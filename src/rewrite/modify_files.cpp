@@ -102,14 +102,22 @@ class FilesAhead {
 
   // File `i`, the next to be saved, when a helper has rewritten it and it
   // still reads as it did then; otherwise none, and file `i` is this
-  // thread's.
-  Ahead* Take(std::size_t i) {
+  // thread's. While file `i` is not ready, this thread rewrites files ahead
+  // itself with `rewriter`, rather than wait.
+  Ahead* Take(std::size_t i, LineRewriter& rewriter) {
     std::unique_lock lock(mutex_);
     if (next_ <= i) {
       next_ = i + 1;
       return nullptr;
     }
-    done_.wait(lock, [&] { return ahead_[i].state == Ahead::State::kDone || ahead_[i].state == Ahead::State::kLeft; });
+    for (;;) {
+      if (ahead_[i].state == Ahead::State::kDone || ahead_[i].state == Ahead::State::kLeft) break;
+      if (!stopping_ && MayTakeMore()) {
+        DoNext(lock, rewriter);
+        continue;
+      }
+      done_.wait(lock);
+    }
     Ahead& ahead = ahead_[i];
     if (ahead.state != Ahead::State::kDone) return nullptr;
     for (std::size_t k = ahead.saved_before; k < i; ++k) {
@@ -134,6 +142,11 @@ class FilesAhead {
   }
 
  private:
+  // Whether another file may be taken ahead now.
+  bool MayTakeMore() const {
+    return next_ < jobs_.size() && next_ < saved_.size() + kMostFilesAhead && room_ < kRoomAhead;
+  }
+
   void Help() {
     std::unique_ptr<LineRewriter> rewriter;
     try {
@@ -141,45 +154,44 @@ class FilesAhead {
     } catch (...) {
       return;  // out of memory: no help from this one
     }
+    std::unique_lock lock(mutex_);
     for (;;) {
-      std::size_t i;
-      Ahead work;
-      {
-        std::unique_lock lock(mutex_);
-        to_help_.wait(lock, [&] {
-          return stopping_ || next_ >= jobs_.size() || (next_ < saved_.size() + kMostFilesAhead && room_ < kRoomAhead);
-        });
-        if (stopping_ || next_ >= jobs_.size()) return;
-        i = next_++;
-        ahead_[i].state = Ahead::State::kTaken;
-        work.saved_before = saved_.size();
-      }
-      work.state = Ahead::State::kLeft;
-      try {
-        const FileJob& job = jobs_[i];
-        work.source = FileBytes::ReadIfAtMost(job.file_name, kLargestAhead, &work.file);
-        if (work.source) {
-          work.lines.emplace(2 * work.source->view().size() + (std::size_t{64} << 10));
-          rewriter->StartFile(job.file_name);
-          rewriter->RewriteAll(work.source->view(), *work.lines);
-          work.room = work.source->view().size() + work.lines->copied_room();
-          work.state = Ahead::State::kDone;
-        }
-      } catch (...) {
-        // Whatever went wrong is met again, or not, when this thread does
-        // the file itself.
-      }
-      if (work.state != Ahead::State::kDone) {
-        work.source.reset();
-        work.lines.reset();
-      }
-      {
-        const std::lock_guard lock(mutex_);
-        room_ += work.room;
-        ahead_[i] = std::move(work);
-      }
-      done_.notify_all();
+      to_help_.wait(lock, [&] { return stopping_ || next_ >= jobs_.size() || MayTakeMore(); });
+      if (stopping_ || next_ >= jobs_.size()) return;
+      DoNext(lock, *rewriter);
     }
+  }
+
+  // Takes the next file and rewrites it ahead, with `lock` let go meanwhile.
+  void DoNext(std::unique_lock<std::mutex>& lock, LineRewriter& rewriter) {
+    const std::size_t i = next_++;
+    ahead_[i].state = Ahead::State::kTaken;
+    Ahead work;
+    work.saved_before = saved_.size();
+    lock.unlock();
+    work.state = Ahead::State::kLeft;
+    try {
+      const FileJob& job = jobs_[i];
+      work.source = FileBytes::ReadIfAtMost(job.file_name, kLargestAhead, &work.file);
+      if (work.source) {
+        work.lines.emplace(2 * work.source->view().size() + (std::size_t{64} << 10));
+        rewriter.StartFile(job.file_name);
+        rewriter.RewriteAll(work.source->view(), *work.lines);
+        work.room = work.source->view().size() + work.lines->copied_room();
+        work.state = Ahead::State::kDone;
+      }
+    } catch (...) {
+      // Whatever went wrong is met again, or not, when the saving thread
+      // does the file itself.
+    }
+    if (work.state != Ahead::State::kDone) {
+      work.source.reset();
+      work.lines.reset();
+    }
+    lock.lock();
+    room_ += work.room;
+    ahead_[i] = std::move(work);
+    done_.notify_all();
   }
 
   const RewriteRules& rules_;
@@ -204,7 +216,7 @@ void ModifyFiles(RewriteRules& rules, const std::vector<FileJob>& jobs, const st
     before_each();
     const FileJob& job = jobs[i];
     const std::string output = OutputName(rules.prefix(), job.file_name, job.rename);
-    const Ahead* done = ahead.Take(i);
+    const Ahead* done = ahead.Take(i, *rules.rewriter_);
     // The steps of ModifyFile(); the source is read once even when the
     // saving is tried again, as the saving may have changed it.
     std::optional<FileBytes> source;

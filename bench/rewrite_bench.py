@@ -202,7 +202,7 @@ def sed_script(rename_file, path):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("--runs", type=int, default=11)
+    parser.add_argument("--runs", type=int, default=21)
     parser.add_argument("--work", default="/tmp/vandrel-bench")
     parser.add_argument("--build", default="/tmp/vandrel-bench-build")
     parser.add_argument("--mb", type=int, default=40, help="size of the library in MB")

@@ -90,9 +90,14 @@ std::size_t FindLineEnd(std::string_view bytes, std::size_t from) {
       const std::uint64_t lf = word ^ (kOnes * '\n');
       return ((cr - kOnes) & ~cr & kHighs) | ((lf - kOnes) & ~lf & kHighs);
     };
-    // Long lines 32 bytes a round; the word with the end is found after.
-    for (; i + 32 <= size; i += 32)
-      if ((ends_in(i) | ends_in(i + 8) | ends_in(i + 16) | ends_in(i + 24)) != 0) break;
+    // 32 bytes a round, for long lines.
+    for (; i + 32 <= size; i += 32) {
+      const std::uint64_t hits[4] = {ends_in(i), ends_in(i + 8), ends_in(i + 16), ends_in(i + 24)};
+      if ((hits[0] | hits[1] | hits[2] | hits[3]) == 0) continue;
+      std::size_t k = 0;
+      while (hits[k] == 0) ++k;
+      return i + 8 * k + static_cast<std::size_t>(std::countr_zero(hits[k]) / 8);
+    }
     for (; i + 8 <= size; i += 8) {
       const std::uint64_t hit = ends_in(i);
       if (hit != 0) return i + static_cast<std::size_t>(std::countr_zero(hit) / 8);

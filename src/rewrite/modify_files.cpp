@@ -1,12 +1,13 @@
 // The files of a run, rewritten ahead by helper threads and saved in order.
 //
 // Reading and rewriting a file touches nothing but memory, so helpers can do
-// it for the next files while this thread saves the current one; what a run
+// it for the next files while this thread saves the current one (and this
+// thread does it too when the next file to save is not ready); what a run
 // leaves behind is decided here alone, one file after the other, exactly as
 // a plain loop over ModifyFile() decides it. Two things keep a file rewritten
 // ahead from differing from the one the loop would have read:
 // - the saving of an earlier file can write the very file that a later job
-//   reads (a link, the same name in another letter case). Each helper notes
+//   reads (a link, the same name in another letter case). Each reader notes
 //   how many outputs were saved when it began and the identity of the file
 //   it read; when an output saved since then is that file, this thread reads
 //   it again itself. (A save never changes which file a name finds: a name
@@ -42,7 +43,7 @@ namespace vandrel {
 
 namespace {
 
-constexpr unsigned kMostHelpers = 3;
+constexpr unsigned kMostHelpers = 4;
 // Files rewritten ahead and not yet saved: at most so many, holding at most
 // so many bytes in all (their sources and copied lines); a larger file is
 // not taken ahead at all.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/failure.h"
+#include "platform/file_system.h"
 #include "support/temp_folder.h"
 
 namespace vandrel {
@@ -181,6 +182,26 @@ TEST(RecordedLinesTest, RefusesLinesBeyondItsRoom) {
   for (int i = 0; i < 55; ++i) record.PutLines(short_run);
   EXPECT_THROW(record.PutLines(short_run), RecordedLines::Full);
   EXPECT_EQ(record.copied_room(), 3u * 65536);
+}
+
+// Reading ahead: a file of at most the given size is read and told apart
+// from others; a larger one, or a device, is left unread.
+TEST_F(LineListFileTest, ReadIfAtMostTellsTheFileAndLeavesOthersUnread) {
+  WriteFile("a.txt", "12345");
+  WriteFile("b.txt", "12345");
+  FileIdentity identity;
+  const std::optional<FileBytes> bytes = FileBytes::ReadIfAtMost("a.txt", 5, &identity);
+  ASSERT_TRUE(bytes.has_value());
+  EXPECT_EQ(bytes->view(), "12345");
+  FileIdentity by_path;
+  ASSERT_TRUE(IdentifyEntry("a.txt", &by_path));
+  EXPECT_TRUE(identity == by_path);
+  ASSERT_TRUE(IdentifyEntry("b.txt", &by_path));
+  EXPECT_FALSE(identity == by_path);
+  EXPECT_FALSE(FileBytes::ReadIfAtMost("a.txt", 4, &identity).has_value());
+  const std::string null_device = PathSeparator() == '/' ? "/dev/null" : "NUL";
+  EXPECT_FALSE(FileBytes::ReadIfAtMost(null_device, 1 << 20, &identity).has_value());
+  EXPECT_THROW(FileBytes::ReadIfAtMost("missing.txt", 5, &identity), Failure);
 }
 
 TEST_F(LineListFileTest, SaveEmptyListGivesEmptyFileAndReplacesOld) {

@@ -60,7 +60,7 @@ class OsFile {
   OsFileError WriteSpans(const Span* spans, std::size_t count);
 
   // The identity of the open file and its size in bytes; false when the
-  // system does not tell them.
+  // system does not tell them, or the file is a device or a pipe.
   bool Describe(FileIdentity* identity, std::uint64_t* size) const;
 
   // Closes the file; kDiskFull when the system reports that data written

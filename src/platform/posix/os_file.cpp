@@ -152,7 +152,8 @@ OsFileError OsFile::WriteSpans(const Span* spans, std::size_t count) {
 
 bool OsFile::Describe(FileIdentity* identity, std::uint64_t* size) const {
   struct stat info;
-  if (handle_ < 0 || fstat(static_cast<int>(handle_), &info) != 0) return false;
+  // A device or a pipe has no size to tell.
+  if (handle_ < 0 || fstat(static_cast<int>(handle_), &info) != 0 || !S_ISREG(info.st_mode)) return false;
   *identity = FileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
   *size = info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
   return true;

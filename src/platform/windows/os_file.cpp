@@ -141,7 +141,10 @@ OsFileError OsFile::WriteSpans(const Span* spans, std::size_t count) {
 
 bool OsFile::Describe(FileIdentity* identity, std::uint64_t* size) const {
   BY_HANDLE_FILE_INFORMATION info;
-  if (!is_open() || !GetFileInformationByHandle(AsHandle(handle_), &info)) return false;
+  // A device or a pipe has no size to tell.
+  if (!is_open() || GetFileType(AsHandle(handle_)) != FILE_TYPE_DISK ||
+      !GetFileInformationByHandle(AsHandle(handle_), &info))
+    return false;
   *identity = FileIdentity{info.dwVolumeSerialNumber,
                            (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
   *size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;

@@ -70,7 +70,8 @@ struct Saved {
 
 class FilesAhead {
  public:
-  FilesAhead(const RewriteRules& rules, const std::vector<FileJob>& jobs) : rules_(rules), jobs_(jobs), ahead_(jobs.size()) {
+  FilesAhead(const RewriteRules& rules, const std::vector<FileJob>& jobs)
+      : rules_(rules), jobs_(jobs), ahead_(std::min(jobs.size(), kMostFilesAhead)) {
     const unsigned processors = std::thread::hardware_concurrency();
     const unsigned spare = processors > 1 ? processors - 1 : 0;
     const std::size_t helpers = std::min<std::size_t>({kMostHelpers, spare, jobs.size() > 1 ? jobs.size() - 1 : 0});
@@ -112,14 +113,15 @@ class FilesAhead {
       return nullptr;
     }
     for (;;) {
-      if (ahead_[i].state == Ahead::State::kDone || ahead_[i].state == Ahead::State::kLeft) break;
+      const Ahead::State state = Slot(i).state;
+      if (state == Ahead::State::kDone || state == Ahead::State::kLeft) break;
       if (!stopping_ && MayTakeMore()) {
         DoNext(lock, rewriter);
         continue;
       }
       done_.wait(lock);
     }
-    Ahead& ahead = ahead_[i];
+    Ahead& ahead = Slot(i);
     if (ahead.state != Ahead::State::kDone) return nullptr;
     for (std::size_t k = ahead.saved_before; k < i; ++k) {
       if (!saved_[k].known || saved_[k].file == ahead.file) return nullptr;
@@ -135,14 +137,17 @@ class FilesAhead {
     {
       const std::lock_guard lock(mutex_);
       saved_.push_back(saved);
-      room_ -= ahead_[i].room;
-      ahead_[i] = Ahead();
-      ahead_[i].state = Ahead::State::kLeft;
+      room_ -= Slot(i).room;
+      Slot(i) = Ahead();  // open for the file kMostFilesAhead on
     }
     to_help_.notify_all();
   }
 
  private:
+  // The place of file `i` while it is ahead: at most kMostFilesAhead files
+  // from the next one to be saved on are.
+  Ahead& Slot(std::size_t i) { return ahead_[i % ahead_.size()]; }
+
   // Whether another file may be taken ahead now.
   bool MayTakeMore() const {
     return next_ < jobs_.size() && next_ < saved_.size() + kMostFilesAhead && room_ < kRoomAhead;
@@ -166,7 +171,7 @@ class FilesAhead {
   // Takes the next file and rewrites it ahead, with `lock` let go meanwhile.
   void DoNext(std::unique_lock<std::mutex>& lock, LineRewriter& rewriter) {
     const std::size_t i = next_++;
-    ahead_[i].state = Ahead::State::kTaken;
+    Slot(i).state = Ahead::State::kTaken;
     Ahead work;
     work.saved_before = saved_.size();
     lock.unlock();
@@ -191,7 +196,7 @@ class FilesAhead {
     }
     lock.lock();
     room_ += work.room;
-    ahead_[i] = std::move(work);
+    Slot(i) = std::move(work);
     done_.notify_all();
   }
 
@@ -204,7 +209,7 @@ class FilesAhead {
   std::condition_variable done_;
   bool stopping_ = false;
   std::size_t next_ = 0;  // the next file to be taken
-  std::vector<Ahead> ahead_;
+  std::vector<Ahead> ahead_;  // the files ahead, by Slot()
   std::vector<Saved> saved_;  // one for each file saved, in order
   std::size_t room_ = 0;      // what the files ahead hold
 };

@@ -51,11 +51,11 @@ constexpr std::size_t kMostFilesAhead = 16;
 constexpr std::size_t kRoomAhead = std::size_t{8} << 20;
 constexpr std::size_t kLargestAhead = std::size_t{2} << 20;
 
-// A file as a helper left it.
+// A file rewritten ahead, as its reader left it.
 struct Ahead {
   enum class State { kOpen, kTaken, kDone, kLeft };
   State state = State::kOpen;
-  std::size_t saved_before = 0;  // the outputs saved when the helper began
+  std::size_t saved_before = 0;  // the outputs saved when its reader began
   FileIdentity file;
   std::optional<FileBytes> source;
   std::optional<RecordedLines> lines;
@@ -102,7 +102,7 @@ class FilesAhead {
     helpers_.clear();
   }
 
-  // File `i`, the next to be saved, when a helper has rewritten it and it
+  // File `i`, the next to be saved, when it has been rewritten ahead and it
   // still reads as it did then; otherwise none, and file `i` is this
   // thread's. While file `i` is not ready, this thread rewrites files ahead
   // itself with `rewriter`, rather than wait.

@@ -27,6 +27,15 @@ constexpr std::size_t kSmallestSpan = 64;
 // The longest run of lines that a RecordedLines copies.
 constexpr std::size_t kCopiedRun = 4096;
 
+// Bytes that follow the last span where they lie make it longer.
+void AppendSpan(std::vector<OsFile::Span>& spans, const char* data, std::size_t size) {
+  if (!spans.empty() && spans.back().data + spans.back().size == data) {
+    spans.back().size += size;
+    return;
+  }
+  spans.push_back(OsFile::Span{data, size});
+}
+
 void CheckIndex(int i, int count) {
   if (i < 0 || i >= count) Fail("EStringListError", "List index (" + std::to_string(i) + ") out of bounds");
 }
@@ -141,14 +150,7 @@ void LineWriter::Flush() {
   used_ = 0;
 }
 
-void LineWriter::AddSpan(const char* data, std::size_t size) {
-  // Bytes that follow the last span where they lie make it longer.
-  if (!spans_.empty() && spans_.back().data + spans_.back().size == data) {
-    spans_.back().size += size;
-    return;
-  }
-  spans_.push_back(OsFile::Span{data, size});
-}
+void LineWriter::AddSpan(const char* data, std::size_t size) { AppendSpan(spans_, data, size); }
 
 void LineWriter::Put(std::string_view line) {
   // Room for one more span, and for the line in the block: what is
@@ -194,13 +196,7 @@ void LineWriter::Close() {
   if (file_.Close() != OsFileError::kNone) Fail("EInOutError", "Disk Full");
 }
 
-void RecordedLines::AddSpan(const char* data, std::size_t size) {
-  if (!spans_.empty() && spans_.back().data + spans_.back().size == data) {
-    spans_.back().size += size;
-    return;
-  }
-  spans_.push_back(OsFile::Span{data, size});
-}
+void RecordedLines::AddSpan(const char* data, std::size_t size) { AppendSpan(spans_, data, size); }
 
 char* RecordedLines::Room(std::size_t size) {
   if (size > free_) {

@@ -111,13 +111,26 @@ def unit_source(name, names, rng, target_size):
     return "\r\n".join(out) + "\r\n"
 
 
-def generate_library(folder, megabytes, seed=20240611):
+def start_folder(folder, want):
+    """False when `folder` already holds what the stamp `want` describes;
+    otherwise empties it, and the caller fills it and calls end_folder()."""
     stamp = os.path.join(folder, ".generated")
-    want = f"{megabytes} {seed} {FILE_COUNT} {GENERATOR_VERSION}"
     if os.path.exists(stamp) and open(stamp).read() == want:
-        return
+        return False
     shutil.rmtree(folder, ignore_errors=True)
     os.makedirs(folder)
+    return True
+
+
+def end_folder(folder, want):
+    with open(os.path.join(folder, ".generated"), "w") as f:
+        f.write(want)
+
+
+def generate_library(folder, megabytes, seed=20240611):
+    want = f"{megabytes} {seed} {FILE_COUNT} {GENERATOR_VERSION}"
+    if not start_folder(folder, want):
+        return
     rng = random.Random(seed)
     names = unit_names(256, rng)
     per_file = megabytes * 1_000_000 // FILE_COUNT
@@ -133,17 +146,13 @@ def generate_library(folder, megabytes, seed=20240611):
     for count in (1, 16, 256):
         with open(os.path.join(folder, f"renfiles-{count}.txt"), "w", newline="") as f:
             f.write("".join(n.lower() + ".pas\r\n" for n in names[:count]))
-    with open(stamp, "w") as f:
-        f.write(want)
+    end_folder(folder, want)
 
 
 def generate_adversarial(folder, megabytes=8):
-    stamp = os.path.join(folder, ".generated")
     want = f"adversarial {megabytes}"
-    if os.path.exists(stamp) and open(stamp).read() == want:
+    if not start_folder(folder, want):
         return
-    shutil.rmtree(folder, ignore_errors=True)
-    os.makedirs(folder)
     # One line: "ol" everywhere, as bare names, qualified references and
     # inside words, with "kol" around so the prefix meets its own text.
     piece = "ol.Ol ol.x kolol OL; xol.ol(ol) "
@@ -154,8 +163,7 @@ def generate_adversarial(folder, megabytes=8):
         f.write("resource.inc\r\n")
     with open(os.path.join(folder, "renfiles-1.txt"), "w", newline="") as f:
         f.write("ol.pas\r\n")
-    with open(stamp, "w") as f:
-        f.write(want)
+    end_folder(folder, want)
 
 
 def build_tool(build_dir):

@@ -51,6 +51,22 @@ TEST_F(PosixNamesTest, ListsWrittenOnWindowsFindTheFilesAndReuseTheOutputFolder)
   EXPECT_EQ(calls[0].args.back(), "PortedLib/KOL.PAS");
 }
 
+// Only the main unit is a path: files named like the compiler's options, but
+// for letter case, leave the options as they are.
+TEST_F(PosixNamesTest, FilesNamedLikeOptionsLeaveTheCompilerOptionsAlone) {
+  LayMixedCaseLibrary();
+  WriteFile("-mdelphi", "");
+  WriteFile("-xx", "");
+  WriteFile("-sG", "");
+  ProcessResult result = Run();
+  EXPECT_EQ(result.exit_status, 0) << Printable(result.out);
+  const std::vector<StandinCall> calls = StandinCalls("fpc");
+  ASSERT_EQ(calls.size(), 1u);
+  ASSERT_FALSE(calls[0].args.empty());
+  EXPECT_EQ(std::vector<std::string>(calls[0].args.begin() + 1, calls[0].args.end()),
+            (std::vector<std::string>{"-Mdelphi", "-Rintel", "-OG2p3", "-Xs", "-XX", "-CX", "-Sg", "PortedLib/KOL.PAS"}));
+}
+
 TEST_F(PosixNamesTest, CleanUpDeletesTheCopiesWhateverTheirCase) {
   LayMixedCaseLibrary();
   RunOptions options;

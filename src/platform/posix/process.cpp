@@ -49,12 +49,13 @@ int WaitFor(pid_t child, int* status) {
 int RunProgram(std::string_view program, std::string_view arguments) {
   const std::string command_line = FormCommandLine(program, arguments);
   std::vector<std::string> words = SplitCommandLine(command_line);
-  // Arguments that name files (the compiler's main unit, the notes file) are
-  // matched ignoring case as the tool's own paths are; the rest name nothing
-  // and pass as written.
-  for (std::size_t i = 0; i < words.size(); ++i)
-    words[i] = i == 0 ? posix::NativePath(words[i]) : posix::ResolvePath(words[i]);
   if (words.empty()) words.emplace_back();
+  words.front() = posix::NativePath(words.front());
+  // The last argument is the file the program is to work on (the compiler's
+  // main unit, the notes file), matched ignoring case as the tool's own paths
+  // are. The arguments before it are options: a file in the current folder
+  // whose name equals one of them but for letter case must not change them.
+  if (words.size() > 1) words.back() = posix::ResolvePath(words.back());
 
   posix::ResolvedProgram resolved = posix::ResolveProgram(words.front(), posix::ProcessLookupEnvironment());
   if (resolved.error != 0) FailToExecute(command_line, resolved.error);

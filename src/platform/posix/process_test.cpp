@@ -150,10 +150,32 @@ class RunProgramTest : public ProgramLookupTest {
   std::optional<ScopedEnv> path_;
 };
 
-TEST_F(RunProgramTest, PassesTheSplitArgumentsWithSlashes) {
-  Executable("bin/probe", "#!/bin/sh\nprintf '%s\\n' \"$@\" > args.txt\nexit 0\n");
-  EXPECT_EQ(RunProgram("probe.exe", "-Sg  \"two words\" portedlib\\kol.pas \"\""), 0);
-  EXPECT_EQ(ReadFile("args.txt"), "-Sg\ntwo words\nportedlib/kol.pas\n\n");
+// The last argument is the file the program is to work on and is found as
+// the tool's own paths are; the options before it go out as written, even
+// when files of their names, in another letter case, lie in the folder.
+TEST_F(RunProgramTest, OptionsGoOutAsWrittenAndTheLastArgumentIsResolved) {
+  Executable("bin/probe", "#!/bin/sh\n: > args.txt\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> args.txt; done\n");
+  Plain("-mdelphi");
+  Plain("-xx");
+  Plain("a/b");
+  Plain("PortedLib/KOL.PAS");
+  Plain("VandrelInfo.txt");
+  static const struct {
+    const char* arguments;
+    const char* passed;  // one argument a line
+  } cases[] = {
+      {"-Mdelphi -Rintel -OG2p3 -Xs -XX -CX -Sg portedlib\\kol.pas",
+       "-Mdelphi\n-Rintel\n-OG2p3\n-Xs\n-XX\n-CX\n-Sg\nPortedLib/KOL.PAS\n"},
+      {"vandrelinfo.txt", "VandrelInfo.txt\n"},
+      // An option with a "\" is not a path either.
+      {"A\\B -Sg  \"two words\" new\\file.pas", "A\\B\n-Sg\ntwo words\nnew/file.pas\n"},
+      {"-XX \"\"", "-XX\n\n"},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(RunProgram("probe.exe", c.arguments), 0) << c.arguments;
+    EXPECT_EQ(ReadFile("args.txt"), c.passed) << c.arguments;
+  }
 }
 
 TEST_F(RunProgramTest, ReturnsTheExitStatus) {

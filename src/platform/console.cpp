@@ -60,6 +60,9 @@ bool ConsoleIn::Ready() {
 char ConsoleIn::ReadAnswer() {
   if (!Ready()) return kEndOfFileMark;
   char answer = buffer_[next_++];
+  // Enter alone on such a terminal gives LF, which is the whole line: skipping
+  // on would swallow the next one.
+  if (answer == '\n' && stream_.IsLfTerminal()) return answer;
   WaitForEnter();
   return answer;
 }

@@ -41,7 +41,9 @@ class ConsoleIn {
   ConsoleIn(StdInput& stream, ConsoleOut& out) : stream_(stream), out_(out) {}
 
   // One byte: the first of the next input line, the rest of the line being
-  // skipped. 26 at end of input, with nothing consumed.
+  // skipped. 26 at end of input, with nothing consumed. From a terminal whose
+  // lines end in LF alone, an answer LF (Enter alone) ends its own line, as
+  // CR LF does on the Windows console.
   char ReadAnswer();
 
   // Skips input up to and including the next line end (LF, CR or CR LF).

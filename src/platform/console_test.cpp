@@ -33,10 +33,13 @@ class FakeOutput : public StdOutput {
   bool console_;
 };
 
-// Hands out the input in the given chunks, one per read, then end of input.
+// Hands out the input in the given chunks, one per read, then end of input;
+// as a terminal that ends lines in LF alone when `lf_terminal`.
 class FakeInput : public StdInput {
  public:
-  explicit FakeInput(std::vector<std::string> chunks) : chunks_(std::move(chunks)) {}
+  explicit FakeInput(std::vector<std::string> chunks, bool lf_terminal = false)
+      : chunks_(std::move(chunks)), lf_terminal_(lf_terminal) {}
+  bool IsLfTerminal() const override { return lf_terminal_; }
   StreamResult Read(char* buffer, std::size_t size, std::size_t* count) override {
     ++reads;
     *count = 0;
@@ -53,6 +56,7 @@ class FakeInput : public StdInput {
  private:
   std::vector<std::string> chunks_;
   std::size_t next_ = 0;
+  bool lf_terminal_;
 };
 
 TEST(ConsoleOutTest, ConsoleGetsEveryWriteAtOnce) {
@@ -94,10 +98,10 @@ TEST(ConsoleOutTest, FailuresOfStandardOutput) {
 
 // Reads answers from `chunks` until the input ends; pending output is checked
 // to be out before every read.
-std::string Answers(std::vector<std::string> chunks, int count) {
+std::string Answers(std::vector<std::string> chunks, int count, bool lf_terminal) {
   FakeOutput sink(false);
   ConsoleOut out(sink);
-  FakeInput input(std::move(chunks));
+  FakeInput input(std::move(chunks), lf_terminal);
   ConsoleIn in(input, out);
   std::string answers;
   for (int i = 0; i < count; ++i) answers += in.ReadAnswer();
@@ -108,6 +112,7 @@ TEST(ConsoleInTest, ReadAnswerTakesFirstByteOfEachLine) {
   static const struct {
     std::vector<std::string> chunks;
     std::string answers;
+    bool lf_terminal = false;
   } cases[] = {
       {{"yes\r\n"}, "y\x1a"},
       {{"No thanks\r\nY\r\n"}, "NY\x1a"},
@@ -124,10 +129,18 @@ TEST(ConsoleInTest, ReadAnswerTakesFirstByteOfEachLine) {
       // A line longer than the 256-byte buffer.
       {{std::string(700, 'q') + "\r\nz\r\n"}, "qz\x1a"},
       {{}, "\x1a\x1a"},
+      // A terminal that ends a typed line in LF alone hands over one line a
+      // read: Enter alone is an answer (LF) that ends its own line, so the
+      // next line is the next answer.
+      {{"\n", "y\n"}, "\ny\x1a", true},
+      {{"\n", "\n", "maybe\n", "n\n"}, "\n\nmn\x1a", true},
+      {{"yes\n", "n\n"}, "yn\x1a", true},
+      {{"\r\n", "y\n"}, "\ry\x1a", true},
   };
   for (const auto& c : cases) {
     const int count = static_cast<int>(c.answers.size());
-    EXPECT_EQ(Answers(c.chunks, count), c.answers) << ::testing::PrintToString(c.chunks);
+    EXPECT_EQ(Answers(c.chunks, count, c.lf_terminal), c.answers)
+        << ::testing::PrintToString(c.chunks) << (c.lf_terminal ? " from a terminal" : "");
   }
 }
 

@@ -21,6 +21,10 @@ class StdInput {
   virtual ~StdInput() = default;
   // Reads up to `size` bytes into `buffer`; `*count` is 0 at end of input.
   virtual StreamResult Read(char* buffer, std::size_t size, std::size_t* count) = 0;
+  // True when the input is a terminal whose typed lines end in LF alone (a
+  // POSIX terminal). False for files and pipes, and for the Windows console,
+  // whose lines end in CR LF.
+  virtual bool IsLfTerminal() const { return false; }
 };
 
 // The standard streams of this process. On POSIX a standard stream that was

@@ -24,6 +24,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -165,6 +166,7 @@ struct FaultRun {
   std::vector<std::string> held;
   Input input = Input::kBytes;  // kClosed: no standard input at all
   std::string stdin_bytes = "n\r\n";
+  std::vector<int> ignored_signals;  // the tool starts with these ignored
   Output output = Output::kPipe;  // kClosed: no standard output at all
   std::set<std::string> standins = {"fpc.exe", "notepad.exe"};
   std::map<std::string, std::optional<std::string>> env;
@@ -240,6 +242,7 @@ FaultRun FailedRun(Files files, std::string out, std::string kind, std::string m
 std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
 
 const char kNoShareModes[] = "POSIX has no share modes: another program's open does not keep the tool out";
+const char kLfTerminal[] = "a POSIX terminal ends a typed line in LF alone; the Windows console ends it in CR LF";
 const char kNoSockets[] = "Wine shows a Windows program no Unix socket: the entry is missing there, not unopenable";
 
 // The cases, in the order of a run: the lists and sources, the output
@@ -509,6 +512,21 @@ const FaultCase kCases[] = {
      [](const fs::path&) { return CompleteRun([](FaultRun& r) { r.input = Input::kNull; }); }},
     {"input_ends_after_answers_not_taken",
      [](const fs::path&) { return CompleteRun([](FaultRun& r) { r.stdin_bytes = "maybe\r\n\r\n yes\r\n"; }); }},
+    // On a terminal Enter gives LF alone: that empty line is passed over and
+    // the next line answers. Read from a pipe, the same bytes keep the rules
+    // of a file: LF is the answer and the skip after it takes the "y" line.
+    {"enter_then_y_on_a_terminal",
+     [](const fs::path&) {
+       return CompleteRun([](FaultRun& r) {
+         r.input = Input::kTerminal;
+         r.stdin_bytes = "\ry\rn\r";
+         r.out += Line("Cleaning up...");
+         r.portedlib = Files{};
+       });
+     },
+     nullptr, kLfTerminal},
+    {"lf_then_y_from_a_pipe",
+     [](const fs::path&) { return CompleteRun([](FaultRun& r) { r.stdin_bytes = "\ny\nn\n"; }); }},
     {"stdin_closed_at_the_lists_wait",
      [](const fs::path&) {
        FaultRun run = FailedRun({}, kBanner + ListsMissingPair(), "EInOutError", "Invalid file handle");
@@ -831,6 +849,7 @@ TEST_P(FaultTest, FinishesOrStopsWithTheRightTextAndChangesNothingElse) {
   options.stdin_bytes = run.stdin_bytes;
   options.input = run.input;
   options.output = run.output;
+  options.ignored_signals = run.ignored_signals;
   options.standins = run.standins;
   options.timeout = run.timeout;
   // Nothing but the stand-ins can be found: not the installed compiler, not

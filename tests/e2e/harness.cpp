@@ -156,6 +156,18 @@ ProcessResult RunProcess(const ProcessOptions& options) {
     ::close(out_pipe[0]);
     out_pipe[0] = -1;
   }
+  // A terminal that is nobody's controlling terminal: closing it sends no
+  // hang-up, and the program reads it as any terminal.
+  int terminal = -1, terminal_side = -1;
+  if (options.input == Input::kTerminal) {
+    terminal = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (terminal < 0 || ::grantpt(terminal) != 0 || ::unlockpt(terminal) != 0 ||
+        (terminal_side = ::open(::ptsname(terminal), O_RDWR | O_NOCTTY | O_CLOEXEC)) < 0) {
+      if (terminal >= 0) ::close(terminal);
+      result.err = "harness: no pseudo-terminal";
+      return result;
+    }
+  }
 
   const pid_t pid = ::fork();
   if (pid < 0) {
@@ -166,6 +178,7 @@ ProcessResult RunProcess(const ProcessOptions& options) {
     // Only async-signal-safe calls from here on.
     ::setpgid(0, 0);
     ::signal(SIGPIPE, SIG_DFL);
+    for (int number : options.ignored_signals) ::signal(number, SIG_IGN);
     if (::chdir(cwd.c_str()) != 0) ::_exit(126);
     switch (options.input) {
       case Input::kBytes: ::dup2(in_pipe[0], 0); break;
@@ -175,6 +188,7 @@ ProcessResult RunProcess(const ProcessOptions& options) {
         break;
       }
       case Input::kClosed: ::close(0); break;
+      case Input::kTerminal: ::dup2(terminal_side, 0); break;
     }
     switch (options.output) {
       case Output::kPipe: ::dup2(out_pipe[1], 1); break;
@@ -208,6 +222,14 @@ ProcessResult RunProcess(const ProcessOptions& options) {
     ::close(in_fd);
     in_fd = -1;
   }
+  if (terminal >= 0) {
+    ::close(terminal_side);
+    // Typed at once: the terminal hands the program one line a read. What
+    // it echoes is read and dropped below.
+    ssize_t typed = ::write(terminal, options.stdin_bytes.data(), options.stdin_bytes.size());
+    if (typed != static_cast<ssize_t>(options.stdin_bytes.size())) result.err = "harness: typing failed\n";
+    SetNonBlocking(terminal);
+  }
   if (options.output != Output::kPipe) {
     if (out_fd >= 0) ::close(out_fd);
     out_fd = -1;
@@ -234,14 +256,23 @@ ProcessResult RunProcess(const ProcessOptions& options) {
       result.timed_out = true;
       break;
     }
-    pollfd fds[3];
+    pollfd fds[4];
     int count = 0;
     if (out_fd >= 0) fds[count++] = {out_fd, POLLIN, 0};
     if (err_fd >= 0) fds[count++] = {err_fd, POLLIN, 0};
     if (in_fd >= 0) fds[count++] = {in_fd, POLLOUT, 0};
+    if (terminal >= 0) fds[count++] = {terminal, POLLIN, 0};
     ::poll(fds, count, 10);
     for (int i = 0; i < count; ++i) {
       if (fds[i].revents == 0) continue;
+      if (fds[i].fd == terminal) {
+        // The echo; an error once the program has closed the terminal.
+        if (::read(terminal, buffer, sizeof buffer) < 0 && errno != EAGAIN) {
+          ::close(terminal);
+          terminal = -1;
+        }
+        continue;
+      }
       if (fds[i].fd == in_fd) {
         ssize_t n = ::write(in_fd, options.stdin_bytes.data() + written, options.stdin_bytes.size() - written);
         if (n > 0) written += static_cast<std::size_t>(n);
@@ -262,7 +293,7 @@ ProcessResult RunProcess(const ProcessOptions& options) {
       }
     }
   }
-  for (int fd : {in_fd, out_fd, err_fd})
+  for (int fd : {in_fd, out_fd, err_fd, terminal})
     if (fd >= 0) ::close(fd);
   ::kill(-pid, SIGKILL);  // whatever the program left running
   if (WIFEXITED(status) && !result.timed_out) result.exit_status = WEXITSTATUS(status);
@@ -368,6 +399,7 @@ ProcessResult E2eTest::Run(const RunOptions& options) {
   process.input = options.input;
   process.stdin_bytes = options.stdin_bytes;
   process.output = options.output;
+  process.ignored_signals = options.ignored_signals;
   process.timeout = options.timeout.count() > 0 ? options.timeout : DefaultTimeout();
   ProcessResult result = RunProcess(process);
   EXPECT_FALSE(result.timed_out) << "the tool did not end within " << process.timeout.count()

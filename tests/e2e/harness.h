@@ -41,9 +41,12 @@ using FolderSnapshot = std::map<std::string, std::string>;
 FolderSnapshot SnapshotFolder(const std::filesystem::path& root, const std::set<std::string>& skip = {});
 
 enum class Input {
-  kBytes,   // a pipe that delivers the given bytes, then end of input
-  kNull,    // /dev/null: end of input at once
-  kClosed,  // no standard input at all
+  kBytes,     // a pipe that delivers the given bytes, then end of input
+  kNull,      // /dev/null: end of input at once
+  kClosed,    // no standard input at all
+  kTerminal,  // a pseudo-terminal with the system's default settings, where
+              // the given bytes are typed (a CR for Enter, which the terminal
+              // hands on as LF); its input does not end while the program runs
 };
 
 enum class Output {
@@ -60,6 +63,9 @@ struct ProcessOptions {
   Input input = Input::kBytes;
   std::string stdin_bytes;
   Output output = Output::kPipe;
+  // Signals that the program starts with ignored, as some shells and
+  // services start programs.
+  std::vector<int> ignored_signals;
   std::chrono::milliseconds timeout{60000};
 };
 
@@ -98,6 +104,7 @@ struct RunOptions {
   std::vector<std::string> args;  // command-line arguments for the tool
   std::chrono::milliseconds timeout{0};  // 0: the suite's default
   Output output = Output::kPipe;
+  std::vector<int> ignored_signals;  // see ProcessOptions
   // A program (and its arguments) that starts the tool, given the tool's
   // path as its last argument; started through the launcher like the tool.
   std::vector<std::string> wrapper;

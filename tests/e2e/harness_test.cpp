@@ -68,6 +68,28 @@ TEST(RunProcessTest, EnvironmentChangesReachTheProgram) {
   EXPECT_EQ(RunProcess(options).out, "yes-unset\n");
 }
 
+// Typed input reaches the program one line a read, each Enter (CR) as LF,
+// and the input does not end after it.
+TEST(RunProcessTest, TerminalInputIsTypedLineByLine) {
+  ProcessResult result =
+      Shell("test -t 0 || exit 9; head -n 1; read second; echo \"[$second]\"", Input::kTerminal, "first\rsecond\r");
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.out, "first\n[second]\n");
+}
+
+TEST(RunProcessTest, IgnoredSignalsReachTheProgramIgnored) {
+  ProcessOptions options;
+  // Not through a shell, which may set its own dispositions.
+  options.argv = {"sed", "-n", "s/^SigIgn:[[:space:]]*//p", "/proc/self/status"};
+  options.cwd = "/";
+  options.input = Input::kNull;
+  options.ignored_signals = {SIGCHLD};
+  ProcessResult result = RunProcess(options);
+  ASSERT_EQ(result.exit_status, 0) << result.err;
+  const unsigned long long ignored = std::stoull(result.out, nullptr, 16);
+  EXPECT_NE(ignored & (1ull << (SIGCHLD - 1)), 0u) << result.out;
+}
+
 // The standard outputs that the fault tests give the tool: each makes the
 // first write fail in its own way.
 TEST(RunProcessTest, OutputCanBeFullClosedOrWithoutReader) {

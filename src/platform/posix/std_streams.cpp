@@ -57,7 +57,7 @@ class PosixOutput : public StdOutput {
 
 class PosixInput : public StdInput {
  public:
-  PosixInput() : usable_(TakeStream(STDIN_FILENO)) {}
+  PosixInput() : usable_(TakeStream(STDIN_FILENO)), terminal_(usable_ && isatty(STDIN_FILENO)) {}
 
   StreamResult Read(char* buffer, std::size_t size, std::size_t* count) override {
     *count = 0;
@@ -75,8 +75,11 @@ class PosixInput : public StdInput {
     }
   }
 
+  bool IsLfTerminal() const override { return terminal_; }
+
  private:
   bool usable_;
+  bool terminal_;
 };
 
 }  // namespace

@@ -564,6 +564,10 @@ const FaultCase kCases[] = {
          r.viewer_starts = 0;
        });
      }},
+    // As some shells and services start programs: the programs the tool
+    // starts are waited for all the same.
+    {"started_with_sigchld_ignored",
+     [](const fs::path&) { return CompleteRun([](FaultRun& r) { r.ignored_signals = {SIGCHLD}; }); }},
     {"compiler_exits_non_zero",
      [](const fs::path&) {
        return CompleteRun([](FaultRun& r) {

@@ -24,13 +24,24 @@ bool TakeStream(int fd) {
   return false;
 }
 
+// The signal dispositions that the tool runs with, set when the streams are
+// first taken, before anything else is done.
+void SetSignalDispositions() {
+  // A reader that has gone away must show as a write that did not complete,
+  // ending the run with status 217, not kill the tool by SIGPIPE. Programs
+  // the tool starts get the default back (see process.cpp).
+  signal(SIGPIPE, SIG_IGN);
+  // Started with SIGCHLD ignored (as some shells and services start
+  // programs), the system would reap the programs the tool starts by itself,
+  // and waiting for their end would fail with ECHILD. The default holds for
+  // the tool and for the programs it starts.
+  signal(SIGCHLD, SIG_DFL);
+}
+
 class PosixOutput : public StdOutput {
  public:
   PosixOutput() : usable_(TakeStream(STDOUT_FILENO)), console_(usable_ && isatty(STDOUT_FILENO)) {
-    // A reader that has gone away must show as a write that did not
-    // complete, ending the run with status 217, not kill the tool by SIGPIPE.
-    // Programs the tool starts get the default back (see process.cpp).
-    signal(SIGPIPE, SIG_IGN);
+    SetSignalDispositions();
   }
 
   StreamResult Write(const char* data, std::size_t size) override {

@@ -149,7 +149,11 @@ INSTANTIATE_TEST_SUITE_P(
         LocaleCase{"c_locale", {}, false},
         LocaleCase{"lc_all_utf8", {{"LC_ALL", "C.UTF-8"}}, true},
         LocaleCase{"lang_utf8", {{"LC_ALL", std::nullopt}, {"LC_CTYPE", std::nullopt}, {"LANG", "C.UTF-8"}}, true},
-        LocaleCase{"lc_all_overrides_lang", {{"LC_ALL", "POSIX"}, {"LANG", "C.UTF-8"}}, false}),
+        LocaleCase{"lc_all_overrides_lang", {{"LC_ALL", "POSIX"}, {"LANG", "C.UTF-8"}}, false},
+        // Installed or not, the name says UTF-8.
+        LocaleCase{"lang_utf8_maybe_not_installed",
+                   {{"LC_ALL", std::nullopt}, {"LC_CTYPE", ""}, {"LANG", "ru_RU.UTF-8"}},
+                   true}),
     [](const ::testing::TestParamInfo<LocaleCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

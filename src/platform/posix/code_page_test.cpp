@@ -52,7 +52,19 @@ TEST(LocaleCharsetTest, Utf8ComesFromTheVariableThatDecides) {
       {nullptr, nullptr, "C.UTF-8", true},
       {"C", "C.UTF-8", "C.UTF-8", false},       // LC_ALL overrides the others
       {nullptr, "POSIX", "C.UTF-8", false},     // and LC_CTYPE overrides LANG
-      {"xx_XX.UTF-8", nullptr, nullptr, false},  // not installed: the C locale
+      // Not installed: the character set is taken from the name in the
+      // variable that decides, the first one that is set and not empty.
+      {"xx_XX.UTF-8", nullptr, nullptr, true},
+      {"xx_XX.utf8", nullptr, nullptr, true},
+      {"xx_XX.UTF-8@euro", nullptr, nullptr, true},
+      {"xx_XX.KOI8-R", nullptr, nullptr, false},
+      {"xx_XX", nullptr, nullptr, false},
+      {nullptr, nullptr, "xx_XX.UTF-8", true},
+      {"", "xx_XX.UTF-8", "C", true},
+      {"", "", "xx_XX.utf8", true},
+      {nullptr, "xx_XX.ISO-8859-5", "C.UTF-8", false},
+      {"xx_XX.KOI8-R", "xx_XX.UTF-8", "xx_XX.UTF-8", false},
+      {"xx_XX.UTF-8", "C", "C", true},
   };
   LocaleEnvironment environment;
   for (const auto& c : cases) {

@@ -120,9 +120,9 @@ TEST_F(ProgramLookupTest, NotepadFallsBackToVisualEditorLessMore) {
       {"notepad.exe", "ed:pager", "myview -x \"a b\"", "myedit", "ed/myview", {"-x", "a b"}, 0},
       {"notepad.exe", "ed:pager", "missing -x", "myedit --wait", "ed/myedit", {"--wait"}, 0},
       {"notepad.exe", "ed:pager", "", "myedit", "ed/myedit", {}, 0},
-      {"notepad.exe", "ed:pager", "", "", "pager/less", {"-f"}, 0},
+      {"notepad.exe", "ed:pager", "", "", "pager/less", {"-X", "-f"}, 0},
       {"notepad.exe", "more", "", "", "more/more", {}, 0},
-      {"NotePad.EXE", "pager", "", "", "pager/less", {"-f"}, 0},
+      {"NotePad.EXE", "pager", "", "", "pager/less", {"-X", "-f"}, 0},
       {"notepad.exe", "nowhere", "", "", nullptr, {}, ENOENT},
       // Only the viewer has a stand-in.
       {"fpc.exe", "ed:pager", "myview", "myedit", nullptr, {}, ENOENT},

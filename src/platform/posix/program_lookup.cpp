@@ -91,9 +91,12 @@ ResolvedProgram FindProgram(const std::string& name, const std::string& search_p
 ResolvedProgram ResolveProgram(const std::string& name, const LookupEnvironment& environment) {
   ResolvedProgram result = FindProgram(name, environment.path);
   if (result.error == 0 || !EqualsIgnoringCase(name, "notepad.exe")) return result;
-  // less gets -f: the notes are in code page 1251, which less in a UTF-8
-  // locale would otherwise take for a binary file and ask about first.
-  for (const std::string& viewer : {environment.visual, environment.editor, std::string("less -f"), std::string("more")}) {
+  // less gets -X, so that the notes stay on the screen when it ends (without
+  // it, less clears what it showed), and -f: the notes are in code page 1251,
+  // which less in a UTF-8 locale would otherwise take for a binary file and
+  // ask about first.
+  for (const std::string& viewer :
+       {environment.visual, environment.editor, std::string("less -X -f"), std::string("more")}) {
     std::vector<std::string> words = SplitCommandLine(viewer);
     if (words.empty()) continue;
     ResolvedProgram found = FindProgram(words.front(), environment.path);

@@ -46,8 +46,6 @@ void TextFileWriter::Write(std::string_view text) {
   }
 }
 
-void TextFileWriter::WriteChar(char c) { Write(std::string_view(&c, 1)); }
-
 void TextFileWriter::EndLine() { Write("\r\n"); }
 
 void TextFileWriter::Flush() {

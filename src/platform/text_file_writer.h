@@ -19,7 +19,6 @@ class TextFileWriter {
   static TextFileWriter OpenNew(const std::string& path);
 
   void Write(std::string_view text);
-  void WriteChar(char c);
   void EndLine();  // CR LF
   // Hand buffered bytes to the system; "Disk Full" when it takes fewer.
   void Flush();

@@ -16,7 +16,7 @@ TEST_F(TextFileWriterTest, ReplacesAnOldFileAndWritesThroughTheBuffer) {
   const std::string long_line(300, 'x');  // more than one buffer
   writer.Write(long_line);
   writer.EndLine();
-  writer.WriteChar(' ');
+  writer.Write(" ");
   writer.EndLine();
   writer.Close();
   EXPECT_EQ(ReadFile("notes.txt"), long_line + "\r\n \r\n");

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "platform/windows/scoped_handle.h"
+
 namespace vandrel {
 
 namespace {
@@ -43,14 +45,13 @@ bool IdentifyEntry(const std::string& path, FileIdentity* identity) {
   // No access asked for, every sharing allowed: this open keeps nobody out
   // and is not kept out by a program that holds the file without sharing.
   // FILE_FLAG_BACKUP_SEMANTICS lets it open a folder too.
-  HANDLE handle = CreateFileA(path.c_str(), /*dwDesiredAccess=*/0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              /*lpSecurityAttributes=*/nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
-                              /*hTemplateFile=*/nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return false;
+  const windows::ScopedHandle entry(CreateFileA(path.c_str(), /*dwDesiredAccess=*/0,
+                                                /*dwShareMode=*/FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                                /*lpSecurityAttributes=*/nullptr, OPEN_EXISTING,
+                                                FILE_FLAG_BACKUP_SEMANTICS, /*hTemplateFile=*/nullptr));
+  if (!entry.is_valid()) return false;
   BY_HANDLE_FILE_INFORMATION info;
-  const bool known = GetFileInformationByHandle(handle, &info) != 0;
-  CloseHandle(handle);
-  if (!known) return false;
+  if (!GetFileInformationByHandle(entry.get(), &info)) return false;
   *identity = FileIdentity{info.dwVolumeSerialNumber,
                            (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
   return true;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/command_line.h"
+#include "platform/windows/scoped_handle.h"
 
 namespace vandrel {
 
@@ -17,25 +18,23 @@ int RunProgram(std::string_view program, std::string_view arguments) {
 
   STARTUPINFOA startup = {};
   startup.cb = sizeof startup;
-  PROCESS_INFORMATION process = {};
+  PROCESS_INFORMATION started = {};
   // No application name: the system takes the program from the command line
   // and looks it up in its usual order.
   if (!CreateProcessA(/*lpApplicationName=*/nullptr, writable.data(), /*lpProcessAttributes=*/nullptr,
                       /*lpThreadAttributes=*/nullptr, /*bInheritHandles=*/FALSE,
                       /*dwCreationFlags=*/NORMAL_PRIORITY_CLASS, /*lpEnvironment=*/nullptr,
-                      /*lpCurrentDirectory=*/nullptr, &startup, &process))
+                      /*lpCurrentDirectory=*/nullptr, &startup, &started))
     FailToExecute(command_line, static_cast<long long>(GetLastError()));
+  // Owned from here on. Locals go in the reverse order of their declaration,
+  // so on every way out the process handle is released first, then the
+  // thread handle.
+  const windows::ScopedHandle thread(started.hThread);
+  const windows::ScopedHandle process(started.hProcess);
 
   DWORD status = 0;
-  if (WaitForSingleObject(process.hProcess, INFINITE) == WAIT_FAILED ||
-      !GetExitCodeProcess(process.hProcess, &status)) {
-    const DWORD error = GetLastError();
-    CloseHandle(process.hProcess);
-    CloseHandle(process.hThread);
-    FailToExecute(command_line, static_cast<long long>(error));
-  }
-  CloseHandle(process.hProcess);
-  CloseHandle(process.hThread);
+  if (WaitForSingleObject(process.get(), INFINITE) == WAIT_FAILED || !GetExitCodeProcess(process.get(), &status))
+    FailToExecute(command_line, static_cast<long long>(GetLastError()));
   return static_cast<int>(status);
 }
 

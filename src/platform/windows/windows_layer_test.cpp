@@ -18,29 +18,13 @@
 #include "platform/os_file.h"
 #include "platform/std_streams.h"
 #include "platform/text_file_writer.h"
+#include "platform/windows/scoped_handle.h"
 #include "support/temp_folder.h"
 
 namespace vandrel {
 namespace {
 
-// Closes a handle the test opened itself.
-class Held {
- public:
-  explicit Held(HANDLE handle) : handle_(handle) {}
-  ~Held() {
-    if (handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr) CloseHandle(handle_);
-  }
-  Held(const Held&) = delete;
-  Held& operator=(const Held&) = delete;
-  HANDLE get() const { return handle_; }
-  void Close() {
-    if (handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr) CloseHandle(handle_);
-    handle_ = INVALID_HANDLE_VALUE;
-  }
-
- private:
-  HANDLE handle_;
-};
+using windows::ScopedHandle;
 
 // Another program's handle, as an editor holds a file: it lets everybody else
 // read and write. (With FILE_SHARE_DELETE as well, DeleteFile would succeed
@@ -57,8 +41,8 @@ class WindowsFileTest : public testing::TempFolderTest {};
 TEST_F(WindowsFileTest, FileHeldByAnotherProgramCannotBeHad) {
   WriteFile("kol.pas", "unit KOL;\r\n");
   WriteFile("notes.txt", "old");
-  Held kol(OpenShared("kol.pas"));
-  Held notes(OpenShared("notes.txt"));
+  ScopedHandle kol(OpenShared("kol.pas"));
+  ScopedHandle notes(OpenShared("notes.txt"));
   ASSERT_NE(kol.get(), INVALID_HANDLE_VALUE);
   ASSERT_NE(notes.get(), INVALID_HANDLE_VALUE);
 
@@ -113,7 +97,7 @@ TEST_F(WindowsFileTest, OpenFileKeepsOthersOut) {
     OsFileError error;
     OsFile file = OsFile::Open("a.pas", c.mode, &error);
     ASSERT_TRUE(file.is_open()) << c.name;
-    Held other(OpenShared("a.pas"));
+    ScopedHandle other(OpenShared("a.pas"));
     EXPECT_EQ(other.get(), INVALID_HANDLE_VALUE) << c.name;
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION)) << c.name;
     EXPECT_FALSE(DeleteFile("a.pas")) << c.name;
@@ -302,16 +286,16 @@ DWORD RunChild(const char* which, HANDLE in, HANDLE out) {
   const DWORD start_error = GetLastError();
   SetEnvironmentVariableA(kChildCase, nullptr);
   if (!started) return 10000 + start_error;
-  WaitForSingleObject(process.hProcess, INFINITE);
+  const ScopedHandle thread(process.hThread);
+  const ScopedHandle child(process.hProcess);
+  WaitForSingleObject(child.get(), INFINITE);
   DWORD code = 20001;
-  GetExitCodeProcess(process.hProcess, &code);
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
+  GetExitCodeProcess(child.get(), &code);
   return code;
 }
 
 TEST(WindowsStdStreamsTest, NulOutputIsNoConsoleAndMissingInputIsUnusable) {
-  Held nul(CreateFileA("NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, /*lpSecurityAttributes=*/nullptr,
+  ScopedHandle nul(CreateFileA("NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, /*lpSecurityAttributes=*/nullptr,
                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, /*hTemplateFile=*/nullptr));
   ASSERT_NE(nul.get(), INVALID_HANDLE_VALUE);
   EXPECT_EQ(RunChild("nul-out-no-in", /*in=*/nullptr, nul.get()), 0u);
@@ -321,8 +305,8 @@ TEST(WindowsStdStreamsTest, PipeInputEndsWhenItsWriterIsGoneAndMissingOutputIsUn
   HANDLE read_end = nullptr;
   HANDLE write_end = nullptr;
   ASSERT_TRUE(CreatePipe(&read_end, &write_end, /*lpPipeAttributes=*/nullptr, /*nSize=*/0));
-  Held reader(read_end);
-  Held writer(write_end);
+  ScopedHandle reader(read_end);
+  ScopedHandle writer(write_end);
   DWORD put = 0;
   ASSERT_TRUE(WriteFile(writer.get(), "ab\r\n", 4, &put, nullptr));
   writer.Close();

@@ -13,14 +13,13 @@ namespace vandrel {
 //
 // On Windows the system looks the program up in its usual order for a
 // command line. On POSIX the command line is split back into arguments by
-// SplitCommandLine(). The last argument (when there is one besides the
-// program) names the file that the program works on: its "\" become "/" and
-// it is matched ignoring letter case as the tool's own paths are (see
-// posix/native_path.h). The arguments between are options and go out exactly
-// as written. The program is looked up on PATH as named and then, for a name
-// ending in ".exe", without it; a system without "notepad.exe" gets a
-// stand-in viewer (see posix/program_lookup.h). A child ended by a signal
-// returns 128 + the signal's number, as the shells report it.
+// SplitCommandLine(). An argument that begins with "-" is an option and goes
+// out exactly as written; any other argument names a file: its "\" become "/"
+// and it is matched ignoring letter case as the tool's own paths are (see
+// posix/native_path.h). The program is looked up on PATH as named and then,
+// for a name ending in ".exe", without it; a system without "notepad.exe"
+// gets a stand-in viewer (see posix/program_lookup.h). A child ended by a
+// signal returns 128 + the signal's number, as the shells report it.
 //
 // Fails with EOSError "Failed to execute %s : %d" (the command line and the
 // system's error code) when the program cannot be started or waited for.

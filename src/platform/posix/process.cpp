@@ -51,11 +51,12 @@ int RunProgram(std::string_view program, std::string_view arguments) {
   std::vector<std::string> words = SplitCommandLine(command_line);
   if (words.empty()) words.emplace_back();
   words.front() = posix::NativePath(words.front());
-  // The last argument is the file the program is to work on (the compiler's
-  // main unit, the notes file), matched ignoring case as the tool's own paths
-  // are. The arguments before it are options: a file in the current folder
-  // whose name equals one of them but for letter case must not change them.
-  if (words.size() > 1) words.back() = posix::ResolvePath(words.back());
+  // Options go out as written: a file in the current folder whose name
+  // equals one of them but for letter case must not change them. The other
+  // arguments name files (the compiler's main unit, the notes file) and are
+  // matched ignoring case as the tool's own paths are.
+  for (std::size_t i = 1; i < words.size(); ++i)
+    if (words[i].empty() || words[i].front() != '-') words[i] = posix::ResolvePath(words[i]);
 
   posix::ResolvedProgram resolved = posix::ResolveProgram(words.front(), posix::ProcessLookupEnvironment());
   if (resolved.error != 0) FailToExecute(command_line, resolved.error);

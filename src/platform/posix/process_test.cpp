@@ -150,10 +150,10 @@ class RunProgramTest : public ProgramLookupTest {
   std::optional<ScopedEnv> path_;
 };
 
-// The last argument is the file the program is to work on and is found as
-// the tool's own paths are; the options before it go out as written, even
-// when files of their names, in another letter case, lie in the folder.
-TEST_F(RunProgramTest, OptionsGoOutAsWrittenAndTheLastArgumentIsResolved) {
+// Arguments that name files are found as the tool's own paths are; options
+// go out as written, even when files of their names, in another letter case,
+// lie in the folder.
+TEST_F(RunProgramTest, OptionsGoOutAsWrittenAndFileArgumentsAreResolved) {
   Executable("bin/probe", "#!/bin/sh\n: > args.txt\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> args.txt; done\n");
   Plain("-mdelphi");
   Plain("-xx");
@@ -167,8 +167,8 @@ TEST_F(RunProgramTest, OptionsGoOutAsWrittenAndTheLastArgumentIsResolved) {
       {"-Mdelphi -Rintel -OG2p3 -Xs -XX -CX -Sg portedlib\\kol.pas",
        "-Mdelphi\n-Rintel\n-OG2p3\n-Xs\n-XX\n-CX\n-Sg\nPortedLib/KOL.PAS\n"},
       {"vandrelinfo.txt", "VandrelInfo.txt\n"},
-      // An option with a "\" is not a path either.
-      {"A\\B -Sg  \"two words\" new\\file.pas", "A\\B\n-Sg\ntwo words\nnew/file.pas\n"},
+      // An option with a "\" is no path either; every other argument is.
+      {"-Fu\\X A\\B -Sg  \"two words\" new\\file.pas", "-Fu\\X\na/b\n-Sg\ntwo words\nnew/file.pas\n"},
       {"-XX \"\"", "-XX\n\n"},
       {"", ""},
   };

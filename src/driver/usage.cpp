@@ -1,5 +1,7 @@
 #include "driver/usage.h"
 
+#include <algorithm>
+
 #include "platform/usage_system.h"
 
 namespace vandrel {
@@ -27,6 +29,12 @@ InfoRequest FindInfoRequest(const std::vector<std::string_view>& arguments) {
 std::vector<std::string> UsageLines() {
   std::string help_options = "-h, --help";
   if (!SystemHelpSwitch().empty()) help_options += ", " + std::string(SystemHelpSwitch());
+  const std::string version_options = "--version";
+  // The descriptions start in one column, two blanks after the longer names.
+  const std::size_t column = std::max(help_options.size(), version_options.size()) + 2;
+  auto option_line = [column](const std::string& names, std::string_view what) {
+    return "  " + names + std::string(column - names.size(), ' ') + std::string(what);
+  };
   std::vector<std::string> lines = {
       "Usage: vandrel [--help | --version]",
       "",
@@ -39,8 +47,8 @@ std::vector<std::string> UsageLines() {
       "vandrelinfo.txt, which it opens in a viewer. Nothing else is written.",
       "",
       "Options (any other argument is ignored):",
-      "  " + help_options + "  show this text and exit",
-      "  --version" + std::string(help_options.size() - 7, ' ') + "show the version and exit",
+      option_line(help_options, "show this text and exit"),
+      option_line(version_options, "show the version and exit"),
       "",
       "Exit status: 0 at the end of a run, also after an error message and its",
       "wait for Enter; 217 after a failure report.",

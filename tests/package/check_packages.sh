@@ -119,6 +119,26 @@ manual_page_renders() {
   zcat "$1" | grep -q '^\.SH NAME'
 }
 
+# The options that the usage text $1 lists (its lines that begin with blanks
+# and a dash) all appear in the rendered manual page $2 and in the README $3,
+# and the manual names the same exit statuses as the usage text.
+options_documented() {
+  local options page option status missing=0
+  options="$(grep -E '^  -' <<<"$1" | tr -d '\r' | sed -E 's/  +[a-z].*$//' | tr ',' ' ')"
+  page="$(MANWIDTH=200 man -l "$2" 2>/dev/null)"
+  [[ -n "$options" && -n "$page" ]] || return 1
+  for option in $options; do
+    grep -qF -- "$option" <<<"$page" || { echo "  not in the manual page: $option"; missing=1; }
+    grep -qF -- "\`$option\`" "$3" || { echo "  not in the README: $option"; missing=1; }
+  done
+  for status in 0 217; do
+    grep -q "^Exit status: .*\b$status\b\|\b$status after" <<<"$1" || { echo "  not in --help: status $status"; missing=1; }
+    sed -n '/^EXIT STATUS/,/^[A-Z]/p' <<<"$page" | grep -qE "^ +$status\b" ||
+      { echo "  not in the manual's EXIT STATUS: $status"; missing=1; }
+  done
+  ((missing == 0))
+}
+
 # The copyright file is in Debian's machine-readable format and carries the
 # licence text of LICENSE.
 copyright_carries_license() {
@@ -229,7 +249,8 @@ if make_packages "$native" "$scratch/native"; then
         check "vandrel $option ends with status 0 (got $status)" test "$status" == 0
         case "$option" in
           --help) check "vandrel --help begins with its usage line" \
-                    test "$(head -n 1 <<<"$output")" == "Usage: vandrel [--help | --version]"$'\r' ;;
+                    test "$(head -n 1 <<<"$output")" == "Usage: vandrel [--help | --version]"$'\r'
+                  help_text="$output" ;;
           --version) check "vandrel --version prints vandrel $version" test "$output" == "vandrel $version"$'\r' ;;
         esac
       done
@@ -240,6 +261,8 @@ if make_packages "$native" "$scratch/native"; then
         bash -c '"$1" --help | grep -q -- --write-cfg' _ "$unpacked/usr/bin/vandrel-fpc-win64-units"
 
       doc="$unpacked/usr/share/doc/vandrel"
+      check "every option of --help is in the manual page and the README" \
+        options_documented "$help_text" "$unpacked/usr/share/man/man1/vandrel.1.gz" "$doc/README.md"
       check "the copyright file is machine-readable and carries LICENSE" copyright_carries_license "$doc/copyright"
       check "changelog.gz is gzipped at -9 without name or time" gzip_without_name_or_time "$doc/changelog.gz"
       check "changelog.gz's newest entry is version $version" \

@@ -271,6 +271,8 @@ if make_packages "$native" "$scratch/native"; then
         file="$unpacked/usr/share/man/man1/$page.1.gz"
         check "$page.1.gz is gzipped at -9 without name or time" gzip_without_name_or_time "$file"
         check "$page.1.gz renders without warnings" manual_page_renders "$file"
+        check "$page.1.gz names version $version in its title line" \
+          bash -c 'zcat "$1" | grep -m 1 "^\.TH " | grep -qF "\"vandrel $2\""' _ "$file" "$version"
       done
       ported_with_installed "$unpacked/usr" deb
     else

@@ -260,6 +260,10 @@ if make_packages "$native" "$scratch/native"; then
       check "vandrel-fpc-win64-units --help works as installed" \
         bash -c '"$1" --help | grep -q -- --write-cfg' _ "$unpacked/usr/bin/vandrel-fpc-win64-units"
 
+      # lintian has no tag for the stack protector: the checking code calls
+      # __stack_chk_fail when it finds a damaged stack.
+      check "the .deb's program is built with stack protection" \
+        bash -c 'readelf --dyn-syms -W "$1" | grep -qw "__stack_chk_fail"' _ "$unpacked/usr/bin/vandrel"
       doc="$unpacked/usr/share/doc/vandrel"
       check "every option of --help is in the manual page and the README" \
         options_documented "$help_text" "$unpacked/usr/share/man/man1/vandrel.1.gz" "$doc/README.md"

@@ -1,8 +1,12 @@
-// The program's entry: sets up the console, runs the tool, and is the one
-// place where a failed service ends the run with the failure report.
+// The program's entry: sets up the console, answers --help or --version or
+// else runs the tool, and is the one place where a failed service ends the
+// run with the failure report.
 #include <new>
+#include <string_view>
+#include <vector>
 
 #include "driver/run.h"
+#include "driver/usage.h"
 #include "platform/console.h"
 #include "platform/failure.h"
 #include "platform/std_streams.h"
@@ -21,13 +25,16 @@ int ReportFailure(vandrel::ConsoleOut& out, const vandrel::Failure& failure) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   // Take the standard streams before any file is opened.
   vandrel::ConsoleOut out(vandrel::ProcessStdOutput());
   vandrel::ConsoleIn in(vandrel::ProcessStdInput(), out);
   try {
     try {
-      vandrel::RunDriver(out, in);
+      const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+      if (!vandrel::AnswerInfoRequest(vandrel::FindInfoRequest(arguments), out)) {
+        vandrel::RunDriver(out, in);
+      }
       out.Flush();
       return 0;
     } catch (const std::bad_alloc&) {

@@ -190,9 +190,12 @@ TEST_F(CoreTest, EntriesLeavingTheOutputFolderAreRefused) {
   }
 }
 
+// Only --help, -h, --version (and "/?" on Windows) are answered instead of a
+// run; anything else, near misses included, is ignored.
 TEST_F(CoreTest, ArgumentsAreIgnored) {
   RunOptions options;
-  options.args = {"--help", "needfiles.txt", "/?"};
+  options.args = {"--Help", "needfiles.txt", "-v", "--help=x", "-help", "help"};
+  if (!CurrentTarget().windows) options.args.push_back("/?");
   ProcessResult result = Run(options);
   EXPECT_EQ(Printable(result.out), Printable(kBanner + ListsMissingPair()));
   EXPECT_EQ(result.exit_status, 0);

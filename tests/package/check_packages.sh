@@ -3,10 +3,14 @@
 #   check_packages.sh NATIVE_BUILD [WINDOWS_BUILD]
 # NATIVE_BUILD is a configured and built Linux build folder (.deb, .tar.gz),
 # WINDOWS_BUILD a MinGW-w64 one (.zip). Every package must carry the version
-# of project() in CMakeLists.txt; the .deb's program, unpacked on its own, must
-# run. Under Wine (when WINEPREFIX is set, as scripts/test does) the .zip's
-# vandrel.exe is started too. Prints each check, "FAILED: ..." for a failed
-# one, and exits non-zero if there was one.
+# of project() in CMakeLists.txt; lintian must find no error or warning in the
+# .deb (nor a missing hardening flag or an unneeded section); the .deb's
+# programs, unpacked on their own, must run, answer --help and --version, and,
+# like those of the .tar.gz, port the example library for Win64 by the steps
+# of the README with the real compiler (and run its program under Wine when
+# WINEPREFIX is set). Under Wine the .zip's vandrel.exe is started too. Prints
+# each check, "FAILED: ..." for a failed one, and exits non-zero if there was
+# one.
 set -uo pipefail
 
 if [[ $# -lt 1 || $# -gt 2 ]]; then
@@ -87,6 +91,115 @@ scratch_run_folder() {
   chmod +x "$folder/bin/fpc" "$folder/bin/notepad"
 }
 
+# The files that every Linux package installs, below its prefix.
+installed_files=(
+  bin/vandrel
+  bin/vandrel-fpc-win64-units
+  share/man/man1/vandrel.1.gz
+  share/man/man1/vandrel-fpc-win64-units.1.gz
+  share/doc/vandrel/README.md
+  share/doc/vandrel/copyright
+  share/doc/vandrel/changelog.gz
+)
+
+# gzip as Debian wants it: the best compression, no file name, no time.
+gzip_without_name_or_time() {
+  local flags mtime
+  flags="$(od -A n -t u1 -j 3 -N 1 "$1" | tr -d ' ')"
+  mtime="$(od -A n -t u4 -j 4 -N 4 "$1" | tr -d ' ')"
+  gzip -t "$1" && (((flags & 8) == 0)) && test "$mtime" == 0 &&
+    test "$(od -A n -t u1 -j 8 -N 1 "$1" | tr -d ' ')" == 2  # XFL 2: slowest, best
+}
+
+# The manual page renders without a warning of man or groff.
+manual_page_renders() {
+  local warnings
+  warnings="$(MANWIDTH=80 LC_ALL=C.UTF-8 man --warnings -E UTF-8 -l -Tutf8 -Z "$1" 2>&1 >/dev/null)"
+  [[ -z "$warnings" ]] || { echo "$warnings"; return 1; }
+  zcat "$1" | grep -q '^\.SH NAME'
+}
+
+# The options that the usage text $1 lists (its lines that begin with blanks
+# and a dash) all appear in the rendered manual page $2 and in the README $3,
+# and the manual names the same exit statuses as the usage text.
+options_documented() {
+  local options page option status missing=0
+  options="$(grep -E '^  -' <<<"$1" | tr -d '\r' | sed -E 's/  +[a-z].*$//' | tr ',' ' ')"
+  page="$(MANWIDTH=200 man -l "$2" 2>/dev/null)"
+  [[ -n "$options" && -n "$page" ]] || return 1
+  for option in $options; do
+    grep -qF -- "$option" <<<"$page" || { echo "  not in the manual page: $option"; missing=1; }
+    grep -qF -- "\`$option\`" "$3" || { echo "  not in the README: $option"; missing=1; }
+  done
+  for status in 0 217; do
+    grep -q "^Exit status: .*\b$status\b\|\b$status after" <<<"$1" || { echo "  not in --help: status $status"; missing=1; }
+    sed -n '/^EXIT STATUS/,/^[A-Z]/p' <<<"$page" | grep -qE "^ +$status\b" ||
+      { echo "  not in the manual's EXIT STATUS: $status"; missing=1; }
+  done
+  ((missing == 0))
+}
+
+# The copyright file is in Debian's machine-readable format and carries the
+# licence text of LICENSE.
+copyright_carries_license() {
+  local copyright="$1" license_text copyright_text
+  test "$(head -n 1 "$copyright")" == \
+    "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" || return 1
+  grep -qx "License: Expat" "$copyright" || return 1
+  license_text="$(sed -n '/^Permission is hereby granted/,$p' "$root/LICENSE")"
+  copyright_text="$(sed -n '/^ Permission is hereby granted/,$p' "$copyright" | sed -e 's/^ //' -e 's/^\.$//')"
+  [[ -n "$license_text" && "$license_text" == "$copyright_text" ]]
+}
+
+# Runs lintian on the .deb: every tag is printed; an error or a warning fails,
+# and so does any hardening tag or an unneeded section, which lintian reports
+# only as information.
+lintian_clean() {
+  local report status=0
+  report="$(lintian --pedantic --display-info --tag-display-limit 0 --fail-on error,warning "$1")" || status=$?
+  [[ -z "$report" ]] || sed 's/^/  lintian: /' <<<"$report"
+  ((status == 0)) &&
+    ! grep -E '^(E|W): |: (hardening-[a-z-]+|binary-has-unneeded-section)( |$)' <<<"$report" >/dev/null
+}
+
+# The README's steps of "Building for Windows on Linux", with the programs
+# under $1/bin and nothing of this tree: the units script writes the
+# fpc.cfg into a copy of the example library, vandrel ports it with the real
+# compiler, and the example's program is built on the ported library (and run
+# under Wine when a Wine prefix is set). $2 names the package in the checks.
+ported_with_installed() {
+  local prefix="$1" what="$2" work="$scratch/port-$2"
+  local lib="$work/library" program="$work/program" status
+  mkdir -p "$work" "$program"
+  cp -R "$root/example" "$lib"
+  # The home's cache is left alone: the units go below the scratch folder.
+  if ! XDG_CACHE_HOME="$work/cache" "$prefix/bin/vandrel-fpc-win64-units" --no-install \
+      --write-cfg "$lib" >"$work/units.log" 2>&1; then
+    fail "$what: vandrel-fpc-win64-units --write-cfg"; sed 's/^/  | /' "$work/units.log"; return
+  fi
+  pass "$what: vandrel-fpc-win64-units built the Win64 units and wrote fpc.cfg"
+  status=0
+  (cd "$lib" && printf 'N\n' | VISUAL=true EDITOR=true PATH="$prefix/bin:/usr/bin:/bin" vandrel) \
+    >"$work/vandrel.log" 2>&1 || status=$?
+  check "$what: vandrel ends with status 0 in the library (got $status)" test "$status" == 0
+  if ! grep -q 'Target OS: Win64 for x64' "$work/vandrel.log" || [[ ! -f "$lib/portedlib/kol.ppu" ]]; then
+    fail "$what: vandrel's compiler run built portedlib for Win64"; sed 's/^/  | /' "$work/vandrel.log"; return
+  fi
+  pass "$what: vandrel's compiler run built portedlib for Win64"
+  cp "$lib/fpc.cfg" "$lib/check/check.pas" "$program/"
+  if ! (cd "$program" && fpc -Mdelphi -Fu"$lib/portedlib" check.pas) >"$work/fpc.log" 2>&1; then
+    fail "$what: a program on the ported library builds"; sed 's/^/  | /' "$work/fpc.log"; return
+  fi
+  pass "$what: a program on the ported library builds"
+  if [[ -n "${WINEPREFIX:-}" ]] && command -v wine >/dev/null; then
+    (cd "$program" && WINEDEBUG=-all wine ./check.exe </dev/null 2>/dev/null) | tr -d '\r' >"$work/check.out"
+    check "$what: the program prints example/check/expected.txt under Wine" \
+      diff -u "$lib/check/expected.txt" "$work/check.out"
+  else
+    echo "skipped: running the example's program (needs wine and a WINEPREFIX of its own)"
+  fi
+}
+
 # --- Linux: .deb and .tar.gz -------------------------------------------------
 if make_packages "$native" "$scratch/native"; then
   pass "cpack in $native"
@@ -97,13 +210,19 @@ if make_packages "$native" "$scratch/native"; then
     check "the .deb's Package is vandrel" test "$(dpkg-deb -f "$deb" Package)" == "vandrel"
     check "the .deb's Section is devel" test "$(dpkg-deb -f "$deb" Section)" == "devel"
     check "the .deb recommends fp-compiler" grep -qw "fp-compiler" <<<"$(dpkg-deb -f "$deb" Recommends)"
-    check "the .deb names a maintainer" test -n "$(dpkg-deb -f "$deb" Maintainer)"
+    maintainer="$(dpkg-deb -f "$deb" Maintainer)"
+    check "the .deb names a maintainer, no placeholder ($maintainer)" \
+      bash -c '[[ "$1" =~ ^[^\<]+\ \<[^@\>]+@[^@\>]+\>$ && ! "$1" =~ example\.(org|com|net)|localhost ]]' _ "$maintainer"
+    suggests="$(dpkg-deb -f "$deb" Suggests)"
+    check "the .deb suggests fpc-source-3.2.2 and wine ($suggests)" \
+      bash -c 'grep -qw "fpc-source-3.2.2" <<<"$1" && grep -qw wine <<<"$1"' _ "$suggests"
+    check "lintian finds no error, warning, missing hardening or unneeded section" lintian_clean "$deb"
     check "the .deb does not depend on the compiler" \
       bash -c '! grep -qw fp-compiler <<<"$1"' _ "$(dpkg-deb -f "$deb" Depends)"
     listing="$(dpkg-deb -c "$deb" | awk '{print $NF}')"
-    check "the .deb installs ./usr/bin/vandrel" lists_entry "$listing" "./usr/bin/vandrel"
-    check "the .deb installs ./usr/share/doc/vandrel/README.md" \
-      lists_entry "$listing" "./usr/share/doc/vandrel/README.md"
+    for file in "${installed_files[@]}"; do
+      check "the .deb installs ./usr/$file" lists_entry "$listing" "./usr/$file"
+    done
 
     # The unpacked program alone, in a folder with empty lists.
     unpacked="$scratch/deb-root"
@@ -119,6 +238,47 @@ if make_packages "$native" "$scratch/native"; then
       check "the unpacked .deb program ran the compiler and the viewer" \
         test "$(wc -l <"$scratch/deb-run/started" 2>/dev/null)" == 2
       check "the unpacked .deb program wrote the notes" test -s "$scratch/deb-run/run/vandrelinfo.txt"
+
+      # --help and --version: their texts, status 0, and nothing started or
+      # written in a folder that a run would change.
+      scratch_run_folder "$scratch/deb-info"
+      for option in --help --version; do
+        status=0
+        output="$(cd "$scratch/deb-info/run" &&
+          PATH="$scratch/deb-info/bin:/usr/bin:/bin" "$unpacked/usr/bin/vandrel" "$option" </dev/null)" || status=$?
+        check "vandrel $option ends with status 0 (got $status)" test "$status" == 0
+        case "$option" in
+          --help) check "vandrel --help begins with its usage line" \
+                    test "$(head -n 1 <<<"$output")" == "Usage: vandrel [--help | --version]"$'\r'
+                  help_text="$output" ;;
+          --version) check "vandrel --version prints vandrel $version" test "$output" == "vandrel $version"$'\r' ;;
+        esac
+      done
+      check "vandrel --help and --version started nothing and wrote nothing" \
+        test "$(ls -A "$scratch/deb-info/run" | tr '\n' ' ')" == "needfiles.txt renfiles.txt " -a \
+          ! -e "$scratch/deb-info/started"
+      check "vandrel-fpc-win64-units --help works as installed" \
+        bash -c '"$1" --help | grep -q -- --write-cfg' _ "$unpacked/usr/bin/vandrel-fpc-win64-units"
+
+      # lintian has no tag for the stack protector: the checking code calls
+      # __stack_chk_fail when it finds a damaged stack.
+      check "the .deb's program is built with stack protection" \
+        bash -c 'readelf --dyn-syms -W "$1" | grep -qw "__stack_chk_fail"' _ "$unpacked/usr/bin/vandrel"
+      doc="$unpacked/usr/share/doc/vandrel"
+      check "every option of --help is in the manual page and the README" \
+        options_documented "$help_text" "$unpacked/usr/share/man/man1/vandrel.1.gz" "$doc/README.md"
+      check "the copyright file is machine-readable and carries LICENSE" copyright_carries_license "$doc/copyright"
+      check "changelog.gz is gzipped at -9 without name or time" gzip_without_name_or_time "$doc/changelog.gz"
+      check "changelog.gz's newest entry is version $version" \
+        test "$(zcat "$doc/changelog.gz" | dpkg-parsechangelog -l - -S Version 2>/dev/null)" == "$version"
+      for page in vandrel vandrel-fpc-win64-units; do
+        file="$unpacked/usr/share/man/man1/$page.1.gz"
+        check "$page.1.gz is gzipped at -9 without name or time" gzip_without_name_or_time "$file"
+        check "$page.1.gz renders without warnings" manual_page_renders "$file"
+        check "$page.1.gz names version $version in its title line" \
+          bash -c 'zcat "$1" | grep -m 1 "^\.TH " | grep -qF "\"vandrel $2\""' _ "$file" "$version"
+      done
+      ported_with_installed "$unpacked/usr" deb
     else
       fail "dpkg -x $deb"
     fi
@@ -130,9 +290,15 @@ if make_packages "$native" "$scratch/native"; then
     listing="$(tar -tzf "$tgz")"
     top="${tgz##*/}"
     top="${top%.tar.gz}"
-    check "the .tar.gz holds $top/bin/vandrel" lists_entry "$listing" "$top/bin/vandrel"
-    check "the .tar.gz holds $top/share/doc/vandrel/README.md" \
-      lists_entry "$listing" "$top/share/doc/vandrel/README.md"
+    for file in "${installed_files[@]}"; do
+      check "the .tar.gz holds $top/$file" lists_entry "$listing" "$top/$file"
+    done
+    mkdir -p "$scratch/tgz-root"
+    if tar -xzf "$tgz" -C "$scratch/tgz-root"; then
+      ported_with_installed "$scratch/tgz-root/$top" tgz
+    else
+      fail "tar -xzf $tgz"
+    fi
   fi
 else
   fail "cpack in $native"
@@ -150,7 +316,8 @@ if [[ -n "$windows" ]]; then
       top="${top%.zip}"
       check "the .zip holds $top/vandrel.exe" lists_entry "$listing" "$top/vandrel.exe"
       check "the .zip holds $top/README.md" lists_entry "$listing" "$top/README.md"
-      check "the .zip holds nothing else" test "$(grep -cv '/$' <<<"$listing")" == 2
+      check "the .zip holds $top/LICENSE" lists_entry "$listing" "$top/LICENSE"
+      check "the .zip holds nothing else" test "$(grep -cv '/$' <<<"$listing")" == 3
 
       if [[ -n "${WINEPREFIX:-}" ]] && command -v wine >/dev/null; then
         # Unpacked alone: no DLL of the build folder can help it start. With no

@@ -43,10 +43,22 @@ Run() {  # Run <expected status> <args...>: runs the script, output in out/err
 ErrSays() { grep -qF -- "$1" "$scratch/err"; }
 Listing() { find "$1" -printf '%P %s %T@\n' | LC_ALL=C sort; }
 
+# A home of our own, so that only the settings files a case lays are found.
+export HOME=$scratch/home
+mkdir -p "$HOME"
+unset PPC_CONFIG_PATH
+
 units=$scratch/units
-expected_cfg=$(printf '%s\n' \
-  "# Written by fpc-win64-units: Free Pascal settings for Win64 units and programs" \
-  "-Twin64" "-Px86_64" "-Fu$units" "-viwn")
+# The lines written with the system's settings file $1 (none: "").
+CfgFor() {
+  printf '%s\n' "# Written by fpc-win64-units: Free Pascal settings for Win64 units and programs" \
+    "-Twin64" "-Px86_64"
+  if [[ -n $1 ]]; then printf '#INCLUDE %s\n' "$1"; else printf '%s\n' "-viwn"; fi
+  printf '%s\n' "-Fu$units"
+}
+system_cfg=""
+[[ -f /etc/fpc.cfg ]] && system_cfg=/etc/fpc.cfg
+expected_cfg=$(CfgFor "$system_cfg")
 
 CaseUsage() {
   Run 2 --bogus && ErrSays "unknown argument: --bogus" &&
@@ -116,6 +128,39 @@ CaseWriteCfg() {
     [[ $(<"$scratch/lib/fpc.cfg") == "$expected_cfg" ]]
 }
 Check "--write-cfg writes fpc.cfg, and replaces a foreign one only with --force" CaseWriteCfg
+
+# Which settings file the written fpc.cfg takes in: the one the compiler
+# would read without it, searched in the compiler's order.
+CaseIncludesSystemCfg() {
+  local dir=$scratch/cfg-order
+  mkdir -p "$dir/ppc" "$dir/lib" && echo "-Sc" >"$dir/ppc/fpc.cfg" && echo "-Sc" >"$HOME/.fpc.cfg" &&
+    PPC_CONFIG_PATH=$dir/ppc Run 0 -o "$units" --write-cfg "$dir/lib" &&
+    [[ $(<"$dir/lib/fpc.cfg") == "$(CfgFor "$HOME/.fpc.cfg")" ]] &&
+    rm "$HOME/.fpc.cfg" &&
+    PPC_CONFIG_PATH=$dir/ppc Run 0 -o "$units" --write-cfg "$dir/lib" &&
+    [[ $(<"$dir/lib/fpc.cfg") == "$(CfgFor "$dir/ppc/fpc.cfg")" ]] &&
+    Run 0 -o "$units" --write-cfg "$dir/lib" &&
+    [[ $(<"$dir/lib/fpc.cfg") == "$(CfgFor "$system_cfg")" ]]
+}
+Check "fpc.cfg includes ~/.fpc.cfg, else \$PPC_CONFIG_PATH/fpc.cfg, else /etc/fpc.cfg" CaseIncludesSystemCfg
+
+# A program that builds only with a setting of the system's file: C-style
+# operators (+=), which Debian's /etc/fpc.cfg turns on with -Sc. Built with
+# the written fpc.cfg, it must still build, for Win64.
+CaseKeepsSystemSettings() {
+  local dir=$scratch/keeps
+  if [[ -z $system_cfg ]] || ! grep -qE '^-S[a-z]*c' "$system_cfg"; then
+    echo "no /etc/fpc.cfg that turns on C-style operators (-Sc), as Debian's fp-compiler has" >>"$scratch/err"
+    return 1
+  fi
+  mkdir -p "$dir" && Run 0 -o "$units" --write-cfg "$dir" &&
+    printf '%s\n' 'program needscfg;' 'var i: Integer;' 'begin' '  i := 1;' '  i += 2;' \
+      '  WriteLn(i);' 'end.' >"$dir/needscfg.pas" &&
+    (cd "$dir" && fpc needscfg.pas) >"$scratch/fpc.log" 2>&1 &&
+    grep -q 'Target OS: Win64' "$scratch/fpc.log" && [[ -f $dir/needscfg.exe ]] ||
+    { tail -n 20 "$scratch/fpc.log" >>"$scratch/err"; return 1; }
+}
+Check "a program that needs a setting of the system's fpc.cfg builds with the written one" CaseKeepsSystemSettings
 
 printf 'units_script: %d passed, %d failed\n' "$passed" "$failed"
 ((failed == 0))

@@ -175,10 +175,6 @@ void PatternAutomaton::BuildDense(const std::vector<int>& order, const std::vect
   output_from_ = static_cast<std::uint32_t>(output_start << shift);
 }
 
-std::size_t PatternAutomaton::table_bytes() const {
-  return table_.size() * sizeof(std::uint32_t) + (fail_.size() + output_index_.size()) * sizeof(int);
-}
-
 std::uint32_t PatternAutomaton::CompactStep(std::uint32_t node, unsigned char byte) const {
   const auto lowered = static_cast<unsigned char>(LowerAscii(static_cast<char>(byte)));
   if (!trie_.ByteUsed(lowered)) return 0;

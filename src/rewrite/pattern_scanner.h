@@ -96,9 +96,8 @@ class PatternAutomaton {
   std::size_t pattern_length(int id) const { return trie_.pattern_length(id); }
   // Whether some pattern holds a CR or an LF byte.
   bool SpansLineEnds() const { return trie_.ByteUsed('\r') || trie_.ByteUsed('\n'); }
+  // Whether the dense table serves, or the trie with its fail links.
   bool dense() const { return dense_; }
-  // The room the automaton takes beside the trie.
-  std::size_t table_bytes() const;
 
   // A place in the text where some pattern ends: the byte's offset from the
   // start of the scanned range, and the automaton's state after it.

@@ -39,6 +39,15 @@ std::optional<FileBytes> FileBytes::ReadIfAtMost(const std::string& path, std::u
   return bytes;
 }
 
+std::optional<FileBytes> FileBytes::ReadIfOpens(const std::string& path) {
+  OsFileError error;
+  OsFile file = OsFile::Open(path, OsFile::Mode::kReadExisting, &error);
+  if (!file.is_open()) return std::nullopt;
+  FileBytes bytes;
+  if (!ReadOpen(file, &bytes)) return std::nullopt;
+  return bytes;
+}
+
 bool FileBytes::ReadOpen(OsFile& file, FileBytes* read) {
   // Requests of 1 KiB, 2 KiB, 4 KiB and so on, until one comes back short.
   // The buffer starts large enough for most sources and doubles when a

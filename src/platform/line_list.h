@@ -49,6 +49,9 @@ class FileBytes {
   // when the file cannot be opened or read, is larger, or its size or
   // identity is not known (then it is left unread).
   static std::optional<FileBytes> ReadIfAtMost(const std::string& path, std::uint64_t most, FileIdentity* identity);
+  // Read() without a failure: nothing when the file cannot be opened or a
+  // read fails.
+  static std::optional<FileBytes> ReadIfOpens(const std::string& path);
 
   std::string_view view() const { return {data_.get(), size_}; }
 

@@ -100,6 +100,12 @@ TEST_F(LineListFileTest, ReadIfAtMostTellsTheFileAndLeavesOthersUnread) {
   const std::string null_device = PathSeparator() == '/' ? "/dev/null" : "NUL";
   EXPECT_FALSE(FileBytes::ReadIfAtMost(null_device, 1 << 20, &identity).has_value());
   EXPECT_FALSE(FileBytes::ReadIfAtMost("missing.txt", 5, &identity).has_value());
+  // The same without a limit or an identity, for the saving thread.
+  const std::optional<FileBytes> any = FileBytes::ReadIfOpens("a.txt");
+  ASSERT_TRUE(any.has_value());
+  EXPECT_EQ(any->view(), "12345");
+  std::filesystem::create_directory(folder() / "dir");
+  for (const char* path : {"missing.txt", "dir"}) EXPECT_FALSE(FileBytes::ReadIfOpens(path).has_value()) << path;
 }
 
 TEST_F(LineListFileTest, SaveEmptyListGivesEmptyFileAndReplacesOld) {

@@ -224,8 +224,7 @@ class FilesAhead {
 // that does not succeed then is done again after they have stopped.
 FileBytes ReadSource(const std::string& path, FilesAhead& ahead) {
   if (ahead.helping()) {
-    FileIdentity ignored;
-    std::optional<FileBytes> bytes = FileBytes::ReadIfAtMost(path, UINT64_MAX, &ignored);
+    std::optional<FileBytes> bytes = FileBytes::ReadIfOpens(path);
     if (bytes) return std::move(*bytes);
     ahead.Stop();
   }

@@ -3,9 +3,10 @@
 
 Generates a library of Pascal-like units (unit headers, uses clauses,
 qualified references, comments; about 40 MB in 200 files by default), rename
-lists of 1, 16 and 256 entries, and an adversarial file (one 8 MB line full of
-occurrences of a name that the prefix "kol" contains). Then it runs, several
-times each and interleaved:
+lists of 1, 16 and 256 entries and one of a single entry of 1 MB (94 distinct
+bytes, no "."), and an adversarial file (one 8 MB line full of occurrences of
+a name that the prefix "kol" contains). Then it runs, several times each and
+interleaved:
 
   - the tool (a release build of this tree, in a build folder of its own),
     with stand-ins for fpc and notepad that exit at once and "N" on stdin;
@@ -17,7 +18,11 @@ disturbs least), the ratios of the medians against the targets and the
 tool's peak memory (/usr/bin/time -v, "Maximum resident set size"). Nothing
 here is a test: it prints figures.
 
-Usage: bench/rewrite_bench.py [--runs N] [--work DIR] [--build DIR] [--mb MB]
+With --cpus N every timed command (the tool, cp and sed alike) runs on the
+first N processors this script may use (sched_setaffinity), as on a machine
+with N processors.
+
+Usage: bench/rewrite_bench.py [--runs N] [--cpus N] [--work DIR] [--build DIR] [--mb MB]
 """
 
 import argparse
@@ -32,7 +37,7 @@ import time
 
 REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 PREFIX = "kol"
-GENERATOR_VERSION = 2  # part of the stamp: a changed generator makes new files
+GENERATOR_VERSION = 3  # part of the stamp: a changed generator makes new files
 FILE_COUNT = 200
 
 # The first names are the units the library uses most.
@@ -146,6 +151,11 @@ def generate_library(folder, megabytes, seed=20240611):
     for count in (1, 16, 256):
         with open(os.path.join(folder, f"renfiles-{count}.txt"), "w", newline="") as f:
             f.write("".join(n.lower() + ".pas\r\n" for n in names[:count]))
+    # One entry of 1 MB: 94 distinct bytes (the printable ones and the
+    # blank, without "."), a trie of a million nodes.
+    alphabet = [chr(c) for c in range(32, 127) if chr(c) != "."]
+    with open(os.path.join(folder, "renfiles-big.txt"), "w", newline="") as f:
+        f.write("".join(rng.choice(alphabet) for _ in range(1_000_000)) + "\r\n")
     end_folder(folder, want)
 
 
@@ -183,6 +193,14 @@ def make_standins(folder):
         os.chmod(path, 0o755)
 
 
+CPUS = None  # the processors every timed command runs on; None for all
+
+
+def pin():
+    if CPUS is not None:
+        os.sched_setaffinity(0, CPUS)
+
+
 def timed(command, cwd, env=None, stdin_text=None):
     """Runs `command` under /usr/bin/time -v; returns (seconds, max RSS in KiB)."""
     # Earlier runs' written files go to disk first, so that their writeback
@@ -192,7 +210,7 @@ def timed(command, cwd, env=None, stdin_text=None):
         start = time.perf_counter()
         subprocess.run(["/usr/bin/time", "-v", "-o", report.name] + command, cwd=cwd, env=env,
                        input=stdin_text.encode() if stdin_text is not None else None,
-                       stdout=subprocess.DEVNULL, check=True)
+                       stdout=subprocess.DEVNULL, check=True, preexec_fn=pin)
         seconds = time.perf_counter() - start
         rss = 0
         for line in report:
@@ -211,10 +229,18 @@ def sed_script(rename_file, path):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--runs", type=int, default=21)
+    parser.add_argument("--cpus", type=int, default=0,
+                        help="run every timed command on this many processors (0: all)")
     parser.add_argument("--work", default="/tmp/vandrel-bench")
     parser.add_argument("--build", default="/tmp/vandrel-bench-build")
     parser.add_argument("--mb", type=int, default=40, help="size of the library in MB")
     args = parser.parse_args()
+    global CPUS
+    usable = sorted(os.sched_getaffinity(0))
+    if args.cpus > 0:
+        if args.cpus > len(usable):
+            parser.error(f"--cpus {args.cpus}: only {len(usable)} processors to use")
+        CPUS = set(usable[: args.cpus])
 
     lib = os.path.join(args.work, "lib")
     adv = os.path.join(args.work, "adversarial")
@@ -230,6 +256,7 @@ def main():
     largest = max(os.path.getsize(os.path.join(lib, n)) for n in sources)
     total = sum(os.path.getsize(os.path.join(lib, n)) for n in sources)
     adv_size = os.path.getsize(os.path.join(adv, "resource.inc"))
+    big_list = os.path.getsize(os.path.join(lib, "renfiles-big.txt"))
 
     def run_tool(folder, entries):
         shutil.copyfile(os.path.join(folder, f"renfiles-{entries}.txt"), os.path.join(folder, "renfiles.txt"))
@@ -261,6 +288,7 @@ def main():
         "tool, 1 entry": lambda: run_tool(lib, 1),
         "tool, 16 entries": lambda: run_tool(lib, 16),
         "tool, 256 entries": lambda: run_tool(lib, 256),
+        "tool, 1 MB entry": lambda: run_tool(lib, "big"),
         "cp -r": lambda: run_cp(lib, copy_target),
         "sed, 16 entries": run_sed,
         "tool, adversarial": lambda: run_tool(adv, 1),
@@ -286,6 +314,7 @@ def main():
                 break
     print()
     print(f"machine: {os.cpu_count()} CPUs (nproc), {cpu}")
+    print(f"timed commands run on: {'all ' + str(len(usable)) if CPUS is None else len(CPUS)} processors")
     print(f"library: {len(sources)} files, {total / 1e6:.1f} MB, largest {largest / 1e6:.2f} MB; "
           f"adversarial: one line of {adv_size / 1e6:.1f} MB, entry ol.pas; {args.runs} runs each, medians")
     print()
@@ -301,7 +330,7 @@ def main():
         return ok
 
     results = [
-        check("16 entries / cp -r", median["tool, 16 entries"] / median["cp -r"], 3),
+        check("16 entries / cp -r", median["tool, 16 entries"] / median["cp -r"], 2),
         check("sed / 16 entries", median["sed, 16 entries"] / median["tool, 16 entries"], 20, False),
         check("256 entries / 1 entry", median["tool, 256 entries"] / median["tool, 1 entry"], 1.25),
         check("adversarial, seconds", median["tool, adversarial"], 1),
@@ -309,6 +338,8 @@ def main():
         check("library peak RSS MiB (limit 2 x largest + 32)",
               max(memory[n] for n in ("tool, 1 entry", "tool, 16 entries", "tool, 256 entries")) / 1024,
               2 * largest / 2**20 + 32),
+        check("1 MB entry peak RSS MiB (+ 64 x renfiles.txt)", memory["tool, 1 MB entry"] / 1024,
+              2 * largest / 2**20 + 32 + 64 * big_list / 2**20),
         check("adversarial peak RSS MiB (limit 2 x file + 32)", memory["tool, adversarial"] / 1024,
               2 * adv_size / 2**20 + 32),
     ]

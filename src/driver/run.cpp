@@ -95,7 +95,8 @@ void RunDriver(ConsoleOut& out, ConsoleIn& in) {
     RewriteRules rules(kRenamePrefix, rename_list);
     std::vector<FileJob> jobs;
     jobs.reserve(need_list.lines().size());
-    for (const std::string& entry : need_list.lines()) jobs.push_back({entry, RenameFlagFor(entry, rename_list)});
+    for (const std::string& entry : need_list.lines())
+      jobs.push_back({entry, OutputName(kRenamePrefix, entry, RenameFlagFor(entry, rename_list))});
     ModifyFiles(rules, jobs, [&] {
       if (!DirectoryExists(output_folder)) CreateDir(output_folder);
     });

@@ -6,6 +6,7 @@
 
 #include "platform/failure.h"
 #include "platform/file_system.h"
+#include "support/line_files.h"
 #include "support/temp_folder.h"
 
 namespace vandrel {
@@ -36,21 +37,15 @@ TEST(SplitLinesTest, LineEndRules) {
   for (const auto& c : cases) EXPECT_EQ(SplitLines(c.bytes), c.lines) << ::testing::PrintToString(c.bytes);
 }
 
-TEST(JoinLinesTest, EveryLineEndsInCrLf) {
-  EXPECT_EQ(JoinLines({}), "");
-  EXPECT_EQ(JoinLines({""}), "\r\n");
-  EXPECT_EQ(JoinLines({"one", "", "three"}), "one\r\n\r\nthree\r\n");
-}
-
 class LineListFileTest : public testing::TempFolderTest {};
 
 TEST_F(LineListFileTest, LoadThenSaveNormalisesLineEnds) {
   WriteFile("in.txt", std::string("a\nb\r\n\n\rc\0d\x1a", 11));
   LineList list;
   list.load("in.txt");
-  ASSERT_EQ(list.count(), 5);
-  EXPECT_EQ(list.get(4), std::string("c\0d\x1a", 4));
-  list.save("out.txt");
+  ASSERT_EQ(list.lines().size(), 5u);
+  EXPECT_EQ(list.lines()[4], std::string("c\0d\x1a", 4));
+  testing::SaveLines(list, "out.txt");
   EXPECT_EQ(ReadFile("out.txt"), std::string("a\r\nb\r\n\r\n\r\nc\0d\x1a\r\n", 16));
 }
 
@@ -81,111 +76,14 @@ TEST_F(LineListFileTest, LoadsAcrossReadBoundaries) {
     LineList list;
     list.load("big.txt");
     ASSERT_EQ(list.lines(), expected) << size;
-    list.save("big.out");
+    testing::SaveLines(list, "big.out");
     EXPECT_EQ(SplitLines(ReadFile("big.out")), expected) << size;
   }
 }
 
-// Lines longer than the writer's block go out on their own, between lines
-// that are collected as usual.
-TEST_F(LineListFileTest, SavesLinesLongerThanAWriteBlock) {
-  const std::string long_line(3u << 20, 'x');
-  LineList({"a", long_line, "", long_line, "b"}).save("long.out");
-  EXPECT_TRUE(ReadFile("long.out") == "a\r\n" + long_line + "\r\n\r\n" + long_line + "\r\nb\r\n");
-}
-
-// Copied lines and runs written from where they lie, in a seeded mix that
-// fills the block, gathers more spans than one write takes and holds lines
-// and runs longer than a block: the file holds them in order.
-TEST_F(LineListFileTest, WriterKeepsTheOrderOfLinesAndRuns) {
-  std::mt19937_64 random(3);
-  std::string source(300000, ' ');
-  for (char& c : source) c = static_cast<char>('a' + random() % 26);
-  {
-    // Copied lines that grow, each between two runs: the spans run out
-    // before the block does, again and again.
-    std::string expected;
-    LineWriter writer("grow.out");
-    for (int i = 0; i < 3000; ++i) {
-      const std::string line = std::to_string(i) + std::string(static_cast<std::size_t>(i / 20), '-');
-      writer.Put(line);
-      const std::string_view lines = std::string_view(source).substr(static_cast<std::size_t>(i % 7) * 100, 65);
-      writer.PutLines(lines);
-      expected += line + "\r\n";
-      expected += lines;
-    }
-    writer.Close();
-    ASSERT_TRUE(ReadFile("grow.out") == expected);
-  }
-  // Rounds 4 to 7 keep the lines in a RecordedLines first, and write them
-  // between two lines of the writer's own.
-  for (int round = 0; round < 8; ++round) {
-    const bool recorded = round >= 4;
-    std::string expected;
-    {
-      LineWriter writer("mix.out");
-      RecordedLines record;
-      LineSink& sink = recorded ? static_cast<LineSink&>(record) : writer;
-      if (recorded) {
-        writer.Put("first");
-        expected += "first\r\n";
-      }
-      for (int i = 0; i < 6000; ++i) {
-        const unsigned kind = random() % 100;
-        const std::size_t at = random() % 1000;
-        std::size_t size = random() % 70;  // mostly short: many spans
-        if (kind >= 90) size = 100 + random() % 2000;
-        if (kind >= 99 && round % 4 > 1) size = 60000 + random() % 80000;
-        // Now and then a copied line longer than the block.
-        const bool long_line = round % 4 > 1 && i % 1000 == 999;
-        if (long_line) size = 70000;
-        if (kind < 40 || long_line) {
-          const std::string line = source.substr(at, size);
-          sink.Put(line);  // gone before the writer writes it
-          expected += line + "\r\n";
-        } else {
-          // Apart from the run before, so that the two are not one span.
-          const std::string_view lines = std::string_view(source).substr(at + 2 * (i % 2), size);
-          sink.PutLines(lines);
-          expected += lines;
-        }
-      }
-      if (recorded) {
-        record.WriteTo(writer);
-        writer.Put("last");
-        expected += "last\r\n";
-      }
-      writer.Close();
-    }
-    ASSERT_TRUE(ReadFile("mix.out") == expected) << "round " << round;
-  }
-}
-
-// The room given to a recording bounds what its copied lines take.
-TEST(RecordedLinesTest, RefusesLinesBeyondItsRoom) {
-  RecordedLines record(200000);
-  const std::string line(30000, 'x');
-  int taken = 0;
-  EXPECT_THROW(
-      for (;; ++taken) {
-        record.Put(line);
-        ASSERT_LE(record.copied_room(), 200000u);
-      },
-      RecordedLines::Full);
-  // Two lines to a block of 64 KiB, three blocks in the room.
-  EXPECT_EQ(taken, 6);
-  // Long runs of the source are not copied, so they take no room; short
-  // ones are, into what the last block has left (5532 bytes).
-  for (int i = 0; i < 100; ++i) record.PutLines(line);
-  EXPECT_EQ(record.copied_room(), 3u * 65536);
-  const std::string_view short_run = std::string_view(line).substr(0, 100);
-  for (int i = 0; i < 55; ++i) record.PutLines(short_run);
-  EXPECT_THROW(record.PutLines(short_run), RecordedLines::Full);
-  EXPECT_EQ(record.copied_room(), 3u * 65536);
-}
-
 // Reading ahead: a file of at most the given size is read and told apart
-// from others; a larger one, or a device, is left unread.
+// from others; a larger one, a device, or one that cannot be opened is left
+// unread, without a failure.
 TEST_F(LineListFileTest, ReadIfAtMostTellsTheFileAndLeavesOthersUnread) {
   WriteFile("a.txt", "12345");
   WriteFile("b.txt", "12345");
@@ -201,12 +99,18 @@ TEST_F(LineListFileTest, ReadIfAtMostTellsTheFileAndLeavesOthersUnread) {
   EXPECT_FALSE(FileBytes::ReadIfAtMost("a.txt", 4, &identity).has_value());
   const std::string null_device = PathSeparator() == '/' ? "/dev/null" : "NUL";
   EXPECT_FALSE(FileBytes::ReadIfAtMost(null_device, 1 << 20, &identity).has_value());
-  EXPECT_THROW(FileBytes::ReadIfAtMost("missing.txt", 5, &identity), Failure);
+  EXPECT_FALSE(FileBytes::ReadIfAtMost("missing.txt", 5, &identity).has_value());
+  // The same without a limit or an identity, for the saving thread.
+  const std::optional<FileBytes> any = FileBytes::ReadIfOpens("a.txt");
+  ASSERT_TRUE(any.has_value());
+  EXPECT_EQ(any->view(), "12345");
+  std::filesystem::create_directory(folder() / "dir");
+  for (const char* path : {"missing.txt", "dir"}) EXPECT_FALSE(FileBytes::ReadIfOpens(path).has_value()) << path;
 }
 
 TEST_F(LineListFileTest, SaveEmptyListGivesEmptyFileAndReplacesOld) {
   WriteFile("out.txt", "old content\r\n");
-  LineList().save("out.txt");
+  testing::SaveLines(LineList(), "out.txt");
   EXPECT_TRUE(Exists("out.txt"));
   EXPECT_EQ(ReadFile("out.txt"), "");
 }
@@ -237,7 +141,7 @@ TEST_F(LineListFileTest, OpenAndCreateFailures) {
       if (c.load)
         list.load(c.path);
       else
-        list.save(c.path);
+        testing::SaveLines(list, c.path);
       ADD_FAILURE() << "no failure for " << c.path;
     } catch (const Failure& failure) {
       EXPECT_EQ(failure.kind(), c.kind) << c.path;
@@ -250,23 +154,8 @@ TEST_F(LineListFileTest, BackslashPathsReachSubfolders) {
   WriteFile("sub/in.pas", "unit a;");
   LineList list;
   list.load("sub\\in.pas");
-  list.save("sub\\out.pas");
+  testing::SaveLines(list, "sub\\out.pas");
   EXPECT_EQ(ReadFile("sub/out.pas"), "unit a;\r\n");
-}
-
-TEST(LineListTest, IndexOutOfBounds) {
-  LineList list({"a", "b"});
-  list.put(1, "c");
-  EXPECT_EQ(list.get(1), "c");
-  for (int i : {-1, 2, 32768}) {
-    try {
-      list.get(i);
-      ADD_FAILURE() << i;
-    } catch (const Failure& failure) {
-      EXPECT_EQ(failure.message(), "List index (" + std::to_string(i) + ") out of bounds");
-    }
-    EXPECT_THROW(list.put(i, "x"), Failure);
-  }
 }
 
 }  // namespace

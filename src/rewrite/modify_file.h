@@ -1,13 +1,62 @@
-// Rewriting one source file of the library into its adapted copy.
+// Rewriting the listed source files of the library into their adapted
+// copies.
+//
+// The rule. A source is split into lines (a line ends at CR, LF or CR LF;
+// see LineList::load), each line is rewritten, and the copy holds every
+// line followed by CR LF. Letter case is ignored by lowering "A".."Z" to
+// "a".."z" on both sides of a comparison; every other byte stands for
+// itself. The header mode is true at the start of every file and carries
+// from line to line. For each line L, in order:
+// 1. The assembler switch: when the listed name of the file is
+//    "delphidef.inc" (the whole name, in any letter case; with a folder part
+//    it is not) and L holds "{$define asm_version}", a "." goes in directly
+//    after the first "{" of L.
+// 2. Then for each rename entry E, in list order:
+//    a. The mode update, on L as it stands (earlier entries may have
+//       changed it): if L holds "uses" or "unit " (with its blank), the mode
+//       becomes header; then if L holds "var", "const", "resourcestring",
+//       "begin" or "end of uses", it becomes body (so body wins). Plain
+//       substring tests: "variant" and "BeginUpdate" switch to the body,
+//       "causes" to the header, in comments and strings alike.
+//    b. The search name N: in the header, E up to its first "." (all of E
+//       when it has none); in the body, E up to and including its first "."
+//       (nothing when it has none, and then E changes nothing).
+//    c. The occurrences: for k = 1, 2, ... up to 255 at most, the k-th
+//       occurrence of N in L, counting overlapping ones (each search starts
+//       one byte after the start of the one before), is replaced by the
+//       prefix followed by N as E spells it; the loop ends at the first k
+//       that finds none. The prefix thus goes before each occurrence once,
+//       as the k-th occurrence after a replacement is the one just made;
+//       the cap of 255 (an 8-bit counter) ends the loop for a name that the
+//       prefix itself contains ("ol" and "kol").
+// With the prefix "kol" and the entries graphs.pas and tools.pas,
+// "uses Windows, Graphs, Tools;" in the header becomes
+// "uses Windows, kolgraphs, koltools;", and "x := Graphs.Count;" in the body
+// becomes "x := kolgraphs.Count;".
+//
+// Where the fast paths keep to it:
+// - rewrite_rules.h: the entries, their search names and replacements, the
+//   one automaton over all names and keywords, and the checks of what an
+//   inserted prefix can do, built once per run and shared by all threads;
+//   ModeAfter() is the mode update of step a;
+// - line_rewriter.h: one line, step 1 and step 2 for the entries whose name
+//   the line holds (for the others step a gives what it gave the first
+//   entry, and step c finds nothing);
+// - file_rewriter.h: the lines of a file, with the runs of lines that hold
+//   no name passed on unchanged, as every step leaves them, but for the mode;
+// - line_sink.h: the copy's bytes, CR LF after each line;
+// - modify_files.cpp: the files of a run, rewritten ahead by helper threads
+//   and saved in list order.
+// tests/reference/ has the rule transcribed step by step, and the tests
+// hold every path against it.
 #pragma once
 
 #include <functional>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "platform/line_list.h"
+#include "rewrite/rewrite_rules.h"
 
 namespace vandrel {
 
@@ -17,60 +66,18 @@ constexpr std::string_view kOutputFolder = "portedlib";
 // `prefix` before the listed name when `rename` is set.
 std::string OutputName(std::string_view prefix, std::string_view file_name, bool rename);
 
-// Rewrites the lines of the file listed as `file_name`, in place:
-// - in "delphidef.inc" (the whole listed name, any letter case) a line that
-//   holds "{$define asm_version}" gets a "." after its first "{";
-// - every name of `rename_list` gets `prefix`: as the bare unit name while the
-//   file is in its header (unit line, uses clauses), as the qualified
-//   reference (name and ".") in the body.
-void RewriteLines(std::vector<std::string>& lines, std::string_view prefix, std::string_view file_name,
-                  const std::vector<std::string>& rename_list);
-
-class LineRewriter;
-struct FileJob;
-
-// What the rewriting of a run's files depends on besides each file: the
-// prefix and the rename list, made into the search automaton, the search
-// names and their replacements once, for all the files of the run. It also
-// lends every file the working room of the rewriting (line buffers, the hits
-// scanned ahead), which each file starts afresh, so it serves one file at a
-// time.
-class RewriteRules {
- public:
-  RewriteRules(std::string_view prefix, const LineList& rename_list);
-  ~RewriteRules();
-  RewriteRules(const RewriteRules&) = delete;
-  RewriteRules& operator=(const RewriteRules&) = delete;
-
-  const std::string& prefix() const { return prefix_; }
-
-  // A rewriter of its own for another thread, built from the same prefix and
-  // rename list.
-  std::unique_ptr<LineRewriter> NewRewriter() const;
-
- private:
-  friend void ModifyFile(RewriteRules& rules, const std::string& file_name, bool rename);
-  friend void ModifyFiles(RewriteRules& rules, const std::vector<FileJob>& jobs,
-                          const std::function<void()>& before_each);
-
-  std::string prefix_;
-  std::vector<std::string> rename_list_;
-  std::unique_ptr<LineRewriter> rewriter_;
-};
-
-// Loads `file_name`, rewrites it and saves it under OutputName(): the bytes
-// that LineList::load, RewriteLines and LineList::save would give, with the
-// file read into one buffer and the result written in large blocks. The
-// output folder must exist. Fails as LineList::load and LineList::save do.
-void ModifyFile(std::string_view prefix, const std::string& file_name, bool rename, const LineList& rename_list);
-// The same with the rules of the run built beforehand.
-void ModifyFile(RewriteRules& rules, const std::string& file_name, bool rename);
-
-// One file of a run: the listed name and whether it is renamed.
+// One file of a run: the listed name (read from the current folder, and the
+// name that decides the assembler switch) and the path of its copy.
 struct FileJob {
-  std::string file_name;
-  bool rename = false;
+  std::string source;
+  std::string output;
 };
+
+// Reads the source, rewrites it and writes the copy, creating or replacing
+// it; the folder of the copy must exist. Fails with EFOpenError or
+// EReadError for the source, EFCreateError or EInOutError "Disk Full" for
+// the copy.
+void ModifyFile(const RewriteRules& rules, const FileJob& job);
 
 // ModifyFile() for each job in turn, with `before_each` called before each
 // one, and the same outcome: the same files written with the same bytes, and
@@ -78,6 +85,6 @@ struct FileJob {
 // written and none of the later ones. Where the machine has processors to
 // spare, helper threads read and rewrite the next files into memory while
 // this thread saves the current one.
-void ModifyFiles(RewriteRules& rules, const std::vector<FileJob>& jobs, const std::function<void()>& before_each);
+void ModifyFiles(const RewriteRules& rules, const std::vector<FileJob>& jobs, const std::function<void()>& before_each);
 
 }  // namespace vandrel

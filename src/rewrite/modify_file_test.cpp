@@ -4,6 +4,7 @@
 
 #include "platform/failure.h"
 #include "platform/file_system.h"
+#include "support/rewrite_lines.h"
 #include "support/temp_folder.h"
 
 namespace vandrel {
@@ -11,13 +12,25 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
+// The lines rewritten one at a time, and as the lines of a file: both must
+// give the same.
 Lines Rewrite(Lines lines, const Lines& rename_list, const std::string& file_name = "unit.pas") {
-  RewriteLines(lines, "kol", file_name, rename_list);
+  const RewriteRules rules("kol", rename_list);
+  std::string joined;
+  for (const std::string& line : lines) joined += line + "\r\n";
+  testing::RewriteLines(rules, file_name, lines);
+  std::string expected;
+  for (const std::string& line : lines) expected += line + "\r\n";
+  EXPECT_EQ(testing::RewriteBytes(rules, file_name, joined), expected) << "as a file";
   return lines;
 }
 
+void ModifyOne(const std::string& file_name, bool rename, const Lines& rename_list) {
+  ModifyFile(RewriteRules("kol", rename_list), FileJob{file_name, OutputName("kol", file_name, rename)});
+}
+
 // The worked example: the mode carries from line to line.
-TEST(RewriteLinesTest, HeaderAndBodyModesAcrossAFile) {
+TEST(RewriteTest, HeaderAndBodyModesAcrossAFile) {
   const Lines in = {
       "unit Graphs;",
       "uses Windows, Graphs, Tools;",
@@ -40,7 +53,7 @@ TEST(RewriteLinesTest, HeaderAndBodyModesAcrossAFile) {
 }
 
 // Single lines, each rewritten from header mode (the start of a file).
-TEST(RewriteLinesTest, SingleLineCases) {
+TEST(RewriteTest, SingleLineCases) {
   static const struct {
     const char* line;
     Lines rename_list;
@@ -70,14 +83,14 @@ TEST(RewriteLinesTest, SingleLineCases) {
     EXPECT_EQ(Rewrite({c.line}, c.rename_list), Lines{c.expected}) << c.line;
 }
 
-TEST(RewriteLinesTest, BodyNamesNeedTheDot) {
+TEST(RewriteTest, BodyNamesNeedTheDot) {
   // The entry without an extension has no body name: body lines stay.
   EXPECT_EQ(Rewrite({"begin", "graphs.x := graphs;"}, {"graphs"}), (Lines{"begin", "graphs.x := graphs;"}));
   // a.b.pas gives the body name "a.".
   EXPECT_EQ(Rewrite({"begin", "a.x := b.y; ba.z"}, {"a.b.pas"}), (Lines{"begin", "kola.x := b.y; bkola.z"}));
 }
 
-TEST(RewriteLinesTest, ModeKeywordsAreSubstrings) {
+TEST(RewriteTest, ModeKeywordsAreSubstrings) {
   // "variant" switches the mode off; "causes" switches it on.
   EXPECT_EQ(Rewrite({"x: variant;", "graphs;"}, {"graphs.pas"}), (Lines{"x: variant;", "graphs;"}));
   EXPECT_EQ(Rewrite({"begin", "because graphs", "graphs"}, {"graphs.pas"}),
@@ -91,11 +104,11 @@ TEST(RewriteLinesTest, ModeKeywordsAreSubstrings) {
 // The mode is updated before every entry, on the line as earlier entries left
 // it. Here the first entry turns "const.y" into "conskolt.y": "const" is gone,
 // so the second entry sees only "uses" and searches the header name "b".
-TEST(RewriteLinesTest, ModeSeesEarlierReplacements) {
+TEST(RewriteTest, ModeSeesEarlierReplacements) {
   EXPECT_EQ(Rewrite({"begin", "uses const.y b"}, {"t.pas", "b.pas"}), (Lines{"begin", "uses conskolt.y kolb"}));
 }
 
-TEST(RewriteLinesTest, NameThatThePrefixContainsStopsAt255) {
+TEST(RewriteTest, NameThatThePrefixContainsStopsAt255) {
   // Each replacement of "ol" by "kolol" leaves the same "ol" as the next
   // occurrence, so only the cap of 255 occurrence numbers ends the loop.
   std::string many;
@@ -105,12 +118,12 @@ TEST(RewriteLinesTest, NameThatThePrefixContainsStopsAt255) {
   EXPECT_EQ(Rewrite({"begin ol.x"}, {"ol.pas"}), Lines{"begin kolol.x"});
 }
 
-TEST(RewriteLinesTest, MatchBeyondColumn255) {
+TEST(RewriteTest, MatchBeyondColumn255) {
   const std::string pad(300, ' ');
   EXPECT_EQ(Rewrite({"begin", pad + "graphs.x"}, {"graphs.pas"}), (Lines{"begin", pad + "kolgraphs.x"}));
 }
 
-TEST(RewriteLinesTest, AssemblerSwitch) {
+TEST(RewriteTest, AssemblerSwitch) {
   static const struct {
     const char* file_name;
     const char* line;
@@ -129,7 +142,7 @@ TEST(RewriteLinesTest, AssemblerSwitch) {
     EXPECT_EQ(Rewrite({c.line}, {}, c.file_name), Lines{c.expected}) << c.file_name << ": " << c.line;
 }
 
-TEST(RewriteLinesTest, EmptyRenameListLeavesLines) {
+TEST(RewriteTest, EmptyRenameListLeavesLines) {
   const Lines in = {"unit graphs;", "uses graphs;", std::string("\0\x1a\xff", 3)};
   EXPECT_EQ(Rewrite(in, {}), in);
 }
@@ -151,8 +164,7 @@ class ModifyFileTest : public testing::TempFolderTest {
 TEST_F(ModifyFileTest, WritesTheRewrittenCopyAndLeavesTheSource) {
   const std::string source = "unit Tools;\nuses Graphs;\nbegin\n  Graphs.Draw;\nend.";
   WriteFile("tools.pas", source);
-  const LineList rename_list({"graphs.pas", "tools.pas"});
-  ModifyFile("kol", "tools.pas", true, rename_list);
+  ModifyOne("tools.pas", true, {"graphs.pas", "tools.pas"});
   EXPECT_EQ(ReadFile("portedlib/koltools.pas"), "unit koltools;\r\nuses kolgraphs;\r\nbegin\r\n  kolgraphs.Draw;\r\nend.\r\n");
   EXPECT_FALSE(Exists("portedlib/tools.pas"));
   EXPECT_EQ(ReadFile("tools.pas"), source);
@@ -160,7 +172,7 @@ TEST_F(ModifyFileTest, WritesTheRewrittenCopyAndLeavesTheSource) {
 
 TEST_F(ModifyFileTest, EmptySourceGivesEmptyCopy) {
   WriteFile("empty.pas", "");
-  ModifyFile("kol", "empty.pas", false, LineList());
+  ModifyOne("empty.pas", false, {});
   EXPECT_TRUE(Exists("portedlib/empty.pas"));
   EXPECT_EQ(ReadFile("portedlib/empty.pas"), "");
 }
@@ -168,7 +180,7 @@ TEST_F(ModifyFileTest, EmptySourceGivesEmptyCopy) {
 TEST_F(ModifyFileTest, FolderPartMissingBelowOutputFails) {
   WriteFile("src/a.pas", "unit a;");
   try {
-    ModifyFile("kol", "src\\a.pas", false, LineList());
+    ModifyOne("src\\a.pas", false, {});
     ADD_FAILURE() << "no failure";
   } catch (const Failure& failure) {
     EXPECT_EQ(failure.kind(), "EFCreateError");

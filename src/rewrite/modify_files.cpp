@@ -15,9 +15,10 @@
 //   so a new name is created only where no name could have found it.)
 // - on Windows an open file keeps others out: a helper reading a file could
 //   make a save fail, and a save could make a helper's read fail. A helper
-//   that fails leaves its file to this thread, and a save that fails while
-//   helpers run is tried once more after they have stopped, so that a
-//   failure reported is one the plain loop would have met too.
+//   that cannot read its file leaves it to this thread, and a source or an
+//   output that this thread cannot open while helpers run is opened once
+//   more after they have stopped, so that a failure reported is one the
+//   plain loop would have met too.
 // A file too large for the memory set aside for the files ahead is left to
 // this thread, which writes it out as it rewrites it.
 #include <algorithm>
@@ -27,6 +28,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -36,7 +38,9 @@
 
 #include "platform/file_system.h"
 #include "platform/line_list.h"
-#include "rewrite/line_rewriter.h"
+#include "platform/machine.h"
+#include "rewrite/file_rewriter.h"
+#include "rewrite/line_sink.h"
 #include "rewrite/modify_file.h"
 
 namespace vandrel {
@@ -72,7 +76,7 @@ class FilesAhead {
  public:
   FilesAhead(const RewriteRules& rules, const std::vector<FileJob>& jobs)
       : rules_(rules), jobs_(jobs), ahead_(std::min(jobs.size(), kMostFilesAhead)) {
-    const unsigned processors = std::thread::hardware_concurrency();
+    const unsigned processors = UsableProcessors();
     const unsigned spare = processors > 1 ? processors - 1 : 0;
     const std::size_t helpers = std::min<std::size_t>({kMostHelpers, spare, jobs.size() > 1 ? jobs.size() - 1 : 0});
     for (std::size_t i = 0; i < helpers; ++i) {
@@ -106,7 +110,7 @@ class FilesAhead {
   // still reads as it did then; otherwise none, and file `i` is this
   // thread's. While file `i` is not ready, this thread rewrites files ahead
   // itself with `rewriter`, rather than wait.
-  Ahead* Take(std::size_t i, LineRewriter& rewriter) {
+  Ahead* Take(std::size_t i, FileRewriter& rewriter) {
     std::unique_lock lock(mutex_);
     if (next_ <= i) {
       next_ = i + 1;
@@ -154,11 +158,11 @@ class FilesAhead {
   }
 
   void Help() {
-    std::unique_ptr<LineRewriter> rewriter;
+    std::optional<FileRewriter> rewriter;
     try {
-      rewriter = rules_.NewRewriter();
-    } catch (...) {
-      return;  // out of memory: no help from this one
+      rewriter.emplace(rules_);
+    } catch (const std::bad_alloc&) {
+      return;  // no help from this one
     }
     std::unique_lock lock(mutex_);
     for (;;) {
@@ -169,26 +173,27 @@ class FilesAhead {
   }
 
   // Takes the next file and rewrites it ahead, with `lock` let go meanwhile.
-  void DoNext(std::unique_lock<std::mutex>& lock, LineRewriter& rewriter) {
+  void DoNext(std::unique_lock<std::mutex>& lock, FileRewriter& rewriter) {
     const std::size_t i = next_++;
     Slot(i).state = Ahead::State::kTaken;
     Ahead work;
     work.saved_before = saved_.size();
     lock.unlock();
     work.state = Ahead::State::kLeft;
+    // A file that cannot be read here, or whose copies would take more
+    // room than it is given, is left to the saving thread, which meets what
+    // went wrong again, or not, when it does the file itself.
     try {
       const FileJob& job = jobs_[i];
-      work.source = FileBytes::ReadIfAtMost(job.file_name, kLargestAhead, &work.file);
+      work.source = FileBytes::ReadIfAtMost(job.source, kLargestAhead, &work.file);
       if (work.source) {
         work.lines.emplace(2 * work.source->view().size() + (std::size_t{64} << 10));
-        rewriter.StartFile(job.file_name);
-        rewriter.RewriteAll(work.source->view(), *work.lines);
+        rewriter.Rewrite(job.source, work.source->view(), *work.lines);
         work.room = work.source->view().size() + work.lines->copied_room();
-        work.state = Ahead::State::kDone;
+        if (work.lines->complete()) work.state = Ahead::State::kDone;
       }
-    } catch (...) {
-      // Whatever went wrong is met again, or not, when the saving thread
-      // does the file itself.
+    } catch (const std::bad_alloc&) {
+      work.state = Ahead::State::kLeft;
     }
     if (work.state != Ahead::State::kDone) {
       work.source.reset();
@@ -214,38 +219,49 @@ class FilesAhead {
   std::size_t room_ = 0;      // what the files ahead hold
 };
 
+// The source of a file this thread rewrites itself. While helpers run, one
+// of them may hold it (on Windows an open file keeps others out): a read
+// that does not succeed then is done again after they have stopped.
+FileBytes ReadSource(const std::string& path, FilesAhead& ahead) {
+  if (ahead.helping()) {
+    std::optional<FileBytes> bytes = FileBytes::ReadIfOpens(path);
+    if (bytes) return std::move(*bytes);
+    ahead.Stop();
+  }
+  return FileBytes::Read(path);
+}
+
+// The output of a file, created in `*writer`, likewise.
+void CreateOutput(const std::string& path, FilesAhead& ahead, std::optional<LineWriter>* writer) {
+  OsFileError error = OsFileError::kNone;
+  writer->emplace(path, &error);
+  if (!(*writer)->is_open() && ahead.helping()) {
+    ahead.Stop();
+    writer->emplace(path, &error);
+  }
+  if (!(*writer)->is_open()) LineWriter::FailToCreate(path);
+}
+
 }  // namespace
 
-void ModifyFiles(RewriteRules& rules, const std::vector<FileJob>& jobs, const std::function<void()>& before_each) {
+void ModifyFiles(const RewriteRules& rules, const std::vector<FileJob>& jobs, const std::function<void()>& before_each) {
   FilesAhead ahead(rules, jobs);
+  FileRewriter rewriter(rules);
   for (std::size_t i = 0; i < jobs.size(); ++i) {
     before_each();
     const FileJob& job = jobs[i];
-    const std::string output = OutputName(rules.prefix(), job.file_name, job.rename);
-    const Ahead* done = ahead.Take(i, *rules.rewriter_);
-    // The steps of ModifyFile(); the source is read once even when the
-    // saving is tried again, as the saving may have changed it.
+    // The steps of ModifyFile(), or the save of what a helper did.
+    const Ahead* done = ahead.Take(i, rewriter);
     std::optional<FileBytes> source;
-    const auto save = [&] {
-      if (done == nullptr && !source) source = FileBytes::Read(job.file_name);
-      LineWriter writer(output);
-      if (done != nullptr) {
-        done->lines->WriteTo(writer);
-      } else {
-        rules.rewriter_->StartFile(job.file_name);
-        rules.rewriter_->RewriteAll(source->view(), writer);
-      }
-      writer.Close();
-    };
-    try {
-      save();
-    } catch (...) {
-      if (!ahead.helping()) throw;
-      // A helper may have held a file this one needed: once more alone.
-      ahead.Stop();
-      save();
-    }
-    ahead.NoteSaved(i, output);
+    if (done == nullptr) source.emplace(ReadSource(job.source, ahead));
+    std::optional<LineWriter> writer;
+    CreateOutput(job.output, ahead, &writer);
+    if (done != nullptr)
+      done->lines->WriteTo(*writer);
+    else
+      rewriter.Rewrite(job.source, source->view(), *writer);
+    writer->Close();
+    ahead.NoteSaved(i, job.output);
   }
 }
 

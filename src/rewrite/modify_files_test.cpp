@@ -36,12 +36,19 @@ class ModifyFilesTest : public testing::TempFolderTest {
 
   // ModifyFiles() over `jobs`, counting the calls of its `before_each`.
   void ModifyAll(const std::vector<FileJob>& jobs, const LineList& rename_list, int* calls = nullptr) {
-    RewriteRules rules("kol", rename_list);
+    const RewriteRules rules("kol", rename_list);
     ModifyFiles(rules, jobs, [&] {
       if (calls != nullptr) ++*calls;
     });
   }
+  // One ModifyFile() after the other, as a plain loop does it.
+  void ModifyOneByOne(const std::vector<FileJob>& jobs, const LineList& rename_list) {
+    const RewriteRules rules("kol", rename_list);
+    for (const FileJob& job : jobs) ModifyFile(rules, job);
+  }
 };
+
+FileJob Job(const std::string& name, bool rename) { return FileJob{name, OutputName("kol", name, rename)}; }
 
 // A source of `lines` lines, some naming the units of the rename list.
 std::string Source(std::mt19937& random, int lines) {
@@ -65,22 +72,22 @@ TEST_F(ModifyFilesTest, SameOutputsAsOneFileAfterTheOther) {
   for (int i = 0; i < 40; ++i) {
     const std::string name = "unit" + std::to_string(i) + ".pas";
     WriteFile(name, Source(random, 1 + static_cast<int>(random() % 400)));
-    jobs.push_back({name, i % 3 == 0});
+    jobs.push_back(Job(name, i % 3 == 0));
   }
   WriteFile("large.pas", Source(random, 150000));  // over 2 MiB
   WriteFile("delphidef.inc", "{ x } {$DEFINE ASM_VERSION}\r\n");
   WriteFile("empty.pas", "");
   WriteFile("src/inner.pas", Source(random, 50));
   fs::create_directory(folder() / "portedlib" / "src");
-  jobs.insert(jobs.begin() + 5, {"large.pas", true});
-  jobs.insert(jobs.begin() + 9, {"delphidef.inc", false});
-  jobs.insert(jobs.begin() + 12, {"empty.pas", false});
-  jobs.insert(jobs.begin() + 20, {"src\\inner.pas", false});
-  jobs.insert(jobs.begin() + 30, {"unit7.pas", false});
-  jobs.insert(jobs.begin() + 31, {"unit7.pas", false});
+  jobs.insert(jobs.begin() + 5, Job("large.pas", true));
+  jobs.insert(jobs.begin() + 9, Job("delphidef.inc", false));
+  jobs.insert(jobs.begin() + 12, Job("empty.pas", false));
+  jobs.insert(jobs.begin() + 20, Job("src\\inner.pas", false));
+  jobs.insert(jobs.begin() + 30, Job("unit7.pas", false));
+  jobs.insert(jobs.begin() + 31, Job("unit7.pas", false));
   const LineList rename_list({"graphs.pas", "tools.pas", "unit7.pas"});
 
-  for (const FileJob& job : jobs) ModifyFile("kol", job.file_name, job.rename, rename_list);
+  ModifyOneByOne(jobs, rename_list);
   const std::map<std::string, std::string> expected = Outputs();
   ASSERT_GE(expected.size(), 44u);
   fs::remove_all(folder() / "portedlib");
@@ -108,7 +115,7 @@ TEST_F(ModifyFilesTest, LaterJobReadsWhatAnEarlierOneSaved) {
     fs::create_directories(folder() / "portedlib" / "portedlib");
     WriteFile("X.pas", source);
     WriteFile(existing, "uses old;\r\n");
-    ModifyAll({{"X.pas", false}, {"portedlib/X.pas", false}}, rename_list);
+    ModifyAll({Job("X.pas", false), Job("portedlib/X.pas", false)}, rename_list);
     EXPECT_TRUE(ReadFile("portedlib/portedlib/X.pas") == twice);
   }
 }
@@ -134,7 +141,7 @@ TEST_F(ModifyFilesTest, FailureEndsTheRunAtItsJob) {
     for (int i = 0; i < 30; ++i) {
       const std::string name = "f" + std::to_string(i) + ".pas";
       WriteFile(name, Source(random, 200));
-      jobs.push_back({i == 10 ? c.failing : name, false});
+      jobs.push_back(Job(i == 10 ? c.failing : name, false));
     }
     try {
       ModifyAll(jobs, LineList({"graphs.pas"}));
@@ -154,14 +161,13 @@ TEST_F(ModifyFilesTest, SameFileListedManyTimes) {
   std::mt19937 random(7);
   const std::string source = Source(random, 3000);
   WriteFile("a.pas", source);
-  std::vector<FileJob> jobs(60, FileJob{"a.pas", false});
-  for (int i = 0; i < 60; i += 2) jobs[static_cast<std::size_t>(i)].rename = true;
+  std::vector<FileJob> jobs(60, Job("a.pas", false));
+  for (int i = 0; i < 60; i += 2) jobs[static_cast<std::size_t>(i)] = Job("a.pas", true);
   const LineList rename_list({"graphs.pas", "a.pas"});
   ModifyAll(jobs, rename_list);
   const std::string renamed = ReadFile("portedlib/kola.pas");
   const std::string plain = ReadFile("portedlib/a.pas");
-  ModifyFile("kol", "a.pas", true, rename_list);
-  ModifyFile("kol", "a.pas", false, rename_list);
+  ModifyOneByOne({Job("a.pas", true), Job("a.pas", false)}, rename_list);
   EXPECT_TRUE(renamed == ReadFile("portedlib/kola.pas"));
   EXPECT_TRUE(plain == ReadFile("portedlib/a.pas"));
   EXPECT_TRUE(ReadFile("a.pas") == source);

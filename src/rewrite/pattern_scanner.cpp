@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <new>
 
+#include "platform/failure.h"
 #include "rewrite/text_search.h"
 
 namespace vandrel {
@@ -19,10 +19,14 @@ namespace {
 constexpr int kParts = 8;
 constexpr std::size_t kSmallestSplit = 8192;
 constexpr std::size_t kFixedPart = 4096;
+// States are 32 bits, and a hit keeps one beside its offset.
+constexpr std::size_t kMostStates = std::size_t{1} << 31;
+
+[[noreturn]] void OutOfMemory() { Fail("EOutOfMemory", "Out of memory"); }
 
 }  // namespace
 
-void PatternScanner::Reserve(std::size_t bytes) {
+void PatternTrie::Reserve(std::size_t bytes) {
   const std::size_t nodes = first_child_.size() + bytes;
   first_child_.reserve(nodes);
   next_sibling_.reserve(nodes);
@@ -31,9 +35,7 @@ void PatternScanner::Reserve(std::size_t bytes) {
   node_depth_.reserve(nodes);
 }
 
-int PatternScanner::Add(std::string_view pattern) { return Extend(0, pattern).first; }
-
-std::pair<int, int> PatternScanner::Extend(int node, std::string_view more) {
+std::pair<int, int> PatternTrie::Extend(int node, std::string_view more) {
   if (node == 0 && more.empty()) return {-1, 0};
   for (char c : more) {
     const auto byte = static_cast<unsigned char>(LowerAscii(c));
@@ -61,7 +63,7 @@ std::pair<int, int> PatternScanner::Extend(int node, std::string_view more) {
   return {id, node};
 }
 
-int PatternScanner::Child(int node, unsigned char byte) const {
+int PatternTrie::Child(int node, unsigned char byte) const {
   if (node == 0) return root_child_[byte];
   int child = first_child_[static_cast<std::size_t>(node)];
   while (child >= 0 && node_byte_[static_cast<std::size_t>(child)] != byte)
@@ -69,97 +71,128 @@ int PatternScanner::Child(int node, unsigned char byte) const {
   return child;
 }
 
-void PatternScanner::Build() {
-  built_ = true;
+PatternAutomaton::PatternAutomaton(PatternTrie trie, const AutomatonLimits& limits) : trie_(std::move(trie)) {
+  const std::size_t nodes = trie_.node_count();
+  // The sizes first: the trie with its links, then the dense table if it is
+  // small enough.
+  if (nodes >= kMostStates || nodes > limits.most_bytes / PatternTrie::kCompactBytesPerNode) OutOfMemory();
   std::size_t classes = 1;
   for (int byte = 0; byte < 256; ++byte)
-    if (byte_used_[byte]) class_of_[byte] = static_cast<unsigned char>(classes++);
+    if (trie_.ByteUsed(static_cast<unsigned char>(byte))) class_of_[byte] = static_cast<unsigned char>(classes++);
   for (int upper = 'A'; upper <= 'Z'; ++upper) class_of_[upper] = class_of_[upper - 'A' + 'a'];
   while ((std::size_t{1} << row_shift_) < classes) ++row_shift_;
 
-  const std::size_t nodes = first_child_.size();
-  const unsigned shift = row_shift_;
-  const std::size_t width = std::size_t{1} << shift;
-  // First the automaton by trie node: next[(node << shift) + class] is the
-  // node after that class of byte.
-  std::vector<int> next(nodes << shift);
-  // Per node: the next node on the fail chain where a pattern ends, or -1.
+  // The fail links, breadth first: a node's fail target is shallower, so it
+  // is known before the node's children need it. With them the output links:
+  // per node the next node on the fail chain where a pattern ends, or -1.
+  fail_.assign(nodes, 0);
   std::vector<int> output_link(nodes, -1);
-  std::vector<int> fail(nodes, 0);
-  // Breadth first: a node's fail target is shallower, so its row is complete
-  // before it is copied.
   std::vector<int> order;
   order.reserve(nodes);
-  for (int child = first_child_[0]; child >= 0; child = next_sibling_[static_cast<std::size_t>(child)]) {
-    next[class_of_[node_byte_[static_cast<std::size_t>(child)]]] = child;
-    order.push_back(child);
-  }
+  for (int child = trie_.FirstChild(0); child >= 0; child = trie_.NextSibling(child)) order.push_back(child);
   for (std::size_t i = 0; i < order.size(); ++i) {
     const int node = order[i];
-    const int node_fail = fail[static_cast<std::size_t>(node)];
-    int* row = next.data() + (static_cast<std::size_t>(node) << shift);
-    const int* fail_row = next.data() + (static_cast<std::size_t>(node_fail) << shift);
-    std::copy_n(fail_row, width, row);
-    for (int child = first_child_[static_cast<std::size_t>(node)]; child >= 0;
-         child = next_sibling_[static_cast<std::size_t>(child)]) {
+    for (int child = trie_.FirstChild(node); child >= 0; child = trie_.NextSibling(child)) {
+      const unsigned char byte = trie_.ByteOf(child);
+      int f = fail_[static_cast<std::size_t>(node)];
+      int target = trie_.Child(f, byte);
+      while (target < 0 && f != 0) {
+        f = fail_[static_cast<std::size_t>(f)];
+        target = trie_.Child(f, byte);
+      }
+      const int child_fail = target < 0 ? 0 : target;
       const auto c = static_cast<std::size_t>(child);
-      const unsigned char cls = class_of_[node_byte_[c]];
-      const int child_fail = fail_row[cls];
-      fail[c] = child_fail;
-      const auto f = static_cast<std::size_t>(child_fail);
-      output_link[c] = node_pattern_[f] >= 0 ? child_fail : output_link[f];
-      row[cls] = child;
+      fail_[c] = child_fail;
+      output_link[c] = trie_.PatternAt(child_fail) >= 0 ? child_fail : output_link[static_cast<std::size_t>(child_fail)];
       order.push_back(child);
     }
   }
 
-  // Then the table the scans use. A state is the start of its row, so a
-  // step is one addition and one load. The rows of the nodes where no
-  // pattern ends come first (the root's at 0); those where one ends start
-  // at a power of two, so that one comparison of the states or-ed together
-  // tells whether any of several has a hit. The rows in between are never
-  // used.
-  std::size_t plain = 0;
-  for (std::size_t n = 0; n < nodes; ++n) plain += (node_pattern_[n] < 0 && output_link[n] < 0) ? 1 : 0;
+  std::size_t plain = 0;  // nodes where no pattern ends
+  for (std::size_t n = 0; n < nodes; ++n)
+    plain += (trie_.PatternAt(static_cast<int>(n)) < 0 && output_link[n] < 0) ? 1 : 0;
+  const std::size_t rows = std::bit_ceil(plain) + (nodes - plain);
+  const std::size_t width = std::size_t{1} << row_shift_;
+  const std::size_t compact = nodes * PatternTrie::kCompactBytesPerNode;
+  dense_ = rows <= (kMostStates >> row_shift_) && rows <= limits.most_dense_bytes / (width * sizeof(std::uint32_t)) &&
+           rows * width * sizeof(std::uint32_t) <= limits.most_bytes - compact;
+
+  std::vector<int> output_index(nodes, -1);
+  if (dense_) {
+    BuildDense(order, output_link, plain, &output_index);
+    fail_ = std::vector<int>();
+  } else {
+    std::size_t next = 0;
+    for (std::size_t n = 0; n < nodes; ++n)
+      if (trie_.PatternAt(static_cast<int>(n)) >= 0 || output_link[n] >= 0) output_index[n] = static_cast<int>(next++);
+  }
+  output_first_.assign(nodes - plain, -1);
+  chain_next_.assign(static_cast<std::size_t>(trie_.pattern_count()), -1);
+  for (std::size_t n = 0; n < nodes; ++n) {
+    if (output_index[n] < 0) continue;
+    const int id = trie_.PatternAt(static_cast<int>(n));
+    const int link = output_link[n];
+    output_first_[static_cast<std::size_t>(output_index[n])] = id >= 0 ? id : trie_.PatternAt(link);
+    if (id >= 0) chain_next_[static_cast<std::size_t>(id)] = link < 0 ? -1 : trie_.PatternAt(link);
+  }
+  if (!dense_) output_index_ = std::move(output_index);
+}
+
+void PatternAutomaton::BuildDense(const std::vector<int>& order, const std::vector<int>& output_link,
+                                  std::size_t plain, std::vector<int>* output_index) {
+  // A state is the start of its row, so a step is one addition and one
+  // load. The rows of the nodes where no pattern ends come first (the
+  // root's at 0); those where one ends start at a power of two, so that one
+  // comparison of the states or-ed together tells whether any of several
+  // has a hit. The rows in between are never used.
+  const std::size_t nodes = trie_.node_count();
+  const unsigned shift = row_shift_;
+  const std::size_t width = std::size_t{1} << shift;
   const std::size_t output_start = std::bit_ceil(plain);
-  const std::size_t rows = output_start + (nodes - plain);
-  // States must fit 32 bits; a rename list that large would need tens of
-  // gigabytes of table anyway.
-  if (rows > (std::size_t{1} << (31 - shift))) throw std::bad_alloc();
   std::vector<std::uint32_t> row_of(nodes);
-  std::vector<int> node_of_row(rows, -1);
   std::size_t next_plain = 0;
   std::size_t next_output = output_start;
   for (std::size_t n = 0; n < nodes; ++n) {
-    const std::size_t row = (node_pattern_[n] < 0 && output_link[n] < 0) ? next_plain++ : next_output++;
+    const bool plain_node = trie_.PatternAt(static_cast<int>(n)) < 0 && output_link[n] < 0;
+    const std::size_t row = plain_node ? next_plain++ : next_output++;
+    if (!plain_node) (*output_index)[n] = static_cast<int>(row - output_start);
     row_of[n] = static_cast<std::uint32_t>(row << shift);
-    node_of_row[row] = static_cast<int>(n);
   }
-  transitions_ = std::make_unique_for_overwrite<std::uint32_t[]>(rows << shift);
-  for (std::size_t n = 0; n < nodes; ++n) {
-    std::uint32_t* row = transitions_.get() + row_of[n];
-    const int* by_node = next.data() + (n << shift);
-    for (std::size_t c = 0; c < width; ++c) row[c] = row_of[static_cast<std::size_t>(by_node[c])];
+  table_.assign((output_start + (nodes - plain)) << shift, 0);
+  // The root's row: its children, else the root. Then breadth first: a
+  // node's row is its fail target's (complete, as that is shallower) with
+  // its own children put in.
+  auto put_children = [&](int node, std::uint32_t* row) {
+    for (int child = trie_.FirstChild(node); child >= 0; child = trie_.NextSibling(child))
+      row[class_of_[trie_.ByteOf(child)]] = row_of[static_cast<std::size_t>(child)];
+  };
+  put_children(0, table_.data());
+  for (const int node : order) {
+    std::uint32_t* row = table_.data() + row_of[static_cast<std::size_t>(node)];
+    std::copy_n(table_.data() + row_of[static_cast<std::size_t>(fail_[static_cast<std::size_t>(node)])], width, row);
+    put_children(node, row);
   }
   output_from_ = static_cast<std::uint32_t>(output_start << shift);
-  output_first_.assign(nodes - plain, -1);
-  chain_next_.assign(pattern_lengths_.size(), -1);
-  for (std::size_t row = output_start; row < rows; ++row) {
-    const auto node = static_cast<std::size_t>(node_of_row[row]);
-    const int first = node_pattern_[node] >= 0 ? static_cast<int>(node) : output_link[node];
-    output_first_[row - output_start] = node_pattern_[static_cast<std::size_t>(first)];
-    const int id = node_pattern_[node];
-    if (id >= 0) {
-      const int link = output_link[node];
-      chain_next_[static_cast<std::size_t>(id)] = link < 0 ? -1 : node_pattern_[static_cast<std::size_t>(link)];
-    }
-  }
-  seen_.assign(pattern_lengths_.size(), 0);
-  output_seen_.assign(nodes - plain, 0);
 }
 
-void PatternScanner::Begin() {
-  if (!built_) Build();
+std::uint32_t PatternAutomaton::CompactStep(std::uint32_t node, unsigned char byte) const {
+  const auto lowered = static_cast<unsigned char>(LowerAscii(static_cast<char>(byte)));
+  if (!trie_.ByteUsed(lowered)) return 0;
+  auto at = static_cast<int>(node);
+  for (;;) {
+    const int child = trie_.Child(at, lowered);
+    if (child >= 0) return static_cast<std::uint32_t>(child);
+    if (at == 0) return 0;
+    at = fail_[static_cast<std::size_t>(at)];
+  }
+}
+
+FoundPatterns::FoundPatterns(const PatternAutomaton& automaton)
+    : automaton_(automaton),
+      seen_(static_cast<std::size_t>(automaton.pattern_count()), 0),
+      output_seen_(automaton.output_count(), 0) {}
+
+void FoundPatterns::Begin() {
   found_.clear();
   if (++result_number_ == 0) {
     // After 2^32 results the stamps start again from a clean slate.
@@ -169,10 +202,10 @@ void PatternScanner::Begin() {
   }
 }
 
-void PatternScanner::AddNewState(std::size_t index) {
+void FoundPatterns::AddNewState(std::size_t index) {
   // A pattern already in the result came with the rest of its chain.
   output_seen_[index] = result_number_;
-  for (int id = output_first_[index]; id >= 0; id = chain_next_[static_cast<std::size_t>(id)]) {
+  for (int id = automaton_.FirstPatternOf(index); id >= 0; id = automaton_.NextPatternOf(id)) {
     std::uint32_t& seen = seen_[static_cast<std::size_t>(id)];
     if (seen == result_number_) break;
     seen = result_number_;
@@ -180,19 +213,19 @@ void PatternScanner::AddNewState(std::size_t index) {
   }
 }
 
-const std::vector<int>& PatternScanner::Scan(std::string_view text) {
+const std::vector<int>& FoundPatterns::Scan(std::string_view text) {
   Begin();
   std::uint32_t state = 0;
   for (char c : text) {
-    state = Step(state, static_cast<unsigned char>(c));
-    if (state >= output_from_) AddState(state);
+    state = automaton_.Step(state, static_cast<unsigned char>(c));
+    if (automaton_.IsOutput(state)) AddState(state);
   }
   return found_;
 }
 
 namespace {
 
-using Hit = PatternScanner::Hit;
+using Hit = PatternAutomaton::Hit;
 
 // One part: the state after bytes [begin, end) of `data` from `state`, and
 // the hits stored from `out` on. A hit is stored at every byte and kept
@@ -247,20 +280,32 @@ void ScanParts(const std::uint32_t* table, const unsigned char* class_of, std::u
 
 }  // namespace
 
-std::size_t PatternScanner::ScanAhead(std::string_view bytes, std::uint32_t* state, Hit* hits) {
-  Prepare();
+std::size_t PatternAutomaton::ScanAhead(std::string_view bytes, std::uint32_t* state, Hit* hits) const {
   const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
   const std::size_t size = bytes.size();
-  const std::uint32_t* table = transitions_.get();
+  if (!dense_) {
+    // The trie and its fail links: one byte after the other.
+    std::uint32_t s = *state;
+    Hit* out = hits;
+    for (std::size_t i = 0; i < size; ++i) {
+      s = CompactStep(s, data[i]);
+      out->bits = (static_cast<std::uint64_t>(i) << 32) | s;
+      out += output_index_[s] >= 0 ? 1 : 0;
+    }
+    *state = s;
+    return static_cast<std::size_t>(out - hits);
+  }
+  const std::uint32_t* table = table_.data();
   const unsigned char* class_of = class_of_;
-  if (size < kSmallestSplit || longest_ == 0) {
+  const std::size_t longest = trie_.longest();
+  if (size < kSmallestSplit || longest == 0) {
     Hit* out = hits;
     *state = ScanOne(table, class_of, output_from_, data, 0, size, *state, &out);
     return static_cast<std::size_t>(out - hits);
   }
 
   // Parts after the first start from the root a little before their start:
-  // a pattern that ends in the part begins at most longest_ - 1 bytes
+  // a pattern that ends in the part begins at most longest - 1 bytes
   // earlier, and from the part's first byte on the state is the one a scan
   // from the start would have.
   const std::size_t part = size / kParts;
@@ -271,7 +316,7 @@ std::size_t PatternScanner::ScanAhead(std::string_view bytes, std::uint32_t* sta
   for (int k = 1; k < kParts; ++k) {
     const std::size_t at = part * static_cast<std::size_t>(k);
     std::uint32_t warm = 0;
-    for (std::size_t i = at - std::min(at, longest_ - 1); i < at; ++i) warm = table[warm + class_of[data[i]]];
+    for (std::size_t i = at - std::min(at, longest - 1); i < at; ++i) warm = table[warm + class_of[data[i]]];
     s[k] = warm;
     out[k] = hits + at;
   }

@@ -10,26 +10,50 @@
 namespace vandrel {
 namespace {
 
+using Hit = PatternAutomaton::Hit;
+
 std::vector<int> Sorted(std::vector<int> ids) {
   std::sort(ids.begin(), ids.end());
   return ids;
 }
 
+// Every test runs on both forms of the automaton: the dense table, and the
+// trie with its fail links that serves where the table would be large.
+constexpr bool kForms[] = {false, true};
+
+AutomatonLimits Limits(bool compact) {
+  AutomatonLimits limits;
+  if (compact) limits.most_dense_bytes = 0;
+  return limits;
+}
+
+// The automaton of a trie in one form, with a result of its own.
+struct Scanner {
+  Scanner(const PatternTrie& trie, bool compact) : automaton(trie, Limits(compact)), found(automaton) {}
+  PatternAutomaton automaton;
+  FoundPatterns found;
+};
+
 TEST(PatternScannerTest, IdsAndLetterCase) {
-  PatternScanner scanner;
-  EXPECT_EQ(scanner.Add("uses"), 0);
-  EXPECT_EQ(scanner.Add("Graphs"), 1);
-  EXPECT_EQ(scanner.Add("GRAPHS"), 1);
-  EXPECT_EQ(scanner.Add(""), -1);
-  EXPECT_EQ(scanner.Add("graphs."), 2);
-  EXPECT_EQ(scanner.Add(std::string("\0\x1a\xe9", 3)), 3);
-  EXPECT_EQ(Sorted(scanner.Scan("USES kolgraphs;")), (std::vector<int>{0, 1}));
-  EXPECT_TRUE(scanner.Found(1));
-  EXPECT_FALSE(scanner.Found(2));
-  // Bytes from 128 up are not letters: \xc9 is not \xe9 in upper case.
-  EXPECT_EQ(Sorted(scanner.Scan(std::string("x\0\x1a\xc9 \0\x1a\xe9 Graphs.", 16))), (std::vector<int>{1, 2, 3}));
-  EXPECT_TRUE(scanner.Scan("").empty());
-  EXPECT_FALSE(scanner.Found(1));
+  PatternTrie trie;
+  EXPECT_EQ(trie.Add("uses"), 0);
+  EXPECT_EQ(trie.Add("Graphs"), 1);
+  EXPECT_EQ(trie.Add("GRAPHS"), 1);
+  EXPECT_EQ(trie.Add(""), -1);
+  EXPECT_EQ(trie.Add("graphs."), 2);
+  EXPECT_EQ(trie.Add(std::string("\0\x1a\xe9", 3)), 3);
+  for (const bool compact : kForms) {
+    Scanner scanner(trie, compact);
+    EXPECT_EQ(scanner.automaton.dense(), !compact);
+    FoundPatterns& found = scanner.found;
+    EXPECT_EQ(Sorted(found.Scan("USES kolgraphs;")), (std::vector<int>{0, 1}));
+    EXPECT_TRUE(found.Found(1));
+    EXPECT_FALSE(found.Found(2));
+    // Bytes from 128 up are not letters: \xc9 is not \xe9 in upper case.
+    EXPECT_EQ(Sorted(found.Scan(std::string("x\0\x1a\xc9 \0\x1a\xe9 Graphs.", 16))), (std::vector<int>{1, 2, 3}));
+    EXPECT_TRUE(found.Scan("").empty());
+    EXPECT_FALSE(found.Found(1));
+  }
 }
 
 // Patterns that are suffixes and prefixes of each other, over a small
@@ -44,18 +68,21 @@ TEST(PatternScannerTest, MatchesPlainSearch) {
     return w;
   };
   for (int round = 0; round < 300; ++round) {
-    PatternScanner scanner;
+    PatternTrie trie;
     std::vector<std::string> patterns;
     for (int i = static_cast<int>(random() % 12); i >= 0; --i) {
       std::string pattern = word(5);
-      if (scanner.Add(pattern) == static_cast<int>(patterns.size())) patterns.push_back(LowerAscii(pattern));
+      if (trie.Add(pattern) == static_cast<int>(patterns.size())) patterns.push_back(LowerAscii(pattern));
     }
+    Scanner dense(trie, false);
+    Scanner compact(trie, true);
     for (int text_round = 0; text_round < 20; ++text_round) {
       const std::string text = word(40);
       std::vector<int> expected;
       for (std::size_t id = 0; id < patterns.size(); ++id)
         if (LowerAscii(text).find(patterns[id]) != std::string::npos) expected.push_back(static_cast<int>(id));
-      ASSERT_EQ(Sorted(scanner.Scan(text)), expected) << "round " << round << " text " << text;
+      ASSERT_EQ(Sorted(dense.found.Scan(text)), expected) << "round " << round << " text " << text;
+      ASSERT_EQ(Sorted(compact.found.Scan(text)), expected) << "compact, round " << round << " text " << text;
     }
   }
 }
@@ -64,29 +91,30 @@ TEST(PatternScannerTest, MatchesPlainSearch) {
 // search for each pattern.
 TEST(PatternScannerTest, ManyPatterns) {
   std::mt19937_64 random(5);
-  PatternScanner scanner;
+  PatternTrie trie;
   std::vector<std::string> patterns;
   std::size_t bytes = 0;
   while (bytes < 100000) {
     std::string pattern;
     for (int n = 6 + static_cast<int>(random() % 6); n > 0; --n) pattern += "abcdefAB"[random() % 8];
-    if (scanner.Add(pattern) == static_cast<int>(patterns.size())) patterns.push_back(LowerAscii(pattern));
+    if (trie.Add(pattern) == static_cast<int>(patterns.size())) patterns.push_back(LowerAscii(pattern));
     bytes += pattern.size();
   }
-  for (int round = 0; round < 2; ++round) {
+  for (int round = 0; round < 4; ++round) {
+    Scanner scanner(trie, round % 2 == 1);
     std::string text;
     for (int n = 0; n < 12000; ++n) text += "abcdefAB\n"[random() % 9];
     const std::string lowered = LowerAscii(text);
     std::vector<int> expected;
     for (std::size_t id = 0; id < patterns.size(); ++id)
       if (lowered.find(patterns[id]) != std::string::npos) expected.push_back(static_cast<int>(id));
-    EXPECT_EQ(Sorted(scanner.Scan(text)), expected) << round;
-    std::vector<PatternScanner::Hit> hits(text.size());
+    EXPECT_EQ(Sorted(scanner.found.Scan(text)), expected) << round;
+    std::vector<Hit> hits(text.size());
     std::uint32_t state = 0;
-    const std::size_t count = scanner.ScanAhead(text, &state, hits.data());
-    scanner.Begin();
-    for (std::size_t i = 0; i < count; ++i) scanner.Add(hits[i]);
-    EXPECT_EQ(Sorted(scanner.found()), expected) << round;
+    const std::size_t count = scanner.automaton.ScanAhead(text, &state, hits.data());
+    scanner.found.Begin();
+    for (std::size_t i = 0; i < count; ++i) scanner.found.Add(hits[i]);
+    EXPECT_EQ(Sorted(scanner.found.found()), expected) << round;
   }
 }
 
@@ -94,23 +122,25 @@ TEST(PatternScannerTest, ManyPatterns) {
 // into, at every place, in pieces of fixed and of other sizes: found once,
 // with the offset of its last byte.
 TEST(PatternScannerTest, ScanAheadFindsPatternsAcrossPartBorders) {
-  PatternScanner scanner;
-  const int id = scanner.Add("abcdefg");
-  ASSERT_EQ(scanner.Add("x"), 1);
+  PatternTrie trie;
+  const int id = trie.Add("abcdefg");
+  ASSERT_EQ(trie.Add("x"), 1);
+  for (const bool compact : kForms)
   for (const std::size_t size : {std::size_t{32768}, std::size_t{20000}, std::size_t{9001}}) {
+    Scanner scanner(trie, compact);
     const std::size_t part = size / 8;
-    std::vector<PatternScanner::Hit> hits(size);
+    std::vector<Hit> hits(size);
     for (std::size_t border = part; border < size; border += part) {
       for (std::size_t back = 0; back <= 7; ++back) {
         std::string text(size, 'z');
         text.replace(border - back, 7, "abCdefg");
         std::uint32_t state = 0;
-        const std::size_t count = scanner.ScanAhead(text, &state, hits.data());
+        const std::size_t count = scanner.automaton.ScanAhead(text, &state, hits.data());
         ASSERT_EQ(count, 1u) << size << " " << border << " " << back;
         EXPECT_EQ(hits[0].offset(), border - back + 6) << size << " " << border << " " << back;
-        scanner.Begin();
-        scanner.Add(hits[0]);
-        EXPECT_TRUE(scanner.Found(id));
+        scanner.found.Begin();
+        scanner.found.Add(hits[0]);
+        EXPECT_TRUE(scanner.found.Found(id));
       }
     }
   }
@@ -124,18 +154,20 @@ TEST(PatternScannerTest, ScanAheadMatchesScanPerLine) {
   std::mt19937_64 random(11);
   const std::string letters = "aAbB.k\r\n ";
   for (int round = 0; round < 200; ++round) {
-    PatternScanner ahead;
-    PatternScanner plain;
+    PatternTrie trie;
     for (int i = static_cast<int>(random() % 10); i >= 0; --i) {
       std::string pattern;
       for (int n = 1 + static_cast<int>(random() % 7); n > 0; --n) pattern += "aAbB.k "[random() % 7];
-      ahead.Add(pattern);
-      plain.Add(pattern);
+      trie.Add(pattern);
     }
+    // The hits of one form, the plain scan of the other.
+    const bool compact = round % 2 == 1;
+    Scanner ahead(trie, compact);
+    Scanner plain(trie, !compact);
     std::string text;
     const std::size_t size = random() % 3 == 0 ? random() % 100 : 4000 + random() % 90000;
     while (text.size() < size) text += letters[random() % letters.size()];
-    std::vector<PatternScanner::Hit> hits(text.size() + 1);
+    std::vector<Hit> hits(text.size() + 1);
     std::size_t count = 0;
     std::uint32_t state = 0;
     for (std::size_t at = 0; at < text.size();) {
@@ -143,7 +175,8 @@ TEST(PatternScannerTest, ScanAheadMatchesScanPerLine) {
       // distances; other sizes split as they come.
       const std::size_t want = random() % 3 == 0 ? 32768 : 1 + static_cast<std::size_t>(random() % 20000);
       const std::size_t piece = std::min(text.size() - at, want);
-      const std::size_t got = ahead.ScanAhead(std::string_view(text).substr(at, piece), &state, hits.data() + count);
+      const std::size_t got =
+          ahead.automaton.ScanAhead(std::string_view(text).substr(at, piece), &state, hits.data() + count);
       for (std::size_t i = count; i < count + got; ++i) hits[i].bits += static_cast<std::uint64_t>(at) << 32;
       count += got;
       at += piece;
@@ -153,10 +186,10 @@ TEST(PatternScannerTest, ScanAheadMatchesScanPerLine) {
     while (start <= text.size()) {
       std::size_t end = text.find_first_of("\r\n", start);
       if (end == std::string::npos) end = text.size();
-      ahead.Begin();
-      while (next < count && hits[next].offset() < end) ahead.Add(hits[next++]);
+      ahead.found.Begin();
+      while (next < count && hits[next].offset() < end) ahead.found.Add(hits[next++]);
       const std::string_view line = std::string_view(text).substr(start, end - start);
-      ASSERT_EQ(Sorted(ahead.found()), Sorted(plain.Scan(line))) << "round " << round << " line at " << start;
+      ASSERT_EQ(Sorted(ahead.found.found()), Sorted(plain.found.Scan(line))) << "round " << round << " line at " << start;
       start = end + 1;
     }
     EXPECT_EQ(next, count);

@@ -1,5 +1,6 @@
 // The optimised rewriting against the step-by-step one (literal_rewrite.h),
-// on generated sources and rename lists. Every case comes from its own seed,
+// on generated sources and rename lists, with the dense automaton and with
+// the compact one that serves large rename lists. Every case comes from its own seed,
 // printed with the inputs and both outputs when the two disagree.
 #include <algorithm>
 #include <cstdint>
@@ -12,9 +13,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/line_list.h"
-#include "rewrite/line_rewriter.h"
-#include "rewrite/literal_rewrite.h"
+#include "reference/literal_rewrite.h"
 #include "rewrite/modify_file.h"
+#include "support/rewrite_lines.h"
 #include "support/temp_folder.h"
 
 namespace vandrel {
@@ -69,18 +70,9 @@ std::string JoinCrLf(const Lines& lines) {
 
 // The optimised rewriting of a whole file's bytes, joined as ModifyFile
 // writes them.
-class StringSink final : public LineSink {
- public:
-  void Put(std::string_view line) override { bytes.append(line).append("\r\n"); }
-  void PutLines(std::string_view lines) override { bytes.append(lines); }
-  std::string bytes;
-};
-
-std::string RewriteAllJoined(const Case& c, const std::string& bytes) {
-  StringSink sink;
-  LineRewriter rewriter(c.prefix, c.file_name, c.rename_list);
-  rewriter.RewriteAll(bytes, sink);
-  return sink.bytes;
+std::string RewriteAllJoined(const Case& c, const std::string& bytes, const AutomatonLimits& limits = {}) {
+  const RewriteRules rules(c.prefix, c.rename_list, limits);
+  return testing::RewriteBytes(rules, c.file_name, bytes);
 }
 
 // Compares the rewritings on one case, line by line (RewriteLines) and as
@@ -89,21 +81,28 @@ std::string RewriteAllJoined(const Case& c, const std::string& bytes) {
 ::testing::AssertionResult SameRewriting(std::uint64_t seed, const Case& c) {
   Lines expected = c.lines;
   literal::RewriteLines(expected, c.prefix, c.file_name, c.rename_list);
-  Lines actual = c.lines;
-  RewriteLines(actual, c.prefix, c.file_name, c.rename_list);
-  if (expected != actual)
-    return ::testing::AssertionFailure() << "RewriteLines, " << Describe(seed, c, expected, actual);
+  for (const bool compact : {false, true}) {
+    const RewriteRules rules(c.prefix, c.rename_list, compact ? testing::CompactLimits() : AutomatonLimits());
+    Lines actual = c.lines;
+    testing::RewriteLines(rules, c.file_name, actual);
+    if (expected != actual)
+      return ::testing::AssertionFailure() << (compact ? "compact, " : "") << "line by line, "
+                                           << Describe(seed, c, expected, actual);
+  }
   const std::string bytes = JoinCrLf(c.lines);
   // Lines that hold CR or LF come apart into more lines in a file.
   const bool plain = std::none_of(c.lines.begin(), c.lines.end(),
                                   [](const std::string& line) { return line.find_first_of("\r\n") != std::string::npos; });
   const std::string file_expected =
       plain ? JoinCrLf(expected) : literal::RewriteFile(bytes, c.prefix, c.file_name, c.rename_list);
-  const std::string file_actual = RewriteAllJoined(c, bytes);
-  if (file_expected != file_actual)
-    return ::testing::AssertionFailure() << "RewriteAll, "
-                                         << Describe(seed, c, literal::SplitLines(file_expected),
-                                                     literal::SplitLines(file_actual));
+  for (const bool compact : {false, true}) {
+    const std::string file_actual =
+        RewriteAllJoined(c, bytes, compact ? testing::CompactLimits() : AutomatonLimits());
+    if (file_expected != file_actual)
+      return ::testing::AssertionFailure() << (compact ? "compact, " : "") << "whole file, "
+                                           << Describe(seed, c, literal::SplitLines(file_expected),
+                                                       literal::SplitLines(file_actual));
+  }
   return ::testing::AssertionSuccess();
 }
 
@@ -360,7 +359,7 @@ TEST(RewriteDifferentialTest, LongLines) {
   }
 }
 
-// Whole files rewritten by LineRewriter::RewriteAll, which scans ahead in
+// Whole files rewritten by FileRewriter, which scans ahead in
 // pieces and in several parts at once: files of many pieces, lines that
 // cross the pieces and the parts, one line longer than a piece.
 TEST(RewriteDifferentialTest, WholeFilesScannedAhead) {
@@ -379,8 +378,9 @@ TEST(RewriteDifferentialTest, WholeFilesScannedAhead) {
       bytes += kind == 0 ? generator.Line(c, 30000) : kind < 3 ? generator.RepeatedLine(c) : generator.Line(c, generator.Below(14));
       bytes += generator.Pick(kEnds);
     }
-    const std::string written = RewriteAllJoined(c, bytes);
     const std::string expected = literal::RewriteFile(bytes, c.prefix, c.file_name, c.rename_list);
+    // Every third case with the compact automaton as well.
+    const std::string written = RewriteAllJoined(c, bytes, i % 3 == 2 ? testing::CompactLimits() : AutomatonLimits());
     if (written != expected) {
       const Lines expected_lines = literal::SplitLines(expected);
       const Lines written_lines = literal::SplitLines(written);
@@ -484,7 +484,7 @@ TEST_F(ModifyFileDifferentialTest, GeneratedSources) {
     if (generator.Chance(50) && bytes.size() > target) bytes.resize(target);
     const std::string name = c.file_name.find('\\') == std::string::npos ? c.file_name : "delphidef.inc";
     WriteFile(name, bytes);
-    ModifyFile(c.prefix, name, generator.Chance(50), LineList(c.rename_list));
+    ModifyFile(RewriteRules(c.prefix, c.rename_list), FileJob{name, OutputName(c.prefix, name, generator.Chance(50))});
     const bool renamed = Exists("portedlib/" + c.prefix + name) && c.prefix.size() > 0;
     const std::string written = ReadFile("portedlib/" + (renamed ? c.prefix + name : name));
     const std::string expected = literal::RewriteFile(bytes, c.prefix, name, c.rename_list);
@@ -507,7 +507,7 @@ TEST_F(ModifyFileDifferentialTest, RulesServeManyFiles) {
     Generator generator(seed);
     Case c = generator.MakeCase();
     c.rename_list.push_back("graphs.pas");
-    RewriteRules rules(c.prefix, LineList(c.rename_list));
+    const RewriteRules rules(c.prefix, LineList(c.rename_list));
     const std::string names[] = {"a.pas", "b.pas", "delphidef.inc", "c.pas", "d.pas"};
     for (const std::string& name : names) {
       // No mode keyword before the name: only a fresh header mode prefixes it.
@@ -520,7 +520,7 @@ TEST_F(ModifyFileDifferentialTest, RulesServeManyFiles) {
       bytes += generator.Chance(50) ? "var x;\r\n" : "begin graphs.x; " + std::string(40000, 'g') + "raphs.";
       WriteFile(name, bytes);
       const bool rename = generator.Chance(50);
-      ModifyFile(rules, name, rename);
+      ModifyFile(rules, FileJob{name, OutputName(c.prefix, name, rename)});
       const std::string written = ReadFile("portedlib/" + (rename ? c.prefix + name : name));
       ASSERT_EQ(written, literal::RewriteFile(bytes, c.prefix, name, c.rename_list))
           << "seed " << seed << " file " << name;

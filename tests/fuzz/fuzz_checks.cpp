@@ -11,9 +11,11 @@
 
 #include "platform/failure.h"
 #include "platform/line_list.h"
-#include "rewrite/literal_rewrite.h"
+#include "reference/literal_rewrite.h"
 #include "rewrite/modify_file.h"
 #include "rewrite/text_search.h"
+#include "support/line_files.h"
+#include "support/rewrite_lines.h"
 
 namespace vandrel::fuzz {
 
@@ -123,9 +125,9 @@ std::string CheckLineListFiles(std::string_view bytes, const std::vector<std::st
     LineList list({"left over"});
     list.load(source);
     if (list.lines() != lines) return "load gives " + Describe(list.lines()) + ", the split " + Describe(lines);
-    list.save(saved);
+    testing::SaveLines(list, saved);
     const std::string written = ReadBytes(saved);
-    if (written != JoinLines(lines)) return "save writes " + Escaped(written);
+    if (written != literal::JoinLines(lines)) return "the writer writes " + Escaped(written);
     LineList again;
     again.load(saved);
     if (again.lines() != lines) return "loading the saved file gives " + Describe(again.lines());
@@ -140,16 +142,16 @@ std::string CheckLineListFiles(std::string_view bytes, const std::vector<std::st
 // pieces, must give what RewriteLines gives line by line on the
 // same lines (the literal reference is too slow for this size; RewriteLines
 // has just been held against it on the source itself).
-std::string CheckLargeFile(RewriteRules& rules, const RewriteInput& input, const std::string& on_disk,
+std::string CheckLargeFile(const RewriteRules& rules, const RewriteInput& input, const std::string& on_disk,
                            const std::string& output) {
   constexpr std::size_t kLargeFile = 70 << 10;
   std::string large;
   int copies = 0;
   for (; large.size() < kLargeFile; ++copies) large += input.source;
   WriteBytes(on_disk, large);
-  ModifyFile(rules, on_disk, false);
+  ModifyFile(rules, FileJob{on_disk, output});
   std::vector<std::string> lines = literal::SplitLines(large);
-  RewriteLines(lines, "kol", input.file_name, input.rename_list);
+  testing::RewriteLines(lines, "kol", input.file_name, input.rename_list);
   const std::string expected = Joined(lines);
   const std::string written = ReadBytes(output);
   if (written == expected) return "";
@@ -176,9 +178,8 @@ std::string CheckLineList(std::string_view bytes, Depth depth) {
       if (line.find_first_of("\r\n") != std::string::npos) problem = "a line holds a line end: " + Escaped(line);
   }
   if (problem.empty()) {
-    const std::string joined = JoinLines(lines);
-    if (joined != Joined(lines)) problem = "joined " + Escaped(joined);
-    else if (std::string crlf = CheckCrLfEverywhere(joined); !crlf.empty()) problem = "joined: " + crlf;
+    const std::string joined = literal::JoinLines(lines);
+    if (std::string crlf = CheckCrLfEverywhere(joined); !crlf.empty()) problem = "joined: " + crlf;
     else if (SplitLines(joined) != lines) problem = "the joined form splits into " + Describe(SplitLines(joined));
   }
   if (problem.empty() && depth >= Depth::kFiles) problem = CheckLineListFiles(bytes, lines);
@@ -203,7 +204,7 @@ RewriteInput DecodeRewriteInput(std::string_view bytes) {
 }
 
 std::string EncodeRewriteInput(const RewriteInput& input) {
-  return input.file_name + '\0' + JoinLines(input.rename_list) + '\0' + input.source;
+  return input.file_name + '\0' + literal::JoinLines(input.rename_list) + '\0' + input.source;
 }
 
 std::string CheckRewrite(std::string_view bytes, Depth depth) {
@@ -214,9 +215,15 @@ std::string CheckRewrite(std::string_view bytes, Depth depth) {
   literal::RewriteLines(expected, prefix, input.file_name, input.rename_list);
 
   std::string problem;
-  std::vector<std::string> actual = lines;
-  RewriteLines(actual, prefix, input.file_name, input.rename_list);
-  if (actual != expected) problem = "RewriteLines gives " + Describe(actual);
+  for (const bool compact : {false, true}) {
+    const RewriteRules rules(prefix, input.rename_list, compact ? testing::CompactLimits() : AutomatonLimits());
+    std::vector<std::string> actual = lines;
+    testing::RewriteLines(rules, input.file_name, actual);
+    if (actual != expected) {
+      problem = std::string(compact ? "compact, " : "") + "line by line gives " + Describe(actual);
+      break;
+    }
+  }
 
   if (problem.empty() && depth >= Depth::kFiles) {
     // Through the files: the listed name decides only the assembler switch,
@@ -235,9 +242,9 @@ std::string CheckRewrite(std::string_view bytes, Depth depth) {
     const std::string output = OutputName(prefix, on_disk, false);
     const std::string other_output = OutputName(prefix, other, false);
     try {
-      RewriteRules rules(prefix, LineList(input.rename_list));
+      const RewriteRules rules(prefix, LineList(input.rename_list));
       for (const std::string& name : {on_disk, other, on_disk}) {
-        ModifyFile(rules, name, false);
+        ModifyFile(rules, FileJob{name, OutputName(prefix, name, false)});
         const std::string written = ReadBytes(OutputName(prefix, name, false));
         if (written != Joined(name == on_disk ? expected : other_expected)) {
           problem = "ModifyFile writes " + Escaped(written) + " for " + Escaped(name);

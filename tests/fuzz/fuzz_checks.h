@@ -16,8 +16,8 @@ enum class Depth { kMemory, kFiles, kLargeFile };
 // Line lists over arbitrary file bytes: the split agrees with the literal
 // reference, no line holds CR or LF, the joined form has CR LF after every
 // line and splits back into the same lines; and the same through real files:
-// LineList::load gives those lines, LineList::save writes the joined form,
-// and loading that again gives the lines once more.
+// LineList::load gives those lines, the writer of the copies writes the
+// joined form, and loading that again gives the lines once more.
 // Below Depth::kFiles the files are left out. Empty when everything holds,
 // else what did not.
 std::string CheckLineList(std::string_view bytes, Depth depth = Depth::kLargeFile);
@@ -36,12 +36,14 @@ RewriteInput DecodeRewriteInput(std::string_view bytes);
 std::string EncodeRewriteInput(const RewriteInput& input);
 
 // The product's rewriting against the literal reference of the test code,
-// for the prefix "kol": RewriteLines on the split source, and ModifyFile on
+// for the prefix "kol": line by line on the split source (with the dense
+// and with the compact automaton), and ModifyFile on
 // the source saved in a scratch folder, whose output file must hold the
 // reference's lines each followed by CR LF, three times in a row with one
 // set of rules as a run uses them (the middle file under a name that turns
 // the assembler switch the other way); then ModifyFile on the source
-// repeated to some 70 KiB against RewriteLines on the same lines.
+// repeated to some 70 KiB against the line by line rewriting of the same
+// lines.
 // Depth::kFiles leaves out the large file, kMemory ModifyFile too. Empty
 // when both agree with the reference, else a description of the case.
 std::string CheckRewrite(std::string_view bytes, Depth depth = Depth::kLargeFile);

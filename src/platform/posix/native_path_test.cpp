@@ -9,6 +9,7 @@
 #include "platform/line_list.h"
 #include "platform/os_file.h"
 #include "platform/process.h"
+#include "support/line_files.h"
 #include "support/temp_folder.h"
 
 namespace vandrel {
@@ -59,8 +60,8 @@ TEST_F(ResolvePathTest, FileServicesFindNamesWrittenInAnotherCase) {
 
   LineList list;
   list.load("Kol.PAS");
-  ASSERT_EQ(list.count(), 1);
-  EXPECT_EQ(list.get(0), "unit KOL;");
+  ASSERT_EQ(list.lines().size(), 1u);
+  EXPECT_EQ(list.lines()[0], "unit KOL;");
 
   EXPECT_TRUE(DeleteFile("portedlib\\old.pas"));
   EXPECT_FALSE(Exists("PortedLib/Old.pas"));
@@ -69,8 +70,8 @@ TEST_F(ResolvePathTest, FileServicesFindNamesWrittenInAnotherCase) {
 TEST_F(ResolvePathTest, WrittenFilesGoIntoTheExistingFolder) {
   WriteFile("PortedLib/kolgraphs.pas", "old\r\n");
   const LineList list(std::vector<std::string>{"new"});
-  list.save("portedlib\\KOL.pas");        // no such file yet: the name as written
-  list.save("portedlib\\KOLGRAPHS.pas");  // the file there is rewritten, not doubled
+  testing::SaveLines(list, "portedlib\\KOL.pas");        // no such file yet: the name as written
+  testing::SaveLines(list, "portedlib\\KOLGRAPHS.pas");  // the file there is rewritten, not doubled
   EXPECT_FALSE(Exists("portedlib"));
   EXPECT_EQ(ReadFile("PortedLib/KOL.pas"), "new\r\n");
   EXPECT_EQ(ReadFile("PortedLib/kolgraphs.pas"), "new\r\n");
@@ -111,16 +112,16 @@ TEST_F(ResolvePathTest, KeptListingsFollowTheFolder) {
   const LineList list(std::vector<std::string>{"new"});
   {
     KeptFolderListings listings;
-    list.save("portedlib\\First.pas");  // the folder is read here
+    testing::SaveLines(list, "portedlib\\First.pas");  // the folder is read here
     // The tool's own new file, in the same tick: known without reading.
-    list.save("portedlib\\FIRST.pas");
+    testing::SaveLines(list, "portedlib\\FIRST.pas");
     EXPECT_EQ(ReadFile("PortedLib/First.pas"), "new\r\n");
     EXPECT_FALSE(Exists("PortedLib/FIRST.pas"));
 
     // Another program adds a file; the folder's time shows it.
     WriteFile("PortedLib/Twin.pas", "theirs");
     TouchFolder("PortedLib", 1000);
-    list.save("portedlib\\twin.pas");
+    testing::SaveLines(list, "portedlib\\twin.pas");
     EXPECT_EQ(ReadFile("PortedLib/Twin.pas"), "new\r\n");
     EXPECT_FALSE(Exists("PortedLib/twin.pas"));
 
@@ -128,16 +129,16 @@ TEST_F(ResolvePathTest, KeptListingsFollowTheFolder) {
     // made before it must not be taken for the tool's own.
     WriteFile("PortedLib/Late.pas", "theirs");
     TouchFolder("PortedLib", 2000);
-    list.save("portedlib\\First.pas");
-    list.save("portedlib\\late.pas");
+    testing::SaveLines(list, "portedlib\\First.pas");
+    testing::SaveLines(list, "portedlib\\late.pas");
     EXPECT_EQ(ReadFile("PortedLib/Late.pas"), "new\r\n");
     EXPECT_FALSE(Exists("PortedLib/late.pas"));
 
     // A file the tool deletes is gone from what it knows, even when the
     // folder's time stays in the tick of the file made before.
-    list.save("portedlib\\Fresh.pas");
+    testing::SaveLines(list, "portedlib\\Fresh.pas");
     EXPECT_TRUE(DeleteFile("portedlib\\old.pas"));
-    list.save("portedlib\\old.PAS");
+    testing::SaveLines(list, "portedlib\\old.PAS");
     EXPECT_EQ(ReadFile("PortedLib/old.PAS"), "new\r\n");
   }
 }

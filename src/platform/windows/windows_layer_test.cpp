@@ -19,6 +19,7 @@
 #include "platform/std_streams.h"
 #include "platform/text_file_writer.h"
 #include "platform/windows/scoped_handle.h"
+#include "support/line_files.h"
 #include "support/temp_folder.h"
 
 namespace vandrel {
@@ -55,7 +56,7 @@ TEST_F(WindowsFileTest, FileHeldByAnotherProgramCannotBeHad) {
     EXPECT_EQ(failure.message(), "Unable to open file \"kol.pas\"");
   }
   try {
-    LineList({"x"}).save("kol.pas");
+    testing::SaveLines(LineList({"x"}), "kol.pas");
     ADD_FAILURE() << "save";
   } catch (const Failure& failure) {
     EXPECT_EQ(failure.kind(), "EFCreateError");
@@ -75,8 +76,8 @@ TEST_F(WindowsFileTest, FileHeldByAnotherProgramCannotBeHad) {
   notes.Close();
   LineList list;
   list.load("kol.pas");
-  EXPECT_EQ(list.count(), 1);
-  list.save("kol.pas");
+  EXPECT_EQ(list.lines().size(), 1u);
+  testing::SaveLines(list, "kol.pas");
   TextFileWriter writer = TextFileWriter::OpenNew("notes.txt");
   writer.Close();
   EXPECT_EQ(ReadFile("notes.txt"), "");
@@ -160,7 +161,7 @@ TEST_F(WindowsFileTest, AttributesDoNotHideFiles) {
     EXPECT_FALSE(DirectoryExists(c.name)) << c.name;
     LineList list;
     list.load(c.name);
-    EXPECT_EQ(list.count(), 1) << c.name;
+    EXPECT_EQ(list.lines().size(), 1u) << c.name;
     EXPECT_EQ(DeleteFile(c.name), c.deletable) << c.name;
     SetFileAttributesA(c.name, FILE_ATTRIBUTE_NORMAL);
   }

@@ -1,7 +1,10 @@
-#include "rewrite/literal_rewrite.h"
+#include "reference/literal_rewrite.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
+
+#include "platform/failure.h"
 
 namespace vandrel::literal {
 
@@ -14,8 +17,14 @@ std::string Lower(std::string_view text) {
   return lowered;
 }
 
-// 1-based position of the first occurrence, 0 for none and for an empty
-// needle; compared byte by byte.
+void CheckIndex(int i, const std::vector<std::string>& lines) {
+  if (i < 0 || static_cast<std::size_t>(i) >= lines.size())
+    Fail("EStringListError", "List index (" + std::to_string(i) + ") out of bounds");
+}
+
+}  // namespace
+
+// Compared byte by byte.
 std::size_t PosOf(std::string_view needle, std::string_view text) {
   if (needle.empty() || needle.size() > text.size()) return 0;
   for (std::size_t i = 0; i + needle.size() <= text.size(); ++i) {
@@ -43,7 +52,15 @@ std::size_t NthPos(std::string_view needle, std::string_view text, long long n) 
   return p > 0 ? total : 0;
 }
 
-}  // namespace
+const std::string& GetLine(const std::vector<std::string>& lines, int i) {
+  CheckIndex(i, lines);
+  return lines[static_cast<std::size_t>(i)];
+}
+
+void PutLine(std::vector<std::string>& lines, int i, std::string line) {
+  CheckIndex(i, lines);
+  lines[static_cast<std::size_t>(i)] = std::move(line);
+}
 
 void RewriteLines(std::vector<std::string>& lines, std::string_view prefix, std::string_view file_name,
                   const std::vector<std::string>& rename_list) {
@@ -116,6 +133,12 @@ std::vector<std::string> SplitLines(std::string_view bytes) {
   }
   if (!current.empty()) lines.push_back(current);
   return lines;
+}
+
+std::string JoinLines(const std::vector<std::string>& lines) {
+  std::string bytes;
+  for (const std::string& line : lines) bytes += line + "\r\n";
+  return bytes;
 }
 
 std::string RewriteFile(std::string_view bytes, std::string_view prefix, std::string_view file_name,

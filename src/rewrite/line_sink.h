@@ -1,0 +1,105 @@
+// Where the rewritten lines of a file go: each line followed by CR LF, the
+// bytes a load of the source and a save of its lines would give.
+//
+// LineWriter writes them into the output file in large gathered writes
+// (through platform's OsFile); RecordedLines keeps them in memory, to be
+// written later by a LineWriter, so that a file can be rewritten before its
+// output is created.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/os_file.h"
+
+namespace vandrel {
+
+class LineSink {
+ public:
+  // One line; the sink ends it with CR LF.
+  virtual void Put(std::string_view line) = 0;
+  // Lines that end in CR LF each already, as a whole.
+  virtual void PutLines(std::string_view lines) = 0;
+
+ protected:
+  ~LineSink() = default;
+};
+
+// Lines given to Put() are copied; the bytes given to PutLines() are written
+// from where they are, so they must stay as they are until the writer is
+// closed or gone.
+class LineWriter final : public LineSink {
+ public:
+  // Creates the file, or empties it; fails with EFCreateError.
+  explicit LineWriter(const std::string& path);
+  // The same, with no failure: the writer is closed and `*error` says why
+  // when the file cannot be created.
+  LineWriter(const std::string& path, OsFileError* error);
+
+  bool is_open() const { return file_.is_open(); }
+  // The failure of a file that cannot be created: EFCreateError.
+  [[noreturn]] static void FailToCreate(const std::string& path);
+
+  // Both fail with EInOutError "Disk Full" when the system does not take a
+  // write.
+  void Put(std::string_view line) override;
+  void PutLines(std::string_view lines) override;
+
+  // Writes what is collected and closes the file; fails as Put() does. A
+  // writer that is not closed closes its file without writing the rest.
+  void Close();
+
+  // Writes `count` spans of bytes, in order, after what is collected: lines
+  // kept by a RecordedLines, say.
+  void PutSpans(const OsFile::Span* spans, std::size_t count);
+
+ private:
+  void Flush();
+  void WriteOut(const char* data, std::size_t size);
+
+  OsFile file_;
+  // The copied lines, and the spans to write: pieces of the block and bytes
+  // of PutLines(), in order.
+  std::unique_ptr<char[]> block_;
+  std::size_t used_ = 0;
+  std::vector<OsFile::Span> spans_;
+};
+
+// Lines given to Put() are copied, and so are short runs given to
+// PutLines(); longer runs are kept where they are, so they must stay as they
+// are until the lines have been written. The copies take at most the room
+// the recording is given: a line beyond it makes the recording incomplete,
+// and it takes nothing more.
+class RecordedLines final : public LineSink {
+ public:
+  explicit RecordedLines(std::size_t most_room = SIZE_MAX) : most_room_(most_room) {}
+
+  void Put(std::string_view line) override;
+  void PutLines(std::string_view lines) override;
+
+  // False once a line did not fit the room; then what is kept is not the
+  // whole of the lines and must not be written.
+  bool complete() const { return complete_; }
+  void WriteTo(LineWriter& writer) const { writer.PutSpans(spans_.data(), spans_.size()); }
+  // The room taken by the copied lines.
+  std::size_t copied_room() const { return room_; }
+
+ private:
+  // `size` bytes of room for copied lines, or null when they do not fit.
+  char* Room(std::size_t size);
+
+  // The copied lines, in blocks of 64 KiB (or one for a longer line).
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  std::size_t most_room_;
+  std::size_t room_ = 0;
+  bool complete_ = true;
+  char* next_ = nullptr;  // the free end of the last block
+  std::size_t free_ = 0;
+  std::vector<OsFile::Span> spans_;
+};
+
+}  // namespace vandrel

@@ -1,0 +1,18 @@
+// Test code: a list of lines written to a file as a saved list holds them,
+// each followed by CR LF, through the product's writer (so its names reach
+// the files the product's own opening finds).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/line_list.h"
+
+namespace vandrel::testing {
+
+// Creates or empties the file and writes the lines; fails as the writer of
+// the rewritten copies does (EFCreateError, EInOutError "Disk Full").
+void SaveLines(const std::vector<std::string>& lines, const std::string& path);
+inline void SaveLines(const LineList& list, const std::string& path) { SaveLines(list.lines(), path); }
+
+}  // namespace vandrel::testing

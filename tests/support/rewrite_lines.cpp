@@ -1,0 +1,36 @@
+#include "support/rewrite_lines.h"
+
+#include "rewrite/file_rewriter.h"
+#include "rewrite/line_rewriter.h"
+
+namespace vandrel::testing {
+
+void RewriteLines(const RewriteRules& rules, std::string_view file_name, std::vector<std::string>& lines) {
+  LineRewriter rewriter(rules);
+  rewriter.StartFile(file_name);
+  for (std::string& line : lines) {
+    const std::string_view rewritten = rewriter.Rewrite(line);
+    if (rewritten.data() != line.data() || rewritten.size() != line.size()) line.assign(rewritten);
+  }
+}
+
+void RewriteLines(std::vector<std::string>& lines, std::string_view prefix, std::string_view file_name,
+                  const std::vector<std::string>& rename_list) {
+  const RewriteRules rules(prefix, rename_list);
+  RewriteLines(rules, file_name, lines);
+}
+
+std::string RewriteBytes(const RewriteRules& rules, std::string_view file_name, std::string_view bytes) {
+  StringSink sink;
+  FileRewriter rewriter(rules);
+  rewriter.Rewrite(file_name, bytes, sink);
+  return sink.bytes;
+}
+
+AutomatonLimits CompactLimits() {
+  AutomatonLimits limits;
+  limits.most_dense_bytes = 0;
+  return limits;
+}
+
+}  // namespace vandrel::testing

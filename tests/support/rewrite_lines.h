@@ -1,0 +1,36 @@
+// Test code: the product's rewriting into memory, one line at a time
+// (LineRewriter) and as a whole file's bytes (FileRewriter), for tests that
+// look at lines rather than files.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "rewrite/line_sink.h"
+#include "rewrite/rewrite_rules.h"
+
+namespace vandrel::testing {
+
+// Lines and runs joined as a LineWriter writes them.
+class StringSink final : public LineSink {
+ public:
+  void Put(std::string_view line) override { bytes.append(line).append("\r\n"); }
+  void PutLines(std::string_view lines) override { bytes.append(lines); }
+  std::string bytes;
+};
+
+// The lines of the file listed as `file_name`, rewritten in place one after
+// the other, the header mode starting true.
+void RewriteLines(const RewriteRules& rules, std::string_view file_name, std::vector<std::string>& lines);
+void RewriteLines(std::vector<std::string>& lines, std::string_view prefix, std::string_view file_name,
+                  const std::vector<std::string>& rename_list);
+
+// What ModifyFile writes for a source holding `bytes`.
+std::string RewriteBytes(const RewriteRules& rules, std::string_view file_name, std::string_view bytes);
+
+// Automaton limits that leave no room for a dense table: the rules then
+// scan with the trie and its fail links.
+AutomatonLimits CompactLimits();
+
+}  // namespace vandrel::testing

@@ -1,15 +1,16 @@
 #!/usr/bin/env python3
 """Runs a program on a pseudo-terminal, as if in a terminal window.
 
-Usage: pty_run.py [--input TEXT] [--timeout SECONDS] OUTPUT -- PROGRAM [ARGS...]
+Usage: pty_run.py [--input TEXT] [--timeout SECONDS] [--text] OUTPUT -- PROGRAM [ARGS...]
 
 The program gets the terminal (250 columns wide, so that no line wraps) as
 standard input, output and error; Wine gives a Windows program on it a real
 console. TEXT (with \\r for Enter) is typed once the program has written
 something and then nothing for a second, as it does while it waits for an
 answer: typed earlier, the terminal would still take it in its own line mode.
-Everything that appears on the terminal is saved to OUTPUT, as it came. The
-exit status is the program's, 124 when it did not end within the time.
+Everything that appears on the terminal is saved to OUTPUT, as it came, or
+with --text as its text (see screen_text). The exit status is the program's,
+124 when it did not end within the time.
 """
 import argparse
 import errno
@@ -91,6 +92,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--input", default="")
     parser.add_argument("--timeout", type=float, default=120)
+    parser.add_argument("--text", action="store_true")
     parser.add_argument("output")
     parser.add_argument("command", nargs=argparse.REMAINDER)
     args = parser.parse_args()
@@ -100,7 +102,7 @@ def main():
     typed = args.input.encode().decode("unicode_escape").encode("latin-1")
     status, shown = run_on_terminal(command, typed, args.timeout)
     with open(args.output, "wb") as out:
-        out.write(shown)
+        out.write(screen_text(shown).encode("utf-8") if args.text else shown)
     return status
 
 

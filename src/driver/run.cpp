@@ -22,7 +22,7 @@ constexpr std::string_view kBanner = "Tessmar's Vandrel for using with FPC. Vert
 // announced.
 void StopWithMessage(ConsoleOut& out, ConsoleIn& in, std::string_view english, std::string_view russian) {
   out.WriteLine(english);
-  out.Write(russian);
+  out.WriteRussian(russian);
   in.WaitForEnter();
 }
 
@@ -77,15 +77,19 @@ void RunDriver(ConsoleOut& out, ConsoleIn& in) {
   // files, and the clean-up would later delete there.
   for (const std::string& entry : need_list.lines()) {
     if (LeavesOutputFolder(entry)) {
-      // The entry's bytes are the user's and stay as they are.
-      StopWithMessage(out, in, "Error! The file " + entry + " would be written outside the folder portedlib. ",
-                      ConsoleRussian("Ошибка! Файл ") + entry + ConsoleRussian(" был бы записан вне каталога portedlib. "));
+      // The entry's bytes are the user's and stay as they are, also between
+      // the Russian words.
+      out.WriteLine("Error! The file " + entry + " would be written outside the folder portedlib. ");
+      out.WriteRussian(ConsoleRussian("Ошибка! Файл "));
+      out.Write(entry);
+      out.WriteRussian(ConsoleRussian(" был бы записан вне каталога portedlib. "));
+      in.WaitForEnter();
       return;
     }
   }
 
   out.WriteLine(" All is well , all files seem to exist . Modifying them ... ");
-  out.WriteLine(ConsoleRussian(" Всё хорошо, кажется, все файлы существуют. Модифицирую их ... "));
+  out.WriteRussianLine(ConsoleRussian(" Всё хорошо, кажется, все файлы существуют. Модифицирую их ... "));
   const std::string output_folder(kOutputFolder);
   {
     // Only the tool writes in portedlib while it fills it, so the names it

@@ -45,7 +45,7 @@ void CleanUp(ConsoleOut& out, const LineList& need_list, const LineList& rename_
 void RunDeletionPrompt(ConsoleOut& out, ConsoleIn& in, const LineList& need_list, const LineList& rename_list) {
   out.WriteLine();
   out.WriteLine("Would you like to delete a modified sources? Y/N ");
-  out.Write(ConsoleRussian("Вы хотите удалить измененные исходники? Y/N "));
+  out.WriteRussian(ConsoleRussian("Вы хотите удалить измененные исходники? Y/N "));
   if (ReadDeleteAnswer(in)) CleanUp(out, need_list, rename_list);
 }
 

@@ -10,11 +10,12 @@
 
 namespace vandrel {
 
-void WriteNotesFile() {
+void WriteNotesFile(NotesEncoding encoding) {
   TextFileWriter notes = TextFileWriter::OpenNew(std::string(kNotesFile));
-  // The folder's bytes are the system's and stay as they are.
-  notes.Write(NotesRussian("Библиотека KOL скомпилирована в "));
-  notes.Write(JoinPath(CurrentDir(), kOutputFolder));
+  notes.Write(NotesPreamble(encoding));
+  // The folder is the system's text, in the notes' encoding.
+  notes.Write(NotesRussian("Библиотека KOL скомпилирована в ", encoding));
+  notes.Write(NotesSystemText(JoinPath(CurrentDir(), kOutputFolder), encoding));
   notes.EndLine();
   for (std::string_view line : {
            " ",
@@ -24,7 +25,7 @@ void WriteNotesFile() {
            " ",
            "Теперь библиотека KOL готова к использованию совместно с FPC!",
        }) {
-    notes.Write(NotesRussian(line));
+    notes.Write(NotesRussian(line, encoding));
     notes.EndLine();
   }
   // Closed before the viewer starts, so that it can open the file freely.
@@ -32,7 +33,7 @@ void WriteNotesFile() {
 }
 
 void WriteNotes(ConsoleOut& out) {
-  WriteNotesFile();
+  WriteNotesFile(SystemNotesEncoding());
   out.Flush();
   RunProgram(kViewerProgram, kNotesFile);
 }

@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "platform/code_page.h"
 #include "platform/console.h"
 
 namespace vandrel {
@@ -11,13 +12,13 @@ namespace vandrel {
 constexpr std::string_view kNotesFile = "vandrelinfo.txt";
 constexpr std::string_view kViewerProgram = "notepad.exe";
 
-// Writes the notes file anew in the current folder: seven lines in code page
-// 1251 (UTF-8 where the system reads UTF-8, see NotesRussian), each ended by
-// CR LF; the first names the current folder's "portedlib". Fails as the
-// text-file writer does.
-void WriteNotesFile();
+// Writes the notes file anew in the current folder: seven lines in
+// `encoding` (code page 1251, or UTF-8 with or without the byte-order mark in
+// front), each ended by CR LF; the first names the current folder's
+// "portedlib". Fails as the text-file writer does.
+void WriteNotesFile(NotesEncoding encoding);
 
-// Writes the notes file, then shows it in the viewer and waits until the
+// Writes the notes file in the system's encoding (SystemNotesEncoding), then shows it in the viewer and waits until the
 // viewer is closed; the viewer's exit status is ignored.
 void WriteNotes(ConsoleOut& out);
 

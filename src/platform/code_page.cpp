@@ -1,5 +1,6 @@
 #include "platform/code_page.h"
 
+#include <array>
 #include <stdexcept>
 
 namespace vandrel {
@@ -48,19 +49,44 @@ std::string Convert(std::string_view utf8, Target target) {
   return out;
 }
 
+// Code page 866 back to the letters, 0 for a byte that is no letter: built
+// from CyrillicByte, so both ways keep to one table.
+std::array<char32_t, 128> Cp866Letters() {
+  std::array<char32_t, 128> letters{};
+  for (char32_t letter = U'А'; letter <= U'я'; ++letter) letters[CyrillicByte(letter, Target::kCp866) - 0x80] = letter;
+  for (char32_t letter : {U'Ё', U'ё'}) letters[CyrillicByte(letter, Target::kCp866) - 0x80] = letter;
+  return letters;
+}
+
 }  // namespace
 
 std::string ToCp866(std::string_view utf8) { return Convert(utf8, Target::kCp866); }
 std::string ToCp1251(std::string_view utf8) { return Convert(utf8, Target::kCp1251); }
+
+std::wstring Cp866ToWide(std::string_view cp866) {
+  static const std::array<char32_t, 128> letters = Cp866Letters();
+  std::wstring wide;
+  wide.reserve(cp866.size());
+  for (char c : cp866) {
+    auto byte = static_cast<unsigned char>(c);
+    char32_t character = byte < 0x80 ? byte : letters[byte - 0x80];
+    if (byte >= 0x80 && character == 0) throw std::invalid_argument("not a Cyrillic letter of code page 866");
+    wide += static_cast<wchar_t>(character);
+  }
+  return wide;
+}
 
 std::string ConsoleRussian(std::string_view utf8, bool as_utf8) {
   return Convert(utf8, as_utf8 ? Target::kUtf8 : Target::kCp866);
 }
 std::string ConsoleRussian(std::string_view utf8) { return ConsoleRussian(utf8, TextIsUtf8()); }
 
-std::string NotesRussian(std::string_view utf8, bool as_utf8) {
-  return Convert(utf8, as_utf8 ? Target::kUtf8 : Target::kCp1251);
+std::string NotesRussian(std::string_view utf8, NotesEncoding encoding) {
+  return Convert(utf8, encoding == NotesEncoding::kCp1251 ? Target::kCp1251 : Target::kUtf8);
 }
-std::string NotesRussian(std::string_view utf8) { return NotesRussian(utf8, TextIsUtf8()); }
+
+std::string_view NotesPreamble(NotesEncoding encoding) {
+  return encoding == NotesEncoding::kUtf8WithByteOrderMark ? std::string_view("\uFEFF") : std::string_view();
+}
 
 }  // namespace vandrel

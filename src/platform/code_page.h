@@ -1,6 +1,9 @@
 // The Russian texts are written in the sources as UTF-8 and handed to the
 // console in code page 866 and to Notepad in code page 1251. Where the user's
-// system reads UTF-8 (a UTF-8 locale on POSIX) they stay UTF-8 instead.
+// system reads UTF-8 (a UTF-8 locale on POSIX) they stay UTF-8 instead. On
+// Windows the console layer shows the code page 866 texts as Unicode on a
+// console of another code page, and the notes are UTF-8 with a byte-order
+// mark where the system's ANSI code page is not 1251.
 #pragma once
 
 #include <string>
@@ -14,11 +17,30 @@ namespace vandrel {
 std::string ToCp866(std::string_view utf8);
 std::string ToCp1251(std::string_view utf8);
 
+// The way back from ToCp866, to UTF-16 (on Windows) or UTF-32: ASCII and the
+// code page 866 bytes of the Cyrillic letters. Any other byte throws
+// std::invalid_argument, as the texts are the program's own.
+std::wstring Cp866ToWide(std::string_view cp866);
+
 // True when the user's console and text viewer read UTF-8: on POSIX when the
 // character set of the locale that the environment names (LC_ALL, LC_CTYPE,
-// LANG) is UTF-8; never on Windows. Asked once; the process's own locale is
-// left as it is.
+// LANG) is UTF-8; never on Windows, where the console texts stay code page
+// 866 bytes and the console layer decides how to show them. Asked once; the
+// process's own locale is left as it is.
 bool TextIsUtf8();
+
+// How the notes file carries its Russian texts for the system's viewer.
+enum class NotesEncoding {
+  kCp1251,
+  kUtf8,
+  // UTF-8 after the mark U+FEFF, by which Notepad knows UTF-8 on every
+  // Windows, whatever its ANSI code page.
+  kUtf8WithByteOrderMark,
+};
+
+// On POSIX UTF-8 when TextIsUtf8(), else code page 1251; on Windows code page
+// 1251 when the system's ANSI code page is 1251, else UTF-8 with the mark.
+NotesEncoding SystemNotesEncoding();
 
 // A Russian console text: `utf8` unchanged when `as_utf8`, else ToCp866. The
 // same characters are accepted either way, so a text that the code page
@@ -27,9 +49,17 @@ bool TextIsUtf8();
 std::string ConsoleRussian(std::string_view utf8, bool as_utf8);
 std::string ConsoleRussian(std::string_view utf8);
 
-// A Russian text of the notes file: `utf8` unchanged when `as_utf8`, else
-// ToCp1251; otherwise as ConsoleRussian.
-std::string NotesRussian(std::string_view utf8, bool as_utf8);
-std::string NotesRussian(std::string_view utf8);
+// A Russian text of the notes file: `utf8` unchanged for the UTF-8
+// encodings, else ToCp1251; otherwise as ConsoleRussian.
+std::string NotesRussian(std::string_view utf8, NotesEncoding encoding);
+
+// A name that the system gave (the current folder) as the notes carry it: on
+// Windows, in the UTF-8 encodings, turned from the ANSI code page into UTF-8;
+// otherwise its bytes unchanged (on POSIX they are the locale's already).
+std::string NotesSystemText(std::string_view bytes, NotesEncoding encoding);
+
+// What the notes file starts with: the byte-order mark for
+// kUtf8WithByteOrderMark, else nothing.
+std::string_view NotesPreamble(NotesEncoding encoding);
 
 }  // namespace vandrel

@@ -38,18 +38,44 @@ TEST(CodePageTest, RussianTextsFollowTheChosenEncoding) {
   };
   for (const char* text : texts) {
     EXPECT_EQ(ConsoleRussian(text, /*as_utf8=*/false), ToCp866(text)) << text;
-    EXPECT_EQ(NotesRussian(text, /*as_utf8=*/false), ToCp1251(text)) << text;
+    EXPECT_EQ(NotesRussian(text, NotesEncoding::kCp1251), ToCp1251(text)) << text;
     EXPECT_EQ(ConsoleRussian(text, /*as_utf8=*/true), text) << text;
-    EXPECT_EQ(NotesRussian(text, /*as_utf8=*/true), text) << text;
+    EXPECT_EQ(NotesRussian(text, NotesEncoding::kUtf8), text) << text;
+    EXPECT_EQ(NotesRussian(text, NotesEncoding::kUtf8WithByteOrderMark), text) << text;
   }
+}
+
+TEST(CodePageTest, OnlyTheMarkedEncodingHasAPreamble) {
+  EXPECT_EQ(NotesPreamble(NotesEncoding::kUtf8WithByteOrderMark), Bytes({0xEF, 0xBB, 0xBF}));
+  EXPECT_EQ(NotesPreamble(NotesEncoding::kUtf8), "");
+  EXPECT_EQ(NotesPreamble(NotesEncoding::kCp1251), "");
+}
+
+TEST(CodePageTest, Cp866BackToTheLetters) {
+  // Every letter and the ASCII around them come back as they went in.
+  const std::wstring letters =
+      L"АБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯабвгдеёжзийклмнопрстуфхцчшщъыьэюя";
+  const std::string utf8 =
+      "АБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯабвгдеёжзийклмнопрстуфхцчшщъыьэюя";
+  EXPECT_EQ(Cp866ToWide(ToCp866(utf8)), letters);
+  EXPECT_EQ(Cp866ToWide(ToCp866("Файл ..\\x.pas, Y/N\r\n")), L"Файл ..\\x.pas, Y/N\r\n");
+  EXPECT_EQ(Cp866ToWide(std::string("a\0b", 3)), std::wstring(L"a\0b", 3));
+  EXPECT_EQ(Cp866ToWide(Bytes({0x80, 0xAF, 0xE0, 0xEF, 0xF0, 0xF1})), L"АпряЁё");
+}
+
+TEST(CodePageTest, Cp866BytesThatAreNoLettersAreRejected) {
+  // Box drawing, the letters of other alphabets, the no-break space.
+  for (int byte : {0xB0, 0xDF, 0xF2, 0xF7, 0xFF})
+    EXPECT_THROW(Cp866ToWide(Bytes({'a', byte})), std::invalid_argument) << byte;
 }
 
 TEST(CodePageTest, Utf8OutputAcceptsOnlyWhatTheCodePagesCarry) {
   for (bool as_utf8 : {false, true}) {
+    const NotesEncoding notes = as_utf8 ? NotesEncoding::kUtf8WithByteOrderMark : NotesEncoding::kCp1251;
     EXPECT_THROW(ConsoleRussian("é", as_utf8), std::invalid_argument) << as_utf8;
-    EXPECT_THROW(NotesRussian("\xE2\x80\x94", as_utf8), std::invalid_argument) << as_utf8;
-    EXPECT_THROW(ConsoleRussian("\xD0", as_utf8), std::invalid_argument) << as_utf8;      // cut short
-    EXPECT_THROW(NotesRussian("\xD0\x41", as_utf8), std::invalid_argument) << as_utf8;   // no trail byte
+    EXPECT_THROW(NotesRussian("\xE2\x80\x94", notes), std::invalid_argument) << as_utf8;
+    EXPECT_THROW(ConsoleRussian("\xD0", as_utf8), std::invalid_argument) << as_utf8;     // cut short
+    EXPECT_THROW(NotesRussian("\xD0\x41", notes), std::invalid_argument) << as_utf8;   // no trail byte
   }
 }
 

@@ -39,6 +39,29 @@ void ConsoleOut::WriteLine(std::string_view text) {
 
 void ConsoleOut::WriteLine() { WriteLine(std::string_view()); }
 
+void ConsoleOut::WriteRussian(std::string_view text) {
+  if (!stream_.TakesRussianApart()) {
+    Write(text);
+    return;
+  }
+  Flush();
+  while (!text.empty()) {
+    const std::size_t take = std::min(text.size(), kStreamBufferSize);
+    StreamResult result = stream_.WriteRussian(text.data(), take);
+    if (result != StreamResult::kOk) FailStream(result);
+    text.remove_prefix(take);
+  }
+}
+
+void ConsoleOut::WriteRussianLine(std::string_view text) {
+  if (!stream_.TakesRussianApart()) {
+    WriteLine(text);
+    return;
+  }
+  WriteRussian(text);
+  WriteLine();
+}
+
 void ConsoleOut::Flush() {
   if (used_ == 0) return;
   StreamResult result = stream_.Write(buffer_, used_);

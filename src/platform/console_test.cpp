@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/code_page.h"
 #include "platform/failure.h"
 
 namespace vandrel {
@@ -78,6 +79,94 @@ TEST(ConsoleOutTest, FileOrPipeGetsBlocksOf256) {
   EXPECT_EQ(sink.blocks[1].size(), 256u);
   out.Flush();
   EXPECT_EQ(sink.All(), text + "\r\n");
+}
+
+// Records the hand-overs of a stream that takes Russian text apart, each
+// marked by the way it came: "w:" by Write, "r:" by WriteRussian.
+class ApartOutput : public StdOutput {
+ public:
+  explicit ApartOutput(bool apart) : apart_(apart) {}
+  StreamResult Write(const char* data, std::size_t size) override {
+    blocks.push_back("w:" + std::string(data, size));
+    return StreamResult::kOk;
+  }
+  StreamResult WriteRussian(const char* data, std::size_t size) override {
+    blocks.push_back("r:" + std::string(data, size));
+    return russian_result;
+  }
+  bool IsConsole() const override { return true; }
+  bool TakesRussianApart() const override { return apart_; }
+
+  std::vector<std::string> blocks;
+  StreamResult russian_result = StreamResult::kOk;
+
+ private:
+  bool apart_;
+};
+
+TEST(ConsoleOutTest, RussianTextReachesAStreamThatTakesItApartByItself) {
+  const std::string russian = ToCp866("Ошибка! Файл ");
+  const std::string tail = ToCp866(" был бы записан вне каталога portedlib. ");
+  ApartOutput sink(true);
+  ConsoleOut out(sink);
+  out.WriteLine("Error!");
+  out.WriteRussian(russian);
+  out.Write("..\\x.pas");
+  out.WriteRussian(tail);
+  out.WriteRussianLine(ToCp866("Всё"));
+  EXPECT_EQ(sink.blocks, (std::vector<std::string>{"w:Error!\r\n", "r:" + russian, "w:..\\x.pas", "r:" + tail,
+                                                   "r:" + ToCp866("Всё"), "w:\r\n"}));
+}
+
+TEST(ConsoleOutTest, RussianTextOfOtherStreamsIsBufferedWithTheRest) {
+  // A file or a pipe: the same blocks of 256 bytes as for any text.
+  FakeOutput file(false);
+  ConsoleOut to_file(file);
+  const std::string russian = ToCp866(std::string(200, 'x') + "Всё хорошо");
+  to_file.WriteLine("English");
+  to_file.WriteRussianLine(russian);
+  to_file.WriteRussian(russian);
+  EXPECT_EQ(file.blocks, std::vector<std::string>{("English\r\n" + russian + "\r\n" + russian).substr(0, 256)});
+  to_file.Flush();
+  EXPECT_EQ(file.All(), "English\r\n" + russian + "\r\n" + russian);
+
+  // A console that shows the bytes as they are: one hand-over per write.
+  ApartOutput console(false);
+  ConsoleOut to_console(console);
+  to_console.WriteRussian(russian);
+  to_console.WriteRussianLine(russian);
+  EXPECT_EQ(console.blocks, (std::vector<std::string>{"w:" + russian, "w:" + russian + "\r\n"}));
+}
+
+TEST(ConsoleOutTest, LongRussianTextGoesApartInPiecesOfTheBufferSize) {
+  ApartOutput sink(true);
+  ConsoleOut out(sink);
+  const std::string russian = ToCp866("Вы хотите удалить измененные исходники? ");
+  std::string text;
+  while (text.size() < 600) text += russian;
+  out.Write("pending ");
+  out.WriteRussian(text);
+  ASSERT_EQ(sink.blocks.size(), 4u);
+  EXPECT_EQ(sink.blocks[0], "w:pending ");
+  EXPECT_EQ(sink.blocks[1], "r:" + text.substr(0, 256));
+  EXPECT_EQ(sink.blocks[2], "r:" + text.substr(256, 256));
+  EXPECT_EQ(sink.blocks[3], "r:" + text.substr(512));
+}
+
+TEST(ConsoleOutTest, AFailedRussianWriteFails) {
+  for (auto [result, message] : {std::pair{StreamResult::kIncomplete, "Disk Full"},
+                                 std::pair{StreamResult::kBadHandle, "Invalid file handle"}}) {
+    ApartOutput sink(true);
+    sink.russian_result = result;
+    ConsoleOut out(sink);
+    try {
+      out.WriteRussian(ToCp866("Всё"));
+      ADD_FAILURE() << message;
+    } catch (const Failure& failure) {
+      EXPECT_EQ(failure.kind(), "EInOutError");
+      EXPECT_EQ(failure.message(), message);
+    }
+  }
 }
 
 TEST(ConsoleOutTest, FailuresOfStandardOutput) {

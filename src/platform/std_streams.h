@@ -14,6 +14,14 @@ class StdOutput {
   virtual StreamResult Write(const char* data, std::size_t size) = 0;
   // True when the stream is an interactive console rather than a file or pipe.
   virtual bool IsConsole() const = 0;
+
+  // Russian text, as ConsoleRussian gives it. Here it goes out as its bytes
+  // (Write); a stream that shows it in a way of its own says so by
+  // TakesRussianApart(), and then gets it apart from the bytes around it: on
+  // a Windows console whose code page is not 866, the code page 866 bytes
+  // are shown as Unicode text.
+  virtual StreamResult WriteRussian(const char* data, std::size_t size) { return Write(data, size); }
+  virtual bool TakesRussianApart() const { return false; }
 };
 
 class StdInput {

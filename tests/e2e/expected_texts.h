@@ -66,14 +66,19 @@ inline std::string ReportedFolder(const std::filesystem::path& folder) {
   return "Z:" + path;  // Wine shows the Unix root as drive Z:
 }
 
-// The notes file of a run in the folder that the tool reports as given.
+// The notes file of a run in the folder that the tool reports as given, in
+// the harness's "C" locale: code page 1251 natively; under Wine that locale
+// makes the ANSI code page 1252, so the Windows program writes UTF-8 after a
+// byte-order mark (the folder has ASCII names only).
 inline std::string NotesBytes(const std::string& reported_folder) {
-  return ToCp1251("Библиотека KOL скомпилирована в ") + reported_folder + Sep() + "portedlib\r\n" + " \r\n" +
-         ToCp1251("Скопируйте ее в нужный Вам каталог,\r\n") +
-         ToCp1251("и отредактируйте файл настроек FPC ' fpc.cfg', добавьте в него строку "
-                  "-Fu(путь, где находится библиотека).\r\n") +
-         ToCp1251("Между FuC и путем не должно быть пробелов, примерно так: -FuC:\\mylibs.\r\n") + " \r\n" +
-         ToCp1251("Теперь библиотека KOL готова к использованию совместно с FPC!\r\n");
+  const bool utf8 = CurrentTarget().windows;
+  auto text = [utf8](const char* russian) { return utf8 ? std::string(russian) : ToCp1251(russian); };
+  return std::string(utf8 ? "\uFEFF" : "") + text("Библиотека KOL скомпилирована в ") + reported_folder + Sep() +
+         "portedlib\r\n" + " \r\n" + text("Скопируйте ее в нужный Вам каталог,\r\n") +
+         text("и отредактируйте файл настроек FPC ' fpc.cfg', добавьте в него строку "
+              "-Fu(путь, где находится библиотека).\r\n") +
+         text("Между FuC и путем не должно быть пробелов, примерно так: -FuC:\\mylibs.\r\n") + " \r\n" +
+         text("Теперь библиотека KOL готова к использованию совместно с FPC!\r\n");
 }
 
 }  // namespace vandrel::e2e

@@ -64,4 +64,10 @@ bool TextIsUtf8() {
   return utf8;
 }
 
+// Viewers here take UTF-8 without a mark, which would show as a stray
+// character in some of them.
+NotesEncoding SystemNotesEncoding() { return TextIsUtf8() ? NotesEncoding::kUtf8 : NotesEncoding::kCp1251; }
+
+std::string NotesSystemText(std::string_view bytes, NotesEncoding /*encoding*/) { return std::string(bytes); }
+
 }  // namespace vandrel

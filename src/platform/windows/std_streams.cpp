@@ -3,6 +3,9 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <string>
+
+#include "platform/code_page.h"
 
 namespace vandrel {
 
@@ -11,6 +14,9 @@ namespace {
 // WriteFile and ReadFile take a 32-bit count; the console buffers are far
 // smaller, but nothing here relies on that.
 constexpr std::size_t kMaxTransfer = 1u << 30;
+
+// The code page that the Russian console texts are stored in.
+constexpr UINT kRussianConsoleCodePage = 866;
 
 bool Usable(HANDLE handle) { return handle != nullptr && handle != INVALID_HANDLE_VALUE; }
 
@@ -42,6 +48,30 @@ class WindowsOutput : public StdOutput {
   }
 
   bool IsConsole() const override { return console_; }
+
+  // A console of code page 866 shows the bytes right, and a file or a pipe
+  // keeps them; any other console gets the letters themselves. The code page
+  // is asked at every write, as a program that shares the console (the
+  // compiler) may change it.
+  StreamResult WriteRussian(const char* data, std::size_t size) override {
+    if (!console_ || GetConsoleOutputCP() == kRussianConsoleCodePage) return Write(data, size);
+    if (!Usable(handle_)) return StreamResult::kBadHandle;
+    const std::wstring text = Cp866ToWide(std::string_view(data, size));
+    const wchar_t* next = text.data();
+    std::size_t left = text.size();
+    while (left > 0) {
+      const DWORD want = static_cast<DWORD>(std::min(left, kMaxTransfer));
+      DWORD put = 0;
+      if (!WriteConsoleW(handle_, next, want, &put, /*lpReserved=*/nullptr))
+        return GetLastError() == ERROR_INVALID_HANDLE ? StreamResult::kBadHandle : StreamResult::kIncomplete;
+      if (put == 0) return StreamResult::kIncomplete;
+      next += put;
+      left -= put;
+    }
+    return StreamResult::kOk;
+  }
+
+  bool TakesRussianApart() const override { return console_; }
 
  private:
   HANDLE handle_;

@@ -9,8 +9,14 @@ uses Windows, Messages;
 function ThirdOf(N: Integer): Integer;
 function UserMessage(Offset: Cardinal): Cardinal;
 function HasProcessId: Boolean;
+function TickCountRuns: Boolean;
 
 implementation
+
+{ Declared here rather than taken from the Windows unit: a unit with its own
+  imports gets an import library (libimpsysbits.a) beside its unit files,
+  which a program built on the compiled unit needs. }
+function GetTickCount64: QWord; stdcall; external 'kernel32.dll' name 'GetTickCount64';
 
 function ThirdOf(N: Integer): Integer;
 begin
@@ -26,6 +32,11 @@ end;
 function HasProcessId: Boolean;
 begin
   Result := GetCurrentProcessId <> 0;
+end;
+
+function TickCountRuns: Boolean;
+begin
+  Result := GetTickCount64 <> 0;
 end;
 
 end.

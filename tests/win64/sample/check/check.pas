@@ -12,5 +12,6 @@ begin
   writeln('larger: ', Larger(3, 8));
   writeln('user message: ', kolsysbits.UserMessage(5));
   writeln('process id: ', kolsysbits.HasProcessId);
+  writeln('tick count: ', kolsysbits.TickCountRuns);
   writeln('pointer size: ', SizeOf(Pointer));
 end.

@@ -1,0 +1,124 @@
+#!/usr/bin/env bash
+# Checks scripts/fpc-win64-compiler: its usage errors, the refusal of a
+# folder it did not make, a first build and what it lays out (a Win64 fpc.exe
+# that runs under Wine, its fpc.cfg with Windows paths), the quick second run
+# that leaves the folder alone, and the rebuild of a damaged folder. Builds
+# the compiler twice (several seconds each) into a scratch folder.
+#
+# Usage: compiler_script.sh [--units-dir DIR]
+#   --units-dir DIR  Win64 units folder handed to the script (default: its own)
+# Prints one line per case and a closing "N passed, N failed" line; exit
+# status 0 only when every case passed. WINEPREFIX comes from the environment.
+
+set -uo pipefail
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd -P)
+script=$here/../../scripts/fpc-win64-compiler
+units_args=()
+if [[ ${1:-} == --units-dir && -n ${2:-} ]]; then
+  units_args=(--units-dir "$2")
+elif (($# > 0)); then
+  sed -n '8,9s/^# \{0,1\}//p' "${BASH_SOURCE[0]}" >&2
+  exit 2
+fi
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/compiler_script.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+
+passed=0
+failed=0
+Check() {  # Check <case name> <command...>: the command must succeed
+  local name=$1
+  shift
+  if "$@"; then
+    passed=$((passed + 1))
+    printf 'ok      %s\n' "$name"
+  else
+    failed=$((failed + 1))
+    printf 'FAILED  %s\n' "$name"
+    if [[ -s $scratch/err ]]; then sed 's/^/        | /' "$scratch/err"; fi
+  fi
+}
+
+Run() {  # Run <expected status> <args...>: runs the script, output in out/err
+  local want=$1
+  shift
+  local got=0
+  "$script" "$@" >"$scratch/out" 2>"$scratch/err" || got=$?
+  if ((got != want)); then
+    printf 'exit status %d, want %d\n' "$got" "$want" >>"$scratch/err"
+    return 1
+  fi
+}
+ErrSays() { grep -qF -- "$1" "$scratch/err"; }
+Listing() { find "$1" -printf '%P %s %T@ %i\n' | LC_ALL=C sort; }
+Note() { printf '%s\n' "$*" >>"$scratch/err"; }
+
+install=$scratch/compiler
+
+CaseUsage() {
+  Run 2 --bogus && ErrSays "unknown argument: --bogus" &&
+    Run 2 --install-dir && ErrSays "needs a folder" &&
+    Run 0 --help && grep -q -- '--install-dir DIR' "$scratch/out"
+}
+Check "usage errors exit 2, --help describes the options" CaseUsage
+
+CaseForeignFolder() {
+  mkdir -p "$scratch/foreign" && echo mine >"$scratch/foreign/keep.txt" &&
+    Run 1 "${units_args[@]}" --install-dir "$scratch/foreign" && ErrSays "was not made by this script" &&
+    [[ $(ls -A "$scratch/foreign") == keep.txt && $(<"$scratch/foreign/keep.txt") == mine ]]
+}
+Check "a folder it did not make is refused and left alone" CaseForeignFolder
+
+# The fpc.cfg it must write: the units by their Windows path, CR LF line ends.
+ExpectedCfg() {
+  local units=$1
+  printf '%s\r\n' "# Written by fpc-win64-compiler: Free Pascal for Windows x86-64 with its Win64 units" \
+    "# The Win64 units built by fpc-win64-units" "-FuZ:${units//\//\\}" \
+    "# The logo, and information, warnings and notes" "-l" "-viwn"
+}
+
+CaseFirstBuild() {
+  Run 0 "${units_args[@]}" --install-dir "$install" || return 1
+  [[ $(<"$scratch/out") == "$install/bin" ]] || { Note "printed: $(<"$scratch/out")"; return 1; }
+  local exe=$install/bin/fpc.exe cfg=$install/bin/fpc.cfg
+  [[ -f $exe && -f $cfg ]] || { Note "no bin/fpc.exe and bin/fpc.cfg"; return 1; }
+  # A PE program for x86-64: "MZ", and at the offset in 0x3C "PE\0\0" and
+  # the machine number 0x8664.
+  local pe
+  pe=$(od -A n -t u4 -j 60 -N 4 "$exe" | tr -d ' ')
+  [[ $(head -c 2 "$exe") == MZ && $(od -A n -t x1 -j "$pe" -N 6 "$exe" | tr -d ' \n') == 504500006486 ]] ||
+    { Note "fpc.exe is not an x86-64 Windows program"; return 1; }
+  # The units folder that fpc-win64-units reports, as the script found it.
+  local units
+  units=$("$here/../../scripts/fpc-win64-units" "${units_args[@]}" 2>/dev/null | sed -n 's/^-Fu//p' | head -n 1)
+  [[ -f $units/system.ppu ]] || { Note "fpc-win64-units names no units folder: $units"; return 1; }
+  cmp -s "$cfg" <(ExpectedCfg "$units") || { Note "fpc.cfg is:"; cat -A "$cfg" >>"$scratch/err"; return 1; }
+}
+Check "a first build lays out bin/fpc.exe for x86-64 and its fpc.cfg" CaseFirstBuild
+
+CaseRunsUnderWine() {
+  command -v wine >/dev/null 2>&1 || { Note "wine is not installed"; return 1; }
+  local info
+  info=$(cd "$scratch" && wine "$install/bin/fpc.exe" -iVTOTP 2>>"$scratch/err" | tr -d '\r')
+  [[ $info == "3.2.2 win64 x86_64" ]] || { Note "fpc.exe -iVTOTP printed: $info"; return 1; }
+}
+Check "the compiler runs under Wine: version 3.2.2, for win64 on x86_64" CaseRunsUnderWine
+
+CaseSecondRun() {
+  local before
+  before=$(Listing "$install")
+  Run 0 "${units_args[@]}" --install-dir "$install" && ErrSays "fpc-win64-compiler: up to date" &&
+    [[ $(<"$scratch/out") == "$install/bin" && $(Listing "$install") == "$before" ]]
+}
+Check "a second run only checks and leaves the folder as it is" CaseSecondRun
+
+CaseDamaged() {
+  rm -f "$install/bin/fpc.exe" &&
+    Run 0 "${units_args[@]}" --install-dir "$install" && ErrSays "fpc-win64-compiler: built" &&
+    [[ $(head -c 2 "$install/bin/fpc.exe") == MZ ]]
+}
+Check "a folder that lost fpc.exe is built again" CaseDamaged
+
+printf '%d passed, %d failed\n' "$passed" "$failed"
+((failed == 0))

@@ -2,14 +2,9 @@
 // library lies and how to make the compiler find it, shown in Notepad.
 #pragma once
 
-#include <string_view>
-
 #include "platform/console.h"
 
 namespace vandrel {
-
-constexpr std::string_view kNotesFile = "vandrelinfo.txt";
-constexpr std::string_view kViewerProgram = "notepad.exe";
 
 // Writes the notes file anew in the current folder: seven lines in code page
 // 1251 (UTF-8 where the system reads UTF-8, see NotesRussian), each ended by

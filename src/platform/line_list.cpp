@@ -133,7 +133,9 @@ bool LineSplitter::Next(std::string_view* line) {
 
 LineWriter::LineWriter(const std::string& path) {
   OsFileError error;
-  file_ = OsFile::Open(path, OsFile::Mode::kCreate, &error);
+  // The file of exactly this name: the tool names its copies itself, and an
+  // existing file in another letter case is not taken for one.
+  file_ = OsFile::Open(path, OsFile::Mode::kCreate, &error, NameMatch::kExact);
   if (!file_.is_open()) Fail("EFCreateError", "Unable to create file \"" + path + "\"");
   block_ = std::make_unique_for_overwrite<char[]>(kWriteBlockSize);
   spans_.reserve(kMostSpans);

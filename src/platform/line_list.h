@@ -108,7 +108,8 @@ class LineSink {
 // they are until the writer is closed or gone.
 class LineWriter final : public LineSink {
  public:
-  // Creates the file, or empties it; fails with EFCreateError.
+  // Creates the file, or empties it; fails with EFCreateError. Where letter
+  // case counts (POSIX), the file's own name is taken exactly as written.
   explicit LineWriter(const std::string& path);
 
   // Both fail with EInOutError "Disk Full" when the system does not take a

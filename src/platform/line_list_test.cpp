@@ -199,9 +199,27 @@ TEST_F(LineListFileTest, ReadIfAtMostTellsTheFileAndLeavesOthersUnread) {
   ASSERT_TRUE(IdentifyEntry("b.txt", &by_path));
   EXPECT_FALSE(identity == by_path);
   EXPECT_FALSE(FileBytes::ReadIfAtMost("a.txt", 4, &identity).has_value());
-  const std::string null_device = PathSeparator() == '/' ? "/dev/null" : "NUL";
-  EXPECT_FALSE(FileBytes::ReadIfAtMost(null_device, 1 << 20, &identity).has_value());
   EXPECT_THROW(FileBytes::ReadIfAtMost("missing.txt", 5, &identity), Failure);
+}
+
+// A device is no file to read: it may never end (/dev/zero) or wait for
+// input. It fails at the open, as a file that cannot be opened.
+TEST_F(LineListFileTest, OnlyPlainFilesAreRead) {
+  const bool posix = PathSeparator() == '/';
+  for (const std::string device : {posix ? "/dev/null" : "NUL", posix ? "/dev/zero" : "CON"}) {
+    FileIdentity identity;
+    for (int way = 0; way < 3; ++way) {
+      try {
+        if (way == 0) LineList().load(device);
+        if (way == 1) FileBytes::Read(device);
+        if (way == 2) FileBytes::ReadIfAtMost(device, 1 << 20, &identity);
+        ADD_FAILURE() << device << " read, way " << way;
+      } catch (const Failure& failure) {
+        EXPECT_EQ(failure.kind(), "EFOpenError") << device;
+        EXPECT_EQ(failure.message(), "Unable to open file \"" + device + "\"") << device;
+      }
+    }
+  }
 }
 
 TEST_F(LineListFileTest, SaveEmptyListGivesEmptyFileAndReplacesOld) {

@@ -11,12 +11,6 @@
 
 namespace vandrel {
 
-constexpr std::string_view kOutputFolder = "portedlib";
-
-// The name under which a listed file is saved: inside the output folder, with
-// `prefix` before the listed name when `rename` is set.
-std::string OutputName(std::string_view prefix, std::string_view file_name, bool rename);
-
 // Rewrites the lines of the file listed as `file_name`, in place:
 // - in "delphidef.inc" (the whole listed name, any letter case) a line that
 //   holds "{$define asm_version}" gets a "." after its first "{";
@@ -49,8 +43,8 @@ class RewriteRules {
   std::unique_ptr<LineRewriter> NewRewriter() const;
 
  private:
-  friend void ModifyFile(RewriteRules& rules, const std::string& file_name, bool rename);
-  friend void ModifyFiles(RewriteRules& rules, const std::vector<FileJob>& jobs,
+  friend void ModifyFile(const RewriteRules& rules, const FileJob& job);
+  friend void ModifyFiles(const RewriteRules& rules, const std::vector<FileJob>& jobs,
                           const std::function<void()>& before_each);
 
   std::string prefix_;
@@ -58,19 +52,18 @@ class RewriteRules {
   std::unique_ptr<LineRewriter> rewriter_;
 };
 
-// Loads `file_name`, rewrites it and saves it under OutputName(): the bytes
+// One file of a run: the listed name, and the path of its copy, decided by
+// the caller.
+struct FileJob {
+  std::string source;
+  std::string output;
+};
+
+// Loads the job's source, rewrites it and saves it as its output: the bytes
 // that LineList::load, RewriteLines and LineList::save would give, with the
 // file read into one buffer and the result written in large blocks. The
-// output folder must exist. Fails as LineList::load and LineList::save do.
-void ModifyFile(std::string_view prefix, const std::string& file_name, bool rename, const LineList& rename_list);
-// The same with the rules of the run built beforehand.
-void ModifyFile(RewriteRules& rules, const std::string& file_name, bool rename);
-
-// One file of a run: the listed name and whether it is renamed.
-struct FileJob {
-  std::string file_name;
-  bool rename = false;
-};
+// output's folder must exist. Fails as LineList::load and LineList::save do.
+void ModifyFile(const RewriteRules& rules, const FileJob& job);
 
 // ModifyFile() for each job in turn, with `before_each` called before each
 // one, and the same outcome: the same files written with the same bytes, and
@@ -78,6 +71,6 @@ struct FileJob {
 // written and none of the later ones. Where the machine has processors to
 // spare, helper threads read and rewrite the next files into memory while
 // this thread saves the current one.
-void ModifyFiles(RewriteRules& rules, const std::vector<FileJob>& jobs, const std::function<void()>& before_each);
+void ModifyFiles(const RewriteRules& rules, const std::vector<FileJob>& jobs, const std::function<void()>& before_each);
 
 }  // namespace vandrel

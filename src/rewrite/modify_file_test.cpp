@@ -4,6 +4,8 @@
 
 #include "platform/failure.h"
 #include "platform/file_system.h"
+#include "rewrite/output_plan.h"
+#include "support/file_jobs.h"
 #include "support/temp_folder.h"
 
 namespace vandrel {
@@ -134,12 +136,6 @@ TEST(RewriteLinesTest, EmptyRenameListLeavesLines) {
   EXPECT_EQ(Rewrite(in, {}), in);
 }
 
-TEST(OutputNameTest, PrefixOnlyWhenRenamed) {
-  const std::string sep(1, PathSeparator());
-  EXPECT_EQ(OutputName("kol", "graphs.pas", true), "portedlib" + sep + "kolgraphs.pas");
-  EXPECT_EQ(OutputName("kol", "graphs.pas", false), "portedlib" + sep + "graphs.pas");
-}
-
 class ModifyFileTest : public testing::TempFolderTest {
  protected:
   void SetUp() override {
@@ -152,7 +148,7 @@ TEST_F(ModifyFileTest, WritesTheRewrittenCopyAndLeavesTheSource) {
   const std::string source = "unit Tools;\nuses Graphs;\nbegin\n  Graphs.Draw;\nend.";
   WriteFile("tools.pas", source);
   const LineList rename_list({"graphs.pas", "tools.pas"});
-  ModifyFile("kol", "tools.pas", true, rename_list);
+  testing::ModifyListed("kol", "tools.pas", true, rename_list);
   EXPECT_EQ(ReadFile("portedlib/koltools.pas"), "unit koltools;\r\nuses kolgraphs;\r\nbegin\r\n  kolgraphs.Draw;\r\nend.\r\n");
   EXPECT_FALSE(Exists("portedlib/tools.pas"));
   EXPECT_EQ(ReadFile("tools.pas"), source);
@@ -160,7 +156,7 @@ TEST_F(ModifyFileTest, WritesTheRewrittenCopyAndLeavesTheSource) {
 
 TEST_F(ModifyFileTest, EmptySourceGivesEmptyCopy) {
   WriteFile("empty.pas", "");
-  ModifyFile("kol", "empty.pas", false, LineList());
+  testing::ModifyListed("kol", "empty.pas", false, LineList());
   EXPECT_TRUE(Exists("portedlib/empty.pas"));
   EXPECT_EQ(ReadFile("portedlib/empty.pas"), "");
 }
@@ -168,7 +164,7 @@ TEST_F(ModifyFileTest, EmptySourceGivesEmptyCopy) {
 TEST_F(ModifyFileTest, FolderPartMissingBelowOutputFails) {
   WriteFile("src/a.pas", "unit a;");
   try {
-    ModifyFile("kol", "src\\a.pas", false, LineList());
+    testing::ModifyListed("kol", "src\\a.pas", false, LineList());
     ADD_FAILURE() << "no failure";
   } catch (const Failure& failure) {
     EXPECT_EQ(failure.kind(), "EFCreateError");

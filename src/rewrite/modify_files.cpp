@@ -10,9 +10,10 @@
 //   reads (a link, the same name in another letter case). Each reader notes
 //   how many outputs were saved when it began and the identity of the file
 //   it read; when an output saved since then is that file, this thread reads
-//   it again itself. (A save never changes which file a name finds: a name
-//   missing as written finds its case twin, and so does the output's name,
-//   so a new name is created only where no name could have found it.)
+//   it again itself. A save can also make a new name that a later source,
+//   listed in another letter case, finds from then on (copies get the exact
+//   name the plan gives them); so an output saved since then whose name is
+//   the source's, ignoring letter case, sends it to be read again as well.
 // - on Windows an open file keeps others out: a helper reading a file could
 //   make a save fail, and a save could make a helper's read fail. A helper
 //   that fails leaves its file to this thread, and a save that fails while
@@ -28,6 +29,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -38,6 +40,7 @@
 #include "platform/line_list.h"
 #include "rewrite/line_rewriter.h"
 #include "rewrite/modify_file.h"
+#include "rewrite/text_search.h"
 
 namespace vandrel {
 
@@ -62,10 +65,20 @@ struct Ahead {
   std::size_t room = 0;  // what it holds
 };
 
-// The file a saved output went to.
+// A name as the system may find it where letter case does not count, and
+// with either separator.
+std::string Folded(std::string_view path) {
+  std::string folded = LowerAscii(path);
+  for (char& c : folded)
+    if (c == '\\') c = '/';
+  return folded;
+}
+
+// The file a saved output went to, and its name.
 struct Saved {
   bool known = false;
   FileIdentity file;
+  std::string folded_name;
 };
 
 class FilesAhead {
@@ -123,8 +136,9 @@ class FilesAhead {
     }
     Ahead& ahead = Slot(i);
     if (ahead.state != Ahead::State::kDone) return nullptr;
+    const std::string source = Folded(jobs_[i].source);
     for (std::size_t k = ahead.saved_before; k < i; ++k) {
-      if (!saved_[k].known || saved_[k].file == ahead.file) return nullptr;
+      if (!saved_[k].known || saved_[k].file == ahead.file || saved_[k].folded_name == source) return nullptr;
     }
     return &ahead;
   }
@@ -133,7 +147,8 @@ class FilesAhead {
   // may go on.
   void NoteSaved(std::size_t i, const std::string& output) {
     Saved saved;
-    saved.known = IdentifyEntry(output, &saved.file);
+    saved.known = IdentifyEntry(output, &saved.file, NameMatch::kExact);
+    saved.folded_name = Folded(output);
     {
       const std::lock_guard lock(mutex_);
       saved_.push_back(saved);
@@ -178,10 +193,10 @@ class FilesAhead {
     work.state = Ahead::State::kLeft;
     try {
       const FileJob& job = jobs_[i];
-      work.source = FileBytes::ReadIfAtMost(job.file_name, kLargestAhead, &work.file);
+      work.source = FileBytes::ReadIfAtMost(job.source, kLargestAhead, &work.file);
       if (work.source) {
         work.lines.emplace(2 * work.source->view().size() + (std::size_t{64} << 10));
-        rewriter.StartFile(job.file_name);
+        rewriter.StartFile(job.source);
         rewriter.RewriteAll(work.source->view(), *work.lines);
         work.room = work.source->view().size() + work.lines->copied_room();
         work.state = Ahead::State::kDone;
@@ -216,23 +231,23 @@ class FilesAhead {
 
 }  // namespace
 
-void ModifyFiles(RewriteRules& rules, const std::vector<FileJob>& jobs, const std::function<void()>& before_each) {
+void ModifyFiles(const RewriteRules& rules, const std::vector<FileJob>& jobs, const std::function<void()>& before_each) {
   FilesAhead ahead(rules, jobs);
   for (std::size_t i = 0; i < jobs.size(); ++i) {
     before_each();
     const FileJob& job = jobs[i];
-    const std::string output = OutputName(rules.prefix(), job.file_name, job.rename);
+    const std::string& output = job.output;
     const Ahead* done = ahead.Take(i, *rules.rewriter_);
     // The steps of ModifyFile(); the source is read once even when the
     // saving is tried again, as the saving may have changed it.
     std::optional<FileBytes> source;
     const auto save = [&] {
-      if (done == nullptr && !source) source = FileBytes::Read(job.file_name);
+      if (done == nullptr && !source) source = FileBytes::Read(job.source);
       LineWriter writer(output);
       if (done != nullptr) {
         done->lines->WriteTo(writer);
       } else {
-        rules.rewriter_->StartFile(job.file_name);
+        rules.rewriter_->StartFile(job.source);
         rules.rewriter_->RewriteAll(source->view(), writer);
       }
       writer.Close();

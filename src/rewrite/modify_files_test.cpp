@@ -1,4 +1,5 @@
 #include "rewrite/modify_file.h"
+#include "rewrite/output_plan.h"
 
 #include <filesystem>
 #include <map>
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/failure.h"
+#include "support/file_jobs.h"
 #include "support/temp_folder.h"
 
 namespace vandrel {
@@ -65,22 +67,25 @@ TEST_F(ModifyFilesTest, SameOutputsAsOneFileAfterTheOther) {
   for (int i = 0; i < 40; ++i) {
     const std::string name = "unit" + std::to_string(i) + ".pas";
     WriteFile(name, Source(random, 1 + static_cast<int>(random() % 400)));
-    jobs.push_back({name, i % 3 == 0});
+    jobs.push_back(testing::JobFor(name, i % 3 == 0));
   }
   WriteFile("large.pas", Source(random, 150000));  // over 2 MiB
   WriteFile("delphidef.inc", "{ x } {$DEFINE ASM_VERSION}\r\n");
   WriteFile("empty.pas", "");
   WriteFile("src/inner.pas", Source(random, 50));
   fs::create_directory(folder() / "portedlib" / "src");
-  jobs.insert(jobs.begin() + 5, {"large.pas", true});
-  jobs.insert(jobs.begin() + 9, {"delphidef.inc", false});
-  jobs.insert(jobs.begin() + 12, {"empty.pas", false});
-  jobs.insert(jobs.begin() + 20, {"src\\inner.pas", false});
-  jobs.insert(jobs.begin() + 30, {"unit7.pas", false});
-  jobs.insert(jobs.begin() + 31, {"unit7.pas", false});
+  jobs.insert(jobs.begin() + 5, testing::JobFor("large.pas", true));
+  jobs.insert(jobs.begin() + 9, testing::JobFor("delphidef.inc", false));
+  jobs.insert(jobs.begin() + 12, testing::JobFor("empty.pas", false));
+  jobs.insert(jobs.begin() + 20, testing::JobFor("src\\inner.pas", false));
+  jobs.insert(jobs.begin() + 30, testing::JobFor("unit7.pas", false));
+  jobs.insert(jobs.begin() + 31, testing::JobFor("unit7.pas", false));
   const LineList rename_list({"graphs.pas", "tools.pas", "unit7.pas"});
 
-  for (const FileJob& job : jobs) ModifyFile("kol", job.file_name, job.rename, rename_list);
+  {
+    const RewriteRules rules("kol", rename_list);
+    for (const FileJob& job : jobs) ModifyFile(rules, job);
+  }
   const std::map<std::string, std::string> expected = Outputs();
   ASSERT_GE(expected.size(), 44u);
   fs::remove_all(folder() / "portedlib");
@@ -92,24 +97,35 @@ TEST_F(ModifyFilesTest, SameOutputsAsOneFileAfterTheOther) {
   EXPECT_TRUE(Outputs() == expected);
 }
 
-// A later job reads what an earlier one saves, under the same name or in
-// another letter case. The first source is large, so that the
-// second is read ahead while the first is still being saved; the second must
-// nonetheless see the first one's output, rewritten once more.
+// A later job reads what an earlier one saves: the same file under the same
+// name or another letter case, or a name that the save makes and that the
+// later source, listed in another case, finds from then on. The first source
+// is large, so that the second is read ahead while the first is still being
+// saved; the second must nonetheless see the first one's output, rewritten
+// once more.
 TEST_F(ModifyFilesTest, LaterJobReadsWhatAnEarlierOneSaved) {
   std::string source;
   while (source.size() < (std::size_t{3} << 20)) source += "uses Graphs;\r\n";
   std::string twice;
   for (std::size_t i = 0; i < source.size() / 14; ++i) twice += "uses kolkolgraphs;\r\n";
   const LineList rename_list({"graphs.pas"});
-  for (const char* existing : {"portedlib/X.pas", "portedlib/x.pas"}) {
-    SCOPED_TRACE(existing);
+  static const struct {
+    const char* existing;      // in the output folder before the run
+    const char* first_output;  // the copy of the large source
+    const char* second;        // the later source
+  } cases[] = {
+      {"portedlib/X.pas", "portedlib/X.pas", "portedlib/X.pas"},
+      {"portedlib/x.pas", "portedlib/X.pas", "portedlib/X.pas"},
+      {"portedlib/X.pas", "portedlib/x.pas", "portedlib\\x.pas"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.existing) + " " + c.first_output + " " + c.second);
     fs::remove_all(folder() / "portedlib");
     fs::create_directories(folder() / "portedlib" / "portedlib");
     WriteFile("X.pas", source);
-    WriteFile(existing, "uses old;\r\n");
-    ModifyAll({{"X.pas", false}, {"portedlib/X.pas", false}}, rename_list);
-    EXPECT_TRUE(ReadFile("portedlib/portedlib/X.pas") == twice);
+    WriteFile(c.existing, "uses old;\r\n");
+    ModifyAll({{"X.pas", c.first_output}, {c.second, "portedlib/portedlib/out.pas"}}, rename_list);
+    EXPECT_TRUE(ReadFile("portedlib/portedlib/out.pas") == twice);
   }
 }
 
@@ -134,7 +150,7 @@ TEST_F(ModifyFilesTest, FailureEndsTheRunAtItsJob) {
     for (int i = 0; i < 30; ++i) {
       const std::string name = "f" + std::to_string(i) + ".pas";
       WriteFile(name, Source(random, 200));
-      jobs.push_back({i == 10 ? c.failing : name, false});
+      jobs.push_back(testing::JobFor(i == 10 ? c.failing : name, false));
     }
     try {
       ModifyAll(jobs, LineList({"graphs.pas"}));
@@ -154,14 +170,14 @@ TEST_F(ModifyFilesTest, SameFileListedManyTimes) {
   std::mt19937 random(7);
   const std::string source = Source(random, 3000);
   WriteFile("a.pas", source);
-  std::vector<FileJob> jobs(60, FileJob{"a.pas", false});
-  for (int i = 0; i < 60; i += 2) jobs[static_cast<std::size_t>(i)].rename = true;
+  std::vector<FileJob> jobs(60, testing::JobFor("a.pas", false));
+  for (int i = 0; i < 60; i += 2) jobs[static_cast<std::size_t>(i)] = testing::JobFor("a.pas", true);
   const LineList rename_list({"graphs.pas", "a.pas"});
   ModifyAll(jobs, rename_list);
   const std::string renamed = ReadFile("portedlib/kola.pas");
   const std::string plain = ReadFile("portedlib/a.pas");
-  ModifyFile("kol", "a.pas", true, rename_list);
-  ModifyFile("kol", "a.pas", false, rename_list);
+  testing::ModifyListed("kol", "a.pas", true, rename_list);
+  testing::ModifyListed("kol", "a.pas", false, rename_list);
   EXPECT_TRUE(renamed == ReadFile("portedlib/kola.pas"));
   EXPECT_TRUE(plain == ReadFile("portedlib/a.pas"));
   EXPECT_TRUE(ReadFile("a.pas") == source);

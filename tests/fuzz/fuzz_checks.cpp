@@ -12,7 +12,9 @@
 #include "platform/failure.h"
 #include "platform/line_list.h"
 #include "rewrite/literal_rewrite.h"
+#include "platform/fixed_names.h"
 #include "rewrite/modify_file.h"
+#include "rewrite/output_plan.h"
 #include "rewrite/text_search.h"
 
 namespace vandrel::fuzz {
@@ -140,14 +142,14 @@ std::string CheckLineListFiles(std::string_view bytes, const std::vector<std::st
 // pieces, must give what RewriteLines gives line by line on the
 // same lines (the literal reference is too slow for this size; RewriteLines
 // has just been held against it on the source itself).
-std::string CheckLargeFile(RewriteRules& rules, const RewriteInput& input, const std::string& on_disk,
+std::string CheckLargeFile(const RewriteRules& rules, const RewriteInput& input, const std::string& on_disk,
                            const std::string& output) {
   constexpr std::size_t kLargeFile = 70 << 10;
   std::string large;
   int copies = 0;
   for (; large.size() < kLargeFile; ++copies) large += input.source;
   WriteBytes(on_disk, large);
-  ModifyFile(rules, on_disk, false);
+  ModifyFile(rules, FileJob{on_disk, output});
   std::vector<std::string> lines = literal::SplitLines(large);
   RewriteLines(lines, "kol", input.file_name, input.rename_list);
   const std::string expected = Joined(lines);
@@ -237,8 +239,9 @@ std::string CheckRewrite(std::string_view bytes, Depth depth) {
     try {
       RewriteRules rules(prefix, LineList(input.rename_list));
       for (const std::string& name : {on_disk, other, on_disk}) {
-        ModifyFile(rules, name, false);
-        const std::string written = ReadBytes(OutputName(prefix, name, false));
+        const std::string copy = name == on_disk ? output : other_output;
+        ModifyFile(rules, FileJob{name, copy});
+        const std::string written = ReadBytes(copy);
         if (written != Joined(name == on_disk ? expected : other_expected)) {
           problem = "ModifyFile writes " + Escaped(written) + " for " + Escaped(name);
           break;

@@ -114,18 +114,21 @@ void RunDriver(ConsoleOut& out, ConsoleIn& in) {
       return;
     }
   }
-  // So would a copy that is a listed source itself, whichever way the
-  // output folder leads there.
-  const OutputPlan plan(need_list, rename_list);
+  // The output folder is found once (a PortedLib of an earlier run, say),
+  // not again for every copy; made when missing, it gets the name as written.
+  const std::string output_folder = FoundPath(std::string(kOutputFolder));
+  const OutputPlan plan(need_list, rename_list, output_folder);
+  // A copy that is a listed source itself, whichever way the output folder
+  // leads there, would destroy it. No copy exists before the folder does.
   const std::vector<FileIdentity> sources = SourceIdentities(need_list);
-  if (const long long over = FirstCopyOver(sources, plan.outputs()); over >= 0) {
+  const bool folder_there = DirectoryExists(output_folder);
+  if (const long long over = folder_there ? FirstCopyOver(sources, plan.outputs()) : -1; over >= 0) {
     StopForOutside(out, in, need_list.lines()[static_cast<std::size_t>(over)]);
     return;
   }
 
   out.WriteLine(" All is well , all files seem to exist . Modifying them ... ");
   out.WriteLine(ConsoleRussian(" Всё хорошо, кажется, все файлы существуют. Модифицирую их ... "));
-  const std::string output_folder(kOutputFolder);
   {
     // The rules and their buffers go before the compiler starts.
     const RewriteRules rules(kRenamePrefix, rename_list);

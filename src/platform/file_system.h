@@ -49,6 +49,12 @@ std::string LocalFileName(std::string_view name);
 // call. Where the system ignores letter case there are no such files.
 void DeleteCaseTwins(const std::vector<std::string>& paths, const std::vector<FileIdentity>& spared);
 
+// The path as the queries above find it: where the system tells letter case
+// apart (POSIX), with every part that is missing as written replaced by the
+// entry it is found as; elsewhere the path itself. A folder found once this
+// way need not be looked for again for every path below it.
+std::string FoundPath(const std::string& path);
+
 // The full path of the current folder as the system reports it: no trailing
 // separator except at a root, which the system reports with it.
 std::string CurrentDir();

@@ -9,12 +9,12 @@
 
 namespace vandrel {
 
-std::string OutputName(std::string_view prefix, std::string_view file_name, bool rename) {
+std::string OutputName(std::string_view prefix, std::string_view file_name, bool rename, std::string_view folder) {
   const std::string name = rename ? std::string(prefix) + std::string(file_name) : std::string(file_name);
-  return JoinPath(kOutputFolder, LocalFileName(name));
+  return JoinPath(folder, LocalFileName(name));
 }
 
-OutputPlan::OutputPlan(const LineList& need_list, const LineList& rename_list) {
+OutputPlan::OutputPlan(const LineList& need_list, const LineList& rename_list, std::string_view folder) {
   const std::vector<std::string>& need = need_list.lines();
   const std::vector<std::string>& rename = rename_list.lines();
 
@@ -28,7 +28,7 @@ OutputPlan::OutputPlan(const LineList& need_list, const LineList& rename_list) {
 
   outputs_.reserve(need.size());
   for (const std::string& entry : need)
-    outputs_.push_back(OutputName(kRenamePrefix, entry, lowered_renames.count(LowerAscii(entry)) != 0));
+    outputs_.push_back(OutputName(kRenamePrefix, entry, lowered_renames.count(LowerAscii(entry)) != 0, folder));
 
   if (rename.empty()) return;
   // The first rename entry that differs from a given name is the first one
@@ -48,11 +48,11 @@ OutputPlan::OutputPlan(const LineList& need_list, const LineList& rename_list) {
     const std::size_t equal_at = equal == first_index.end() ? rename.size() : equal->second;
     const std::size_t other_at = rename[0] != entry ? 0 : first_other;
     if (equal_at < other_at) {
-      delete_once(OutputName(kRenamePrefix, entry, true));
-      if (other_at < rename.size()) delete_once(OutputName(kRenamePrefix, entry, false));
+      delete_once(OutputName(kRenamePrefix, entry, true, folder));
+      if (other_at < rename.size()) delete_once(OutputName(kRenamePrefix, entry, false, folder));
     } else {
-      delete_once(OutputName(kRenamePrefix, entry, false));
-      if (equal_at < rename.size()) delete_once(OutputName(kRenamePrefix, entry, true));
+      delete_once(OutputName(kRenamePrefix, entry, false, folder));
+      if (equal_at < rename.size()) delete_once(OutputName(kRenamePrefix, entry, true, folder));
     }
   }
 }

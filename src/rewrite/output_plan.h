@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/fixed_names.h"
 #include "platform/line_list.h"
 
 namespace vandrel {
@@ -14,13 +15,16 @@ namespace vandrel {
 // The path of a listed file's copy: in the output folder, with `prefix`
 // before the listed name when `rename` is set, in the form the system gives
 // the files the tool creates (LocalFileName: lower case on POSIX).
-std::string OutputName(std::string_view prefix, std::string_view file_name, bool rename);
+// `folder` is the output folder's name as the system finds it.
+std::string OutputName(std::string_view prefix, std::string_view file_name, bool rename,
+                       std::string_view folder = kOutputFolder);
 
 class OutputPlan {
  public:
   // Built once from the lists, with lookups made once, so that the cost
-  // grows with the lengths of the lists, not with their product.
-  OutputPlan(const LineList& need_list, const LineList& rename_list);
+  // grows with the lengths of the lists, not with their product. The copies
+  // go into `folder`: the output folder as the system finds it.
+  OutputPlan(const LineList& need_list, const LineList& rename_list, std::string_view folder = kOutputFolder);
 
   // The copy of each entry of the need list, by its index: with the rename
   // prefix when some rename entry equals the entry ignoring ASCII case.

@@ -76,6 +76,11 @@ bool IdentifyEntry(const std::string& path, FileIdentity* identity, NameMatch ma
   return true;
 }
 
+std::string FoundPath(const std::string& path) {
+  if (HoldsZeroByte(path)) return path;
+  return posix::ResolvePath(path);
+}
+
 std::string LocalFileName(std::string_view name) {
   std::string local(name);
   const std::size_t last = local.find_last_of("\\/");

@@ -80,6 +80,8 @@ char PathSeparator() { return '\\'; }
 // the case it is written in, and no twin beside it.
 std::string LocalFileName(std::string_view name) { return std::string(name); }
 
+std::string FoundPath(const std::string& path) { return path; }
+
 void DeleteCaseTwins(const std::vector<std::string>&, const std::vector<FileIdentity>&) {}
 
 }  // namespace vandrel

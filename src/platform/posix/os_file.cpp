@@ -42,10 +42,6 @@ OsFileError ErrorFromErrno(int error, OsFile::Mode mode) {
   }
 }
 
-}  // namespace
-
-namespace {
-
 int OpenRetrying(const char* path, int flags) {
   int fd;
   do {

@@ -258,6 +258,8 @@ std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
 const char kNoShareModes[] = "POSIX has no share modes: another program's open does not keep the tool out";
 const char kNoLinksSeen[] =
     "Wine shows a Windows program a Unix link as the entry it leads to, not as a link";
+const char kNoSpecialFiles[] =
+    "Wine shows a Windows program no Unix named pipe: a file of that name is written in its place";
 const char kNoSockets[] = "Wine shows a Windows program no Unix socket: the entry is missing there, not unopenable";
 
 // The cases, in the order of a run: the lists and sources, the output
@@ -377,6 +379,18 @@ const FaultCase kCases[] = {
        return run;
      },
      nullptr, kNoLinksSeen},
+    // A named pipe in the place of a copy, with nobody reading it: the open
+    // fails at once instead of waiting for a reader.
+    {"output_file_is_a_named_pipe",
+     [](const fs::path&) {
+       FaultRun run = FailedRun(With(Library(), {{"portedlib/", ""}}), kBanner + StartPair(), "EFCreateError",
+                                "Unable to create file " + Quoted("portedlib" + Sep() + "kolgraphs.pas"));
+       run.fifos = {"portedlib/kolgraphs.pas"};
+       run.portedlib = With(kPortedKolOnly, {{"kolgraphs.pas", "(named pipe)"}});
+       run.timeout = std::chrono::seconds(20);
+       return run;
+     },
+     nullptr, kNoSpecialFiles},
     // A copy that would be written over a listed source, through an output
     // folder that leads back to the library or a hard link left in it, is
     // refused before anything is written.
@@ -911,6 +925,8 @@ class FaultTest : public E2eTest, public ::testing::WithParamInterface<FaultCase
         files[name] = "-> " + fs::read_symlink(it->path()).string();
       } else if (it->is_directory()) {
         files[name + "/"] = "";
+      } else if (it->is_fifo()) {
+        files[name] = "(named pipe)";  // reading it would wait for a writer
       } else {
         std::ifstream file(it->path(), std::ios::binary);
         files[name] = std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());

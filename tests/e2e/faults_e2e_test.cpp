@@ -259,7 +259,7 @@ const char kNoShareModes[] = "POSIX has no share modes: another program's open d
 const char kNoLinksSeen[] =
     "Wine shows a Windows program a Unix link as the entry it leads to, not as a link";
 const char kNoSpecialFiles[] =
-    "Wine shows a Windows program no Unix named pipe: a file of that name is written in its place";
+    "Wine hands a Windows program a Unix named pipe as a device that takes every write at once";
 const char kNoSockets[] = "Wine shows a Windows program no Unix socket: the entry is missing there, not unopenable";
 
 // The cases, in the order of a run: the lists and sources, the output

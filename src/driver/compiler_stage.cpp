@@ -1,5 +1,6 @@
 #include "driver/compiler_stage.h"
 
+#include "platform/fixed_names.h"
 #include "platform/process.h"
 
 namespace vandrel {

@@ -1,14 +1,9 @@
 // The compiler run on the adapted main unit, once every source is rewritten.
 #pragma once
 
-#include <string_view>
-
 #include "platform/console.h"
 
 namespace vandrel {
-
-constexpr std::string_view kCompilerProgram = "fpc.exe";
-constexpr std::string_view kCompilerArguments = "-Mdelphi -Rintel -OG2p3 -Xs -XX -CX -Sg portedlib\\kol.pas";
 
 // Runs the compiler in the tool's console and waits for it. Its exit status
 // is not looked at: the run goes on whether or not the build succeeded. Fails

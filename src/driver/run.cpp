@@ -1,6 +1,8 @@
 #include "driver/run.h"
 
+#include <functional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "driver/compiler_stage.h"
@@ -8,8 +10,9 @@
 #include "finish/notes.h"
 #include "platform/code_page.h"
 #include "platform/file_system.h"
+#include "platform/fixed_names.h"
 #include "rewrite/modify_file.h"
-#include "rewrite/text_search.h"
+#include "rewrite/output_plan.h"
 
 namespace vandrel {
 
@@ -27,6 +30,48 @@ void StopWithMessage(ConsoleOut& out, ConsoleIn& in, std::string_view english, s
 }
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+struct IdentityHash {
+  std::size_t operator()(const FileIdentity& identity) const {
+    return std::hash<std::uint64_t>()(identity.index * 0x9E3779B97F4A7C15u ^ identity.volume);
+  }
+};
+
+// The identities of the listed sources that the system tells.
+std::vector<FileIdentity> SourceIdentities(const LineList& need_list) {
+  std::vector<FileIdentity> identities;
+  identities.reserve(need_list.lines().size());
+  FileIdentity identity;
+  for (const std::string& entry : need_list.lines())
+    if (IdentifyEntry(entry, &identity)) identities.push_back(identity);
+  return identities;
+}
+
+// The index of the first copy in `outputs` that is the very file of a listed
+// source (through an output folder that is a link to the library, a hard
+// link left there, or any other way), so that writing it would destroy that
+// source; -1 when there is none.
+long long FirstCopyOver(const std::vector<FileIdentity>& sources, const std::vector<std::string>& outputs) {
+  const std::unordered_set<FileIdentity, IdentityHash> known(sources.begin(), sources.end());
+  FileIdentity identity;
+  for (std::size_t i = 0; i < outputs.size(); ++i) {
+    // The copy's own name as the tool creates it: a file beside it in
+    // another letter case is not written.
+    if (IdentifyEntry(outputs[i], &identity, NameMatch::kExact) && known.count(identity) != 0)
+      return static_cast<long long>(i);
+  }
+  return -1;
+}
+
+void StopForOutside(ConsoleOut& out, ConsoleIn& in, const std::string& entry) {
+  // The entry's bytes are the user's and stay as they are, also between
+  // the Russian words.
+  out.WriteLine("Error! The file " + entry + " would be written outside the folder portedlib. ");
+  out.WriteRussian(ConsoleRussian("Ошибка! Файл "));
+  out.Write(entry);
+  out.WriteRussian(ConsoleRussian(" был бы записан вне каталога portedlib. "));
+  in.WaitForEnter();
+}
 
 }  // namespace
 
@@ -49,14 +94,6 @@ bool LeavesOutputFolder(std::string_view entry) {
   return false;
 }
 
-bool RenameFlagFor(std::string_view entry, const LineList& rename_list) {
-  const std::string lowered = LowerAscii(entry);
-  bool rename = false;
-  for (const std::string& candidate : rename_list.lines())
-    if (LowerAscii(candidate) == lowered) rename = true;
-  return rename;
-}
-
 void RunDriver(ConsoleOut& out, ConsoleIn& in) {
   out.WriteLine(kBanner);
   if (!FileExists(std::string(kNeedListFile)) || !FileExists(std::string(kRenameListFile))) {
@@ -77,37 +114,42 @@ void RunDriver(ConsoleOut& out, ConsoleIn& in) {
   // files, and the clean-up would later delete there.
   for (const std::string& entry : need_list.lines()) {
     if (LeavesOutputFolder(entry)) {
-      // The entry's bytes are the user's and stay as they are, also between
-      // the Russian words.
-      out.WriteLine("Error! The file " + entry + " would be written outside the folder portedlib. ");
-      out.WriteRussian(ConsoleRussian("Ошибка! Файл "));
-      out.Write(entry);
-      out.WriteRussian(ConsoleRussian(" был бы записан вне каталога portedlib. "));
-      in.WaitForEnter();
+      StopForOutside(out, in, entry);
       return;
     }
+  }
+  // The output folder is found once (a PortedLib of an earlier run, say),
+  // not again for every copy; made when missing, it gets the name as written.
+  const std::string output_folder = FoundPath(std::string(kOutputFolder));
+  const OutputPlan plan(need_list, rename_list, output_folder);
+  // A copy that is a listed source itself, whichever way the output folder
+  // leads there, would destroy it. No copy exists before the folder does.
+  const std::vector<FileIdentity> sources = SourceIdentities(need_list);
+  const bool folder_there = DirectoryExists(output_folder);
+  if (const long long over = folder_there ? FirstCopyOver(sources, plan.outputs()) : -1; over >= 0) {
+    StopForOutside(out, in, need_list.lines()[static_cast<std::size_t>(over)]);
+    return;
   }
 
   out.WriteLine(" All is well , all files seem to exist . Modifying them ... ");
   out.WriteRussianLine(ConsoleRussian(" Всё хорошо, кажется, все файлы существуют. Модифицирую их ... "));
-  const std::string output_folder(kOutputFolder);
   {
-    // Only the tool writes in portedlib while it fills it, so the names it
-    // holds need not be read again for every new file. The rules and their
-    // buffers go before the compiler starts.
-    KeptFolderListings listings;
-    RewriteRules rules(kRenamePrefix, rename_list);
+    // The rules and their buffers go before the compiler starts.
+    const RewriteRules rules(kRenamePrefix, rename_list);
     std::vector<FileJob> jobs;
     jobs.reserve(need_list.lines().size());
-    for (const std::string& entry : need_list.lines())
-      jobs.push_back({entry, OutputName(kRenamePrefix, entry, RenameFlagFor(entry, rename_list))});
+    for (std::size_t i = 0; i < need_list.lines().size(); ++i) jobs.push_back({need_list.lines()[i], plan.outputs()[i]});
     ModifyFiles(rules, jobs, [&] {
       if (!DirectoryExists(output_folder)) CreateDir(output_folder);
     });
   }
+  // Where letter case counts, a copy that an earlier run (or another
+  // program meanwhile) left under another spelling of the same name would
+  // stand beside the new one: it goes, unless it is a listed source.
+  DeleteCaseTwins(plan.outputs(), sources);
 
   RunCompilerStage(out);
-  RunDeletionPrompt(out, in, need_list, rename_list);
+  RunDeletionPrompt(out, in, plan);
   WriteNotes(out);
 }
 

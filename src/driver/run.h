@@ -8,10 +8,6 @@
 
 namespace vandrel {
 
-constexpr std::string_view kNeedListFile = "needfiles.txt";
-constexpr std::string_view kRenameListFile = "renfiles.txt";
-constexpr std::string_view kRenamePrefix = "kol";
-
 // True when every entry of `need_list` names an existing file that is not a
 // folder; true for an empty list.
 bool CheckFiles(const LineList& need_list);
@@ -19,9 +15,6 @@ bool CheckFiles(const LineList& need_list);
 // True when writing the entry's copy below the output folder would leave it:
 // an absolute path, a drive, or a ".." segment.
 bool LeavesOutputFolder(std::string_view entry);
-
-// True when some entry of `rename_list` equals `entry` ignoring ASCII case.
-bool RenameFlagFor(std::string_view entry, const LineList& rename_list);
 
 // The whole run in the current folder. Expected conditions end it after a
 // message pair; a failed service throws Failure.

@@ -33,16 +33,5 @@ TEST(LeavesOutputFolderTest, AbsoluteDriveAndParentEntries) {
   for (const auto& c : cases) EXPECT_EQ(LeavesOutputFolder(c.entry), c.leaves) << c.entry;
 }
 
-TEST(RenameFlagTest, IgnoresAsciiCaseAndWalksTheWholeList) {
-  const LineList rename_list({"graphs.pas", "TOOLS.PAS", "graphs.pas"});
-  EXPECT_TRUE(RenameFlagFor("Tools.pas", rename_list));
-  EXPECT_TRUE(RenameFlagFor("graphs.pas", rename_list));
-  EXPECT_FALSE(RenameFlagFor("graphs", rename_list));
-  EXPECT_FALSE(RenameFlagFor("tools.pas ", rename_list));
-  EXPECT_FALSE(RenameFlagFor("x.pas", LineList()));
-  // Bytes from 128 up are compared as they are.
-  EXPECT_FALSE(RenameFlagFor("\xC0.pas", LineList({"\xE0.pas"})));
-}
-
 }  // namespace
 }  // namespace vandrel

@@ -2,10 +2,8 @@
 
 #include <string>
 
-#include "driver/run.h"
 #include "platform/code_page.h"
 #include "platform/file_system.h"
-#include "rewrite/modify_file.h"
 
 namespace vandrel {
 
@@ -32,21 +30,16 @@ bool ReadDeleteAnswer(ConsoleIn& in) {
   }
 }
 
-void CleanUp(ConsoleOut& out, const LineList& need_list, const LineList& rename_list) {
+void CleanUp(ConsoleOut& out, const OutputPlan& plan) {
   out.WriteLine("Cleaning up...");
-  for (const std::string& listed : need_list.lines()) {
-    // Rewritten text files stay; the test is on the name as listed.
-    if (listed.find(".txt") != std::string::npos) continue;
-    for (const std::string& renamed : rename_list.lines())
-      DeleteFile(OutputName(kRenamePrefix, listed, renamed == listed));
-  }
+  for (const std::string& path : plan.deletions()) DeleteFile(path);
 }
 
-void RunDeletionPrompt(ConsoleOut& out, ConsoleIn& in, const LineList& need_list, const LineList& rename_list) {
+void RunDeletionPrompt(ConsoleOut& out, ConsoleIn& in, const OutputPlan& plan) {
   out.WriteLine();
   out.WriteLine("Would you like to delete a modified sources? Y/N ");
   out.WriteRussian(ConsoleRussian("Вы хотите удалить измененные исходники? Y/N "));
-  if (ReadDeleteAnswer(in)) CleanUp(out, need_list, rename_list);
+  if (ReadDeleteAnswer(in)) CleanUp(out, plan);
 }
 
 }  // namespace vandrel

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "platform/console.h"
-#include "platform/line_list.h"
+#include "rewrite/output_plan.h"
 
 namespace vandrel {
 
@@ -12,13 +12,11 @@ namespace vandrel {
 // with the byte 26 (Ctrl+Z), count as a no, so a run without input ends.
 bool ReadDeleteAnswer(ConsoleIn& in);
 
-// Writes "Cleaning up..." and, for every entry n of `need_list` and every
-// entry r of `rename_list`, unless ".txt" occurs in n: deletes the prefixed
-// copy of n when r equals n byte for byte, else the unprefixed copy.
-// Deletions that fail are ignored.
-void CleanUp(ConsoleOut& out, const LineList& need_list, const LineList& rename_list);
+// Writes "Cleaning up..." and deletes the plan's deletions, in order;
+// deletions that fail are ignored.
+void CleanUp(ConsoleOut& out, const OutputPlan& plan);
 
 // Asks the question, reads the answer, and cleans up on a yes.
-void RunDeletionPrompt(ConsoleOut& out, ConsoleIn& in, const LineList& need_list, const LineList& rename_list);
+void RunDeletionPrompt(ConsoleOut& out, ConsoleIn& in, const OutputPlan& plan);
 
 }  // namespace vandrel

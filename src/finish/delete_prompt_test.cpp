@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/code_page.h"
+#include "platform/file_system.h"
 #include "support/temp_folder.h"
 
 namespace vandrel {
@@ -151,15 +152,16 @@ TEST_F(CleanUpTest, DeletesTheRewrittenCopiesThatTheListsName) {
       WriteFile(name, "source");
       sources.insert(name);
     }
-    for (const std::string& name : c.before) WriteFile("portedlib/" + name, name);
+    // The copies under the names the run gives them (lower case on POSIX).
+    for (const std::string& name : c.before) WriteFile("portedlib/" + LocalFileName(name), name);
 
     FakeOutput sink;
     ConsoleOut out(sink);
-    CleanUp(out, LineList(c.need), LineList(c.rename));
+    CleanUp(out, OutputPlan(LineList(c.need), LineList(c.rename)));
     out.Flush();
 
     std::set<std::string> expected = sources;
-    for (const std::string& name : c.after) expected.insert("portedlib/" + name);
+    for (const std::string& name : c.after) expected.insert("portedlib/" + LocalFileName(name));
     EXPECT_EQ(Files(), expected) << c.label;
     EXPECT_EQ(sink.bytes, "Cleaning up...\r\n") << c.label;
   }
@@ -182,7 +184,7 @@ TEST_F(CleanUpTest, PromptAsksOnceAndCleansUpOnlyOnYes) {
     ConsoleOut out(sink);
     FakeInput source(c.input);
     ConsoleIn in(source, out);
-    RunDeletionPrompt(out, in, LineList({"a.pas"}), LineList({"b.pas"}));
+    RunDeletionPrompt(out, in, OutputPlan(LineList({"a.pas"}), LineList({"b.pas"})));
     out.Flush();
     EXPECT_EQ(sink.bytes, question + (c.deleted ? "Cleaning up...\r\n" : "")) << c.input;
     EXPECT_EQ(Exists("portedlib/a.pas"), !c.deleted) << c.input;

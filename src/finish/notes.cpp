@@ -4,9 +4,9 @@
 
 #include "platform/code_page.h"
 #include "platform/file_system.h"
+#include "platform/fixed_names.h"
 #include "platform/process.h"
 #include "platform/text_file_writer.h"
-#include "rewrite/modify_file.h"
 
 namespace vandrel {
 

@@ -7,8 +7,10 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/file_identity.h"
+#include "platform/os_file.h"
 
 namespace vandrel {
 
@@ -24,12 +26,34 @@ bool DirectoryExists(const std::string& path);
 bool CreateDir(const std::string& path);
 
 // Deletes one file. False for a missing, read-only or in-use file, or a
-// folder.
+// folder. Where the system tells letter case apart (POSIX), the file's own
+// name is taken exactly as written (the folders on the way are still found
+// ignoring case): the tool deletes only the copies it names itself.
 bool DeleteFile(const std::string& path);
 
 // The identity of the file or folder the path names (a link is followed);
 // false when there is none or the system does not tell it.
-bool IdentifyEntry(const std::string& path, FileIdentity* identity);
+bool IdentifyEntry(const std::string& path, FileIdentity* identity, NameMatch match = NameMatch::kIgnoringCase);
+
+// The name under which the tool creates a file of its own: on POSIX with the
+// last part of `name` in lower case ("A" to "Z" only), since Free Pascal
+// looks for a unit's file in lower case where letter case counts, so that any
+// spelling of the unit in a uses clause finds it; on Windows `name` as it is.
+std::string LocalFileName(std::string_view name);
+
+// Where the system tells letter case apart (POSIX): deletes, as DeleteFile()
+// does, every plain file beside one of `paths` whose name differs from that
+// path's name in letter case only (a copy that an earlier run left in another
+// case, say), so that the file of each path is the only one of its name.
+// Files whose identity is in `spared` stay. Each folder is read once, at the
+// call. Where the system ignores letter case there are no such files.
+void DeleteCaseTwins(const std::vector<std::string>& paths, const std::vector<FileIdentity>& spared);
+
+// The path as the queries above find it: where the system tells letter case
+// apart (POSIX), with every part that is missing as written replaced by the
+// entry it is found as; elsewhere the path itself. A folder found once this
+// way need not be looked for again for every path below it.
+std::string FoundPath(const std::string& path);
 
 // The full path of the current folder as the system reports it: no trailing
 // separator except at a root, which the system reports with it.
@@ -41,20 +65,5 @@ char PathSeparator();
 
 // `folder` + separator + `name`.
 std::string JoinPath(std::string_view folder, std::string_view name);
-
-// While one of these lives, the tool relies on the folders it writes in
-// being changed by its own hand: where names written in another letter case
-// are resolved by reading a folder's names (POSIX), a folder read once is not
-// read again for each new file while its times say it is unchanged, and the
-// files the tool creates are added to what it knows. Without one, every such
-// lookup reads the folder. Where the system itself ignores letter case, it
-// changes nothing.
-class KeptFolderListings {
- public:
-  KeptFolderListings();
-  ~KeptFolderListings();
-  KeptFolderListings(const KeptFolderListings&) = delete;
-  KeptFolderListings& operator=(const KeptFolderListings&) = delete;
-};
 
 }  // namespace vandrel

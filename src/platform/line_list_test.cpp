@@ -97,8 +97,6 @@ TEST_F(LineListFileTest, ReadIfAtMostTellsTheFileAndLeavesOthersUnread) {
   ASSERT_TRUE(IdentifyEntry("b.txt", &by_path));
   EXPECT_FALSE(identity == by_path);
   EXPECT_FALSE(FileBytes::ReadIfAtMost("a.txt", 4, &identity).has_value());
-  const std::string null_device = PathSeparator() == '/' ? "/dev/null" : "NUL";
-  EXPECT_FALSE(FileBytes::ReadIfAtMost(null_device, 1 << 20, &identity).has_value());
   EXPECT_FALSE(FileBytes::ReadIfAtMost("missing.txt", 5, &identity).has_value());
   // The same without a limit or an identity, for the saving thread.
   const std::optional<FileBytes> any = FileBytes::ReadIfOpens("a.txt");
@@ -106,6 +104,32 @@ TEST_F(LineListFileTest, ReadIfAtMostTellsTheFileAndLeavesOthersUnread) {
   EXPECT_EQ(any->view(), "12345");
   std::filesystem::create_directory(folder() / "dir");
   for (const char* path : {"missing.txt", "dir"}) EXPECT_FALSE(FileBytes::ReadIfOpens(path).has_value()) << path;
+}
+
+// A device is no file to read: it may never end (/dev/zero) or wait for
+// input. It fails at the open, as a file that cannot be opened.
+TEST_F(LineListFileTest, OnlyPlainFilesAreRead) {
+  const bool posix = PathSeparator() == '/';
+  for (const std::string device : {posix ? "/dev/null" : "NUL", posix ? "/dev/zero" : "CON"}) {
+    FileIdentity identity;
+    for (int way = 0; way < 3; ++way) {
+      try {
+        if (way == 0) LineList().load(device);
+        if (way == 1) FileBytes::Read(device);
+        if (way == 2) {
+          // Where a missing file is no failure, neither is a device: it is
+          // left unread.
+          EXPECT_FALSE(FileBytes::ReadIfAtMost(device, 1 << 20, &identity).has_value()) << device;
+          EXPECT_FALSE(FileBytes::ReadIfOpens(device).has_value()) << device;
+          continue;
+        }
+        ADD_FAILURE() << device << " read, way " << way;
+      } catch (const Failure& failure) {
+        EXPECT_EQ(failure.kind(), "EFOpenError") << device;
+        EXPECT_EQ(failure.message(), "Unable to open file \"" + device + "\"") << device;
+      }
+    }
+  }
 }
 
 TEST_F(LineListFileTest, SaveEmptyListGivesEmptyFileAndReplacesOld) {

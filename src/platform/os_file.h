@@ -20,6 +20,13 @@ enum class OsFileError {
   kOther,
 };
 
+// How the last part of a path is found where the system tells letter case
+// apart (POSIX); the folders on the way are always found ignoring case.
+enum class NameMatch {
+  kIgnoringCase,  // a name missing as written is found in another letter case
+  kExact,         // the name as written, and no other
+};
+
 class OsFile {
  public:
   enum class Mode {
@@ -36,9 +43,16 @@ class OsFile {
   OsFile& operator=(const OsFile&) = delete;
 
   // Opens `path` ("\" separators allowed everywhere, letter case ignored as
-  // file_system.h describes) allowing no other access while it is open. On
-  // failure the result is closed and `*error` says why.
-  static OsFile Open(const std::string& path, Mode mode, OsFileError* error);
+  // file_system.h describes, the file's own name as `match` says) allowing no
+  // other access while it is open. On failure the result is closed and
+  // `*error` says why:
+  // - only plain files are read: a folder, a device, a pipe or a socket is
+  //   kAccessDenied, found without waiting;
+  // - a file is never written through a symbolic link in its own place, nor
+  //   when it is read-only (on POSIX: a plain file with none of its write
+  //   permission bits set, whoever runs the tool): kAccessDenied.
+  static OsFile Open(const std::string& path, Mode mode, OsFileError* error,
+                     NameMatch match = NameMatch::kIgnoringCase);
 
   bool is_open() const;
 

@@ -31,9 +31,11 @@ void AppendSpan(std::vector<OsFile::Span>& spans, const char* data, std::size_t 
 
 }  // namespace
 
+// The copy's own name, exactly: the tool names its copies itself, and a
+// file beside it in another letter case is not taken for one.
 LineWriter::LineWriter(const std::string& path) {
   OsFileError error;
-  file_ = OsFile::Open(path, OsFile::Mode::kCreate, &error);
+  file_ = OsFile::Open(path, OsFile::Mode::kCreate, &error, NameMatch::kExact);
   if (!file_.is_open()) FailToCreate(path);
   block_ = std::make_unique_for_overwrite<char[]>(kWriteBlockSize);
   spans_.reserve(kMostSpans);
@@ -44,7 +46,7 @@ void LineWriter::FailToCreate(const std::string& path) {
 }
 
 LineWriter::LineWriter(const std::string& path, OsFileError* error) {
-  file_ = OsFile::Open(path, OsFile::Mode::kCreate, error);
+  file_ = OsFile::Open(path, OsFile::Mode::kCreate, error, NameMatch::kExact);
   if (!file_.is_open()) return;
   block_ = std::make_unique_for_overwrite<char[]>(kWriteBlockSize);
   spans_.reserve(kMostSpans);

@@ -7,11 +7,6 @@
 
 namespace vandrel {
 
-std::string OutputName(std::string_view prefix, std::string_view file_name, bool rename) {
-  std::string name = rename ? std::string(prefix) + std::string(file_name) : std::string(file_name);
-  return JoinPath(kOutputFolder, name);
-}
-
 void ModifyFile(const RewriteRules& rules, const FileJob& job) {
   // The same steps as loading a LineList, rewriting its lines and saving it,
   // without holding a second copy of the file: the source is read whole and

@@ -60,12 +60,6 @@
 
 namespace vandrel {
 
-constexpr std::string_view kOutputFolder = "portedlib";
-
-// The name under which a listed file is saved: inside the output folder, with
-// `prefix` before the listed name when `rename` is set.
-std::string OutputName(std::string_view prefix, std::string_view file_name, bool rename);
-
 // One file of a run: the listed name (read from the current folder, and the
 // name that decides the assembler switch) and the path of its copy.
 struct FileJob {

@@ -4,6 +4,7 @@
 
 #include "platform/failure.h"
 #include "platform/file_system.h"
+#include "rewrite/output_plan.h"
 #include "support/rewrite_lines.h"
 #include "support/temp_folder.h"
 
@@ -145,12 +146,6 @@ TEST(RewriteTest, AssemblerSwitch) {
 TEST(RewriteTest, EmptyRenameListLeavesLines) {
   const Lines in = {"unit graphs;", "uses graphs;", std::string("\0\x1a\xff", 3)};
   EXPECT_EQ(Rewrite(in, {}), in);
-}
-
-TEST(OutputNameTest, PrefixOnlyWhenRenamed) {
-  const std::string sep(1, PathSeparator());
-  EXPECT_EQ(OutputName("kol", "graphs.pas", true), "portedlib" + sep + "kolgraphs.pas");
-  EXPECT_EQ(OutputName("kol", "graphs.pas", false), "portedlib" + sep + "graphs.pas");
 }
 
 class ModifyFileTest : public testing::TempFolderTest {

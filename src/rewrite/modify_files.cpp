@@ -10,9 +10,10 @@
 //   reads (a link, the same name in another letter case). Each reader notes
 //   how many outputs were saved when it began and the identity of the file
 //   it read; when an output saved since then is that file, this thread reads
-//   it again itself. (A save never changes which file a name finds: a name
-//   missing as written finds its case twin, and so does the output's name,
-//   so a new name is created only where no name could have found it.)
+//   it again itself. A save can also make a new name that a later source,
+//   listed in another letter case, finds from then on (copies get the exact
+//   name the plan gives them); so an output saved since then whose name is
+//   the source's, ignoring letter case, sends it to be read again as well.
 // - on Windows an open file keeps others out: a helper reading a file could
 //   make a save fail, and a save could make a helper's read fail. A helper
 //   that cannot read its file leaves it to this thread, and a source or an
@@ -30,6 +31,7 @@
 #include <mutex>
 #include <new>
 #include <optional>
+#include <string_view>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -42,6 +44,7 @@
 #include "rewrite/file_rewriter.h"
 #include "rewrite/line_sink.h"
 #include "rewrite/modify_file.h"
+#include "rewrite/text_search.h"
 
 namespace vandrel {
 
@@ -66,10 +69,20 @@ struct Ahead {
   std::size_t room = 0;  // what it holds
 };
 
-// The file a saved output went to.
+// A name as the system may find it where letter case does not count, and
+// with either separator.
+std::string Folded(std::string_view path) {
+  std::string folded = LowerAscii(path);
+  for (char& c : folded)
+    if (c == '\\') c = '/';
+  return folded;
+}
+
+// The file a saved output went to, and its name.
 struct Saved {
   bool known = false;
   FileIdentity file;
+  std::string folded_name;
 };
 
 class FilesAhead {
@@ -127,8 +140,9 @@ class FilesAhead {
     }
     Ahead& ahead = Slot(i);
     if (ahead.state != Ahead::State::kDone) return nullptr;
+    const std::string source = Folded(jobs_[i].source);
     for (std::size_t k = ahead.saved_before; k < i; ++k) {
-      if (!saved_[k].known || saved_[k].file == ahead.file) return nullptr;
+      if (!saved_[k].known || saved_[k].file == ahead.file || saved_[k].folded_name == source) return nullptr;
     }
     return &ahead;
   }
@@ -137,7 +151,8 @@ class FilesAhead {
   // may go on.
   void NoteSaved(std::size_t i, const std::string& output) {
     Saved saved;
-    saved.known = IdentifyEntry(output, &saved.file);
+    saved.known = IdentifyEntry(output, &saved.file, NameMatch::kExact);
+    saved.folded_name = Folded(output);
     {
       const std::lock_guard lock(mutex_);
       saved_.push_back(saved);

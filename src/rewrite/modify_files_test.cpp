@@ -1,4 +1,5 @@
 #include "rewrite/modify_file.h"
+#include "rewrite/output_plan.h"
 
 #include <filesystem>
 #include <map>
@@ -99,24 +100,35 @@ TEST_F(ModifyFilesTest, SameOutputsAsOneFileAfterTheOther) {
   EXPECT_TRUE(Outputs() == expected);
 }
 
-// A later job reads what an earlier one saves, under the same name or in
-// another letter case. The first source is large, so that the
-// second is read ahead while the first is still being saved; the second must
-// nonetheless see the first one's output, rewritten once more.
+// A later job reads what an earlier one saves: the same file under the same
+// name or another letter case, or a name that the save makes and that the
+// later source, listed in another case, finds from then on. The first source
+// is large, so that the second is read ahead while the first is still being
+// saved; the second must nonetheless see the first one's output, rewritten
+// once more.
 TEST_F(ModifyFilesTest, LaterJobReadsWhatAnEarlierOneSaved) {
   std::string source;
   while (source.size() < (std::size_t{3} << 20)) source += "uses Graphs;\r\n";
   std::string twice;
   for (std::size_t i = 0; i < source.size() / 14; ++i) twice += "uses kolkolgraphs;\r\n";
   const LineList rename_list({"graphs.pas"});
-  for (const char* existing : {"portedlib/X.pas", "portedlib/x.pas"}) {
-    SCOPED_TRACE(existing);
+  static const struct {
+    const char* existing;      // in the output folder before the run
+    const char* first_output;  // the copy of the large source
+    const char* second;        // the later source
+  } cases[] = {
+      {"portedlib/X.pas", "portedlib/X.pas", "portedlib/X.pas"},
+      {"portedlib/x.pas", "portedlib/X.pas", "portedlib/X.pas"},
+      {"portedlib/X.pas", "portedlib/x.pas", "portedlib\\x.pas"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.existing) + " " + c.first_output + " " + c.second);
     fs::remove_all(folder() / "portedlib");
     fs::create_directories(folder() / "portedlib" / "portedlib");
     WriteFile("X.pas", source);
-    WriteFile(existing, "uses old;\r\n");
-    ModifyAll({Job("X.pas", false), Job("portedlib/X.pas", false)}, rename_list);
-    EXPECT_TRUE(ReadFile("portedlib/portedlib/X.pas") == twice);
+    WriteFile(c.existing, "uses old;\r\n");
+    ModifyAll({{"X.pas", c.first_output}, {c.second, "portedlib/portedlib/out.pas"}}, rename_list);
+    EXPECT_TRUE(ReadFile("portedlib/portedlib/out.pas") == twice);
   }
 }
 

@@ -484,9 +484,10 @@ TEST_F(ModifyFileDifferentialTest, GeneratedSources) {
     if (generator.Chance(50) && bytes.size() > target) bytes.resize(target);
     const std::string name = c.file_name.find('\\') == std::string::npos ? c.file_name : "delphidef.inc";
     WriteFile(name, bytes);
-    ModifyFile(RewriteRules(c.prefix, c.rename_list), FileJob{name, OutputName(c.prefix, name, generator.Chance(50))});
-    const bool renamed = Exists("portedlib/" + c.prefix + name) && c.prefix.size() > 0;
-    const std::string written = ReadFile("portedlib/" + (renamed ? c.prefix + name : name));
+    const bool renamed = generator.Chance(50) && c.prefix.size() > 0;
+    const std::string output = "portedlib/" + (renamed ? c.prefix + name : name);
+    ModifyFile(RewriteRules(c.prefix, LineList(c.rename_list)), FileJob{name, output});
+    const std::string written = ReadFile(output);
     const std::string expected = literal::RewriteFile(bytes, c.prefix, name, c.rename_list);
     ASSERT_EQ(written, expected) << "seed " << seed << " source " << Escaped(bytes);
     std::filesystem::remove_all(folder() / "portedlib");
@@ -520,8 +521,9 @@ TEST_F(ModifyFileDifferentialTest, RulesServeManyFiles) {
       bytes += generator.Chance(50) ? "var x;\r\n" : "begin graphs.x; " + std::string(40000, 'g') + "raphs.";
       WriteFile(name, bytes);
       const bool rename = generator.Chance(50);
-      ModifyFile(rules, FileJob{name, OutputName(c.prefix, name, rename)});
-      const std::string written = ReadFile("portedlib/" + (rename ? c.prefix + name : name));
+      const std::string output = "portedlib/" + (rename ? c.prefix + name : name);
+      ModifyFile(rules, FileJob{name, output});
+      const std::string written = ReadFile(output);
       ASSERT_EQ(written, literal::RewriteFile(bytes, c.prefix, name, c.rename_list))
           << "seed " << seed << " file " << name;
     }

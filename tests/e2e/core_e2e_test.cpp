@@ -57,7 +57,7 @@ class CoreTest : public E2eTest {
   // The expected output folder from names relative to it.
   static FolderSnapshot Output(const Files& files) {
     FolderSnapshot snapshot;
-    for (const auto& [name, bytes] : files) snapshot["portedlib/" + name] = bytes;
+    for (const auto& [name, bytes] : files) snapshot["portedlib/" + CopyName(name)] = bytes;
     return snapshot;
   }
 };

@@ -163,5 +163,46 @@ TEST_F(ExampleTest, PortsAndBuildsForWin64) {
   EXPECT_EQ(WithoutCr(check.out), ReadAll(fs::path(VANDREL_EXAMPLE_DIR) / "check" / "expected.txt"));
 }
 
+// A unit listed in mixed case (WinBits.pas): its copy gets the name the
+// compiler looks for on Linux, so that a program finds it from its sources
+// whichever way its uses clause spells it, before anything is compiled.
+TEST_F(ExampleTest, ProgramFindsAMixedCaseUnitSpelledAnyWay) {
+  if (CurrentTarget().windows) GTEST_SKIP() << "the Windows build keeps the listed case: Windows ignores it";
+  fs::rename(folder() / "winbits.pas", folder() / "WinBits.pas");
+  for (const char* list : {"needfiles.txt", "renfiles.txt"}) {
+    std::string text = ReadFile(list);
+    text.replace(text.find("winbits.pas"), 11, "WinBits.pas");
+    WriteFile(list, text);
+  }
+  ProcessResult result = Run();
+  ASSERT_EQ(result.exit_status, 0) << Printable(result.out);
+  EXPECT_TRUE(Exists("portedlib/kolwinbits.pas"));
+  EXPECT_FALSE(Exists("portedlib/kolWinBits.pas"));
+  if (FindOnPath("fpc").empty()) GTEST_SKIP() << "the Free Pascal compiler is not installed";
+
+  ProcessOptions units;
+  units.argv = {VANDREL_UNITS_SCRIPT, "--no-install", "--quiet", "--units-dir", Win64UnitsDir(), "--write-cfg",
+                folder().string()};
+  units.cwd = folder();
+  units.input = Input::kNull;
+  units.timeout = std::chrono::minutes(5);
+  ASSERT_EQ(RunProcess(units).exit_status, 0) << "fpc-win64-units failed";
+  for (const char* spelling : {"kolwinbits", "kolWinBits", "KOLWINBITS"}) {
+    SCOPED_TRACE(spelling);
+    const fs::path program_folder = outside() / (std::string("uses-") + spelling);
+    fs::create_directories(program_folder);
+    fs::copy_file(folder() / "fpc.cfg", program_folder / "fpc.cfg");
+    std::ofstream(program_folder / "lower.pas", std::ios::binary)
+        << "program lower;\r\nuses " << spelling << ";\r\nbegin\r\n  WriteLn(ThirdOf(200));\r\nend.\r\n";
+    // The units are compiled from the sources in portedlib, into the
+    // program's folder.
+    const std::string ported = (folder() / "portedlib").string();
+    ProcessResult build = Compile({"-Fu" + ported, "-Fi" + ported, "-FU" + program_folder.string(), "lower.pas"},
+                                  program_folder);
+    EXPECT_EQ(build.exit_status, 0) << build.out << build.err;
+    EXPECT_TRUE(fs::exists(program_folder / "lower.exe")) << build.out;
+  }
+}
+
 }  // namespace
 }  // namespace vandrel::e2e

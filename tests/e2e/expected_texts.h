@@ -54,6 +54,18 @@ inline std::string Question() {
          ToCp866("Вы хотите удалить измененные исходники? Y/N ");
 }
 
+// The name the tool gives a copy on the target: on POSIX with its last part
+// in lower case ("A" to "Z"), as Free Pascal looks for unit files there; on
+// Windows as it is.
+inline std::string CopyName(std::string_view name) {
+  std::string copy(name);
+  if (CurrentTarget().windows) return copy;
+  const std::size_t last = copy.find_last_of("\\/");
+  for (std::size_t i = last == std::string::npos ? 0 : last + 1; i < copy.size(); ++i)
+    if (copy[i] >= 'A' && copy[i] <= 'Z') copy[i] = static_cast<char>(copy[i] + ('a' - 'A'));
+  return copy;
+}
+
 // The command line that the tool hands the system for the compiler.
 inline constexpr char kCompilerCommandLine[] = "\"fpc.exe\" -Mdelphi -Rintel -OG2p3 -Xs -XX -CX -Sg portedlib\\kol.pas";
 

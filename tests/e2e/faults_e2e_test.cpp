@@ -160,6 +160,11 @@ struct FaultRun {
   Files files;
   std::map<std::string, std::string> links;
   std::vector<std::string> sockets;
+  std::vector<std::string> fifos;
+  // Hard links in it (name -> the file it shares), and files whose write
+  // permission bits are all cleared.
+  std::map<std::string, std::string> hard_links;
+  std::vector<std::string> read_only;
   std::map<std::string, std::string> files_elsewhere;
   // Files that another program holds open without sharing while the tool
   // runs (Windows build only).
@@ -239,10 +244,25 @@ FaultRun FailedRun(Files files, std::string out, std::string kind, std::string m
   return run;
 }
 
+// Wine shows a Windows program no entry for a Unix special file (a pipe, a
+// device), so that the run stops at the check of the sources there.
+FaultRun ShownAsMissingUnderWine(FaultRun run) {
+  if (!CurrentTarget().windows) return run;
+  run.out = kBanner + SourcesMissingPair();
+  run.report.reset();
+  run.status = 0;
+  run.portedlib.reset();
+  return run;
+}
+
 std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
 
 const char kNoShareModes[] = "POSIX has no share modes: another program's open does not keep the tool out";
 const char kLfTerminal[] = "a POSIX terminal ends a typed line in LF alone; the Windows console ends it in CR LF";
+const char kNoLinksSeen[] =
+    "Wine shows a Windows program a Unix link as the entry it leads to, not as a link";
+const char kNoSpecialFiles[] =
+    "Wine hands a Windows program a Unix named pipe as a device that takes every write at once";
 const char kNoSockets[] = "Wine shows a Windows program no Unix socket: the entry is missing there, not unopenable";
 
 // The cases, in the order of a run: the lists and sources, the output
@@ -321,11 +341,94 @@ const FaultCase kCases[] = {
        run.portedlib = With(kPortedKolOnly, {{"kolgraphs.pas/", ""}});
        return run;
      }},
+    // A device reached through an output folder that is a link to a folder
+    // elsewhere, which is allowed: the write that takes nothing is a full
+    // disk. Only the one entry, so that nothing else goes to /dev.
     {"output_file_on_a_full_device",
      [](const fs::path&) {
-       FaultRun run = FailedRun(With(Library(), {{"portedlib/", ""}}), kBanner + StartPair(), "EInOutError", "Disk Full");
+       FaultRun run = FailedRun({{"needfiles.txt", "full\r\n"}, {"renfiles.txt", ""}, {"full", "unit full;\r\n"}},
+                                kBanner + StartPair(), "EInOutError", "Disk Full");
+       run.links["portedlib"] = "/dev";
+       return run;
+     }},
+    // A link in the place of a copy or of the notes is not written through,
+    // whatever it leads to (a file outside, a file not yet there, a device):
+    // the place cannot be had.
+    {"output_file_is_a_link_to_a_file_outside",
+     [](const fs::path&) {
+       FaultRun run = FailedRun(With(Library(), {{"portedlib/", ""}, {"../victim.txt", "the user's own\r\n"}}),
+                                kBanner + StartPair(), "EFCreateError",
+                                "Unable to create file " + Quoted("portedlib" + Sep() + "kol.pas"));
+       run.links["portedlib/kol.pas"] = "../../victim.txt";
+       run.portedlib = Files{{"kol.pas", "-> ../../victim.txt"}};
+       return run;
+     },
+     nullptr, kNoLinksSeen},
+    {"output_file_is_a_dangling_link",
+     [](const fs::path&) {
+       FaultRun run = FailedRun(With(Library(), {{"portedlib/", ""}}), kBanner + StartPair(), "EFCreateError",
+                                "Unable to create file " + Quoted("portedlib" + Sep() + "kolgraphs.pas"));
+       run.links["portedlib/kolgraphs.pas"] = "../made-through-the-link.pas";
+       run.portedlib = With(kPortedKolOnly, {{"kolgraphs.pas", "-> ../made-through-the-link.pas"}});
+       return run;
+     },
+     nullptr, kNoLinksSeen},
+    {"output_file_is_a_link_to_a_full_device",
+     [](const fs::path&) {
+       FaultRun run = FailedRun(With(Library(), {{"portedlib/", ""}}), kBanner + StartPair(), "EFCreateError",
+                                "Unable to create file " + Quoted("portedlib" + Sep() + "kolgraphs.pas"));
        run.links["portedlib/kolgraphs.pas"] = "/dev/full";
        run.portedlib = With(kPortedKolOnly, {{"kolgraphs.pas", "-> /dev/full"}});
+       return run;
+     },
+     nullptr, kNoLinksSeen},
+    // A named pipe in the place of a copy, with nobody reading it: the open
+    // fails at once instead of waiting for a reader.
+    {"output_file_is_a_named_pipe",
+     [](const fs::path&) {
+       FaultRun run = FailedRun(With(Library(), {{"portedlib/", ""}}), kBanner + StartPair(), "EFCreateError",
+                                "Unable to create file " + Quoted("portedlib" + Sep() + "kolgraphs.pas"));
+       run.fifos = {"portedlib/kolgraphs.pas"};
+       run.portedlib = With(kPortedKolOnly, {{"kolgraphs.pas", "(named pipe)"}});
+       run.timeout = std::chrono::seconds(20);
+       return run;
+     },
+     nullptr, kNoSpecialFiles},
+    // A copy that would be written over a listed source, through an output
+    // folder that leads back to the library or a hard link left in it, is
+    // refused before anything is written.
+    {"output_folder_is_a_link_to_the_library",
+     [](const fs::path&) {
+       FaultRun run = StoppedRun(Library(), OutsideOutputPair("kol.pas"));
+       run.links["portedlib"] = ".";
+       return run;
+     }},
+    // The copy of kol.pas, portedlib\kol.pas, is src\kol.pas: the source of
+    // the entry before it.
+    {"output_folder_is_a_link_to_a_folder_of_sources",
+     [](const fs::path&) {
+       FaultRun run = StoppedRun(
+           With(Library(), {{"needfiles.txt", "src\\kol.pas\r\nkol.pas\r\n"}, {"src/kol.pas", "unit kol;\r\n"}}),
+           OutsideOutputPair("kol.pas"));
+       run.links["portedlib"] = "src";
+       return run;
+     }},
+    {"old_copy_is_a_hard_link_to_its_source",
+     [](const fs::path&) {
+       FaultRun run = StoppedRun(With(Library(), {{"portedlib/", ""}}), OutsideOutputPair("graphs.pas"));
+       run.hard_links["portedlib/kolgraphs.pas"] = "graphs.pas";
+       run.portedlib = Files{{"kolgraphs.pas", "unit Graphs;\r\n"}};
+       return run;
+     }},
+    // A plain file that no write permission bit allows is read-only, as on
+    // Windows, for root as for anyone: not replaced.
+    {"output_file_is_read_only",
+     [](const fs::path&) {
+       FaultRun run = FailedRun(With(Library(), {{"portedlib/kolgraphs.pas", "an older copy\r\n"}}),
+                                kBanner + StartPair(), "EFCreateError",
+                                "Unable to create file " + Quoted("portedlib" + Sep() + "kolgraphs.pas"));
+       run.read_only = {"portedlib/kolgraphs.pas"};
+       run.portedlib = With(kPortedKolOnly, {{"kolgraphs.pas", "an older copy\r\n"}});
        return run;
      }},
 
@@ -376,6 +479,26 @@ const FaultCase kCases[] = {
        return run;
      },
      nullptr, kNoSockets},
+    // Sources that are no plain files fail at once, without waiting for a
+    // writer or reading for ever.
+    {"source_is_a_named_pipe",
+     [](const fs::path&) {
+       FaultRun run = FailedRun(Library(), kBanner + StartPair(), "EFOpenError", "Unable to open file \"graphs.pas\"");
+       run.files.erase("graphs.pas");
+       run.fifos = {"graphs.pas"};
+       run.portedlib = kPortedKolOnly;
+       run.timeout = std::chrono::seconds(20);
+       return ShownAsMissingUnderWine(std::move(run));
+     }},
+    {"source_is_a_link_to_an_endless_device",
+     [](const fs::path&) {
+       FaultRun run = FailedRun(Library(), kBanner + StartPair(), "EFOpenError", "Unable to open file \"graphs.pas\"");
+       run.files.erase("graphs.pas");
+       run.links["graphs.pas"] = "/dev/zero";
+       run.portedlib = kPortedKolOnly;
+       run.timeout = std::chrono::seconds(20);
+       return ShownAsMissingUnderWine(std::move(run));
+     }},
     {"list_file_is_a_socket",
      [](const fs::path&) {
        FaultRun run = FailedRun(Library(), kBanner, "EFOpenError", "Unable to open file \"renfiles.txt\"");
@@ -407,11 +530,35 @@ const FaultCase kCases[] = {
          r.viewer_starts = 0;
        });
      }},
-    {"notes_on_a_full_device",
+    {"notes_is_a_link_to_a_full_device",
      [](const fs::path&) {
        return CompleteRun([](FaultRun& r) {
          r.links["vandrelinfo.txt"] = "/dev/full";
-         r.report = Report{"EInOutError", "Disk Full"};
+         r.report = Report{"EInOutError", "Access denied"};
+         r.status = 217;
+         r.notes = Notes::kKept;
+         r.viewer_starts = 0;
+       });
+     },
+     nullptr, kNoLinksSeen},
+    {"notes_is_a_link_to_a_file_outside",
+     [](const fs::path&) {
+       return CompleteRun([](FaultRun& r) {
+         r.files["../victim.txt"] = "the user's own\r\n";
+         r.links["vandrelinfo.txt"] = "../victim.txt";
+         r.report = Report{"EInOutError", "Access denied"};
+         r.status = 217;
+         r.notes = Notes::kKept;
+         r.viewer_starts = 0;
+       });
+     },
+     nullptr, kNoLinksSeen},
+    {"notes_is_read_only",
+     [](const fs::path&) {
+       return CompleteRun([](FaultRun& r) {
+         r.files["vandrelinfo.txt"] = "older notes\r\n";
+         r.read_only = {"vandrelinfo.txt"};
+         r.report = Report{"EInOutError", "Access denied"};
          r.status = 217;
          r.notes = Notes::kKept;
          r.viewer_starts = 0;
@@ -735,6 +882,11 @@ class FaultTest : public E2eTest, public ::testing::WithParamInterface<FaultCase
     }
     for (const auto& [name, target] : run.links) fs::create_symlink(target, folder() / name);
     for (const std::string& name : run.sockets) MakeSocket(name);
+    for (const std::string& name : run.fifos) ASSERT_EQ(::mkfifo((folder() / name).c_str(), 0644), 0) << name;
+    for (const auto& [name, existing] : run.hard_links) fs::create_hard_link(folder() / existing, folder() / name);
+    for (const std::string& name : run.read_only)
+      fs::permissions(folder() / name, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                      fs::perm_options::remove);
     for (const auto& [path, bytes] : run.files_elsewhere) {
       if (!fs::is_directory(fs::path(path).parent_path())) GTEST_SKIP() << "no folder for " << path;
       if (fs::exists(fs::symlink_status(path))) GTEST_SKIP() << path << " is there already";
@@ -795,6 +947,8 @@ class FaultTest : public E2eTest, public ::testing::WithParamInterface<FaultCase
         files[name] = "-> " + fs::read_symlink(it->path()).string();
       } else if (it->is_directory()) {
         files[name + "/"] = "";
+      } else if (it->is_fifo()) {
+        files[name] = "(named pipe)";  // reading it would wait for a writer
       } else {
         std::ifstream file(it->path(), std::ios::binary);
         files[name] = std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());

@@ -2,6 +2,12 @@
 // letter case does not count, and of the Russian texts in a UTF-8 locale.
 #include <locale.h>
 
+#include <atomic>
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <thread>
+
 #include <map>
 #include <optional>
 #include <ostream>
@@ -40,15 +46,15 @@ TEST_F(PosixNamesTest, ListsWrittenOnWindowsFindTheFilesAndReuseTheOutputFolder)
   EXPECT_EQ(result.exit_status, 0) << Printable(result.out);
   EXPECT_EQ(result.out.substr(0, kBanner.size() + StartPair().size()), kBanner + StartPair());
   EXPECT_FALSE(Exists("portedlib"));
-  // The earlier copy is rewritten in place; the new one gets the name the
-  // tool forms.
-  EXPECT_TRUE(SameFiles({{"PortedLib/KOL.PAS", CrLf({"unit KOL;", "uses koltools;"})},
+  // The copies get lower-case names, where the compiler looks for units;
+  // the earlier copy in another case is replaced, not doubled.
+  EXPECT_TRUE(SameFiles({{"PortedLib/kol.pas", CrLf({"unit KOL;", "uses koltools;"})},
                          {"PortedLib/koltools.pas", CrLf({"unit koltools;"})}},
                         SnapshotBelow("PortedLib")));
   const std::vector<StandinCall> calls = StandinCalls("fpc");
   ASSERT_EQ(calls.size(), 1u);
   ASSERT_FALSE(calls[0].args.empty());
-  EXPECT_EQ(calls[0].args.back(), "PortedLib/KOL.PAS");
+  EXPECT_EQ(calls[0].args.back(), "PortedLib/kol.pas");
 }
 
 // Only the main unit is a path: files named like the compiler's options, but
@@ -64,7 +70,7 @@ TEST_F(PosixNamesTest, FilesNamedLikeOptionsLeaveTheCompilerOptionsAlone) {
   ASSERT_EQ(calls.size(), 1u);
   ASSERT_FALSE(calls[0].args.empty());
   EXPECT_EQ(std::vector<std::string>(calls[0].args.begin() + 1, calls[0].args.end()),
-            (std::vector<std::string>{"-Mdelphi", "-Rintel", "-OG2p3", "-Xs", "-XX", "-CX", "-Sg", "PortedLib/KOL.PAS"}));
+            (std::vector<std::string>{"-Mdelphi", "-Rintel", "-OG2p3", "-Xs", "-XX", "-CX", "-Sg", "PortedLib/kol.pas"}));
 }
 
 TEST_F(PosixNamesTest, CleanUpDeletesTheCopiesWhateverTheirCase) {
@@ -76,6 +82,47 @@ TEST_F(PosixNamesTest, CleanUpDeletesTheCopiesWhateverTheirCase) {
   EXPECT_TRUE(SameFiles({}, SnapshotBelow("PortedLib")));
   EXPECT_TRUE(Exists("KOL.pas"));
   EXPECT_TRUE(Exists("Tools.pas"));
+}
+
+// Another program makes a name in the output folder while the tool fills it:
+// the tool's copy of that name must not end up beside it. Whatever the tool
+// knows of the folder's names must not hide the new one. (The folder's times
+// do not show every change.) Under Wine, whose files ignore letter case as
+// Windows does, the copy goes into the other program's file instead.
+class NameMadeDuringTheRunTest : public E2eTest {};
+
+TEST_F(NameMadeDuringTheRunTest, CopyIsNotWrittenBesideIt) {
+  constexpr int kFiles = 3000;
+  std::string list;
+  for (int i = 0; i < kFiles; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "f%04d.pas", i);
+    list += std::string(name) + "\r\n";
+    WriteFile(name, "unit f;\r\n");
+  }
+  WriteFile("needfiles.txt", list);
+  WriteFile("renfiles.txt", "");
+  MakeFolder("portedlib");
+  // Made as soon as the tool has written a tenth of the copies.
+  std::atomic<bool> stop{false};
+  std::thread other([&] {
+    const std::filesystem::path seen = folder() / "portedlib" / "f0300.pas";
+    while (!stop && !std::filesystem::exists(seen)) std::this_thread::yield();
+    if (!stop) WriteFile("portedlib/F2999.PAS", "theirs\r\n");
+  });
+  const ProcessResult result = Run();
+  stop = true;
+  other.join();
+  EXPECT_EQ(result.exit_status, 0) << Printable(result.out);
+  std::vector<std::string> twins;
+  for (const auto& entry : std::filesystem::directory_iterator(folder() / "portedlib")) {
+    std::string name = entry.path().filename().string();
+    std::string folded = name;
+    for (char& c : folded) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (folded == "f2999.pas") twins.push_back(name);
+  }
+  ASSERT_EQ(twins.size(), 1u) << ::testing::PrintToString(twins);
+  EXPECT_EQ(ReadFile("portedlib/" + twins[0]), "unit f;\r\n");
 }
 
 bool Utf8LocaleInstalled() {

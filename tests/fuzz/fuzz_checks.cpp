@@ -11,8 +11,10 @@
 
 #include "platform/failure.h"
 #include "platform/line_list.h"
+#include "platform/fixed_names.h"
 #include "reference/literal_rewrite.h"
 #include "rewrite/modify_file.h"
+#include "rewrite/output_plan.h"
 #include "rewrite/text_search.h"
 #include "support/line_files.h"
 #include "support/rewrite_lines.h"
@@ -244,8 +246,9 @@ std::string CheckRewrite(std::string_view bytes, Depth depth) {
     try {
       const RewriteRules rules(prefix, LineList(input.rename_list));
       for (const std::string& name : {on_disk, other, on_disk}) {
-        ModifyFile(rules, FileJob{name, OutputName(prefix, name, false)});
-        const std::string written = ReadBytes(OutputName(prefix, name, false));
+        const std::string copy = name == on_disk ? output : other_output;
+        ModifyFile(rules, FileJob{name, copy});
+        const std::string written = ReadBytes(copy);
         if (written != Joined(name == on_disk ? expected : other_expected)) {
           problem = "ModifyFile writes " + Escaped(written) + " for " + Escaped(name);
           break;

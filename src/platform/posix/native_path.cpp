@@ -3,10 +3,8 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
-#include <mutex>
 #include <optional>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace vandrel::posix {
@@ -42,113 +40,12 @@ class ScopedDir {
   DIR* dir_;
 };
 
-std::string FoldedName(std::string_view name) {
-  std::string folded(name);
-  for (char& c : folded) c = Fold(c);
-  return folded;
-}
-
-// What tells a folder from another and from its own earlier state: a
-// folder that gains or loses an entry gets a new modification time.
-struct FolderStamp {
-  dev_t device;
-  ino_t inode;
-  timespec modified;
-  timespec changed;
-};
-
-FolderStamp StampOf(const struct stat& info) { return {info.st_dev, info.st_ino, info.st_mtim, info.st_ctim}; }
-
-bool SameStamp(const FolderStamp& a, const FolderStamp& b) {
-  return a.device == b.device && a.inode == b.inode && a.modified.tv_sec == b.modified.tv_sec &&
-         a.modified.tv_nsec == b.modified.tv_nsec && a.changed.tv_sec == b.changed.tv_sec &&
-         a.changed.tv_nsec == b.changed.tv_nsec;
-}
-
-// A folder's names, by their folded form: for each, the first in byte order
-// of the names that fold to it.
-struct FolderListing {
-  FolderStamp stamp;
-  std::unordered_map<std::string, std::string> names;
-};
-
-void AddName(FolderListing& listing, std::string_view name) {
-  auto [place, added] = listing.names.try_emplace(FoldedName(name), name);
-  // std::string compares as unsigned bytes.
-  if (!added && std::string_view(place->second) > name) place->second = std::string(name);
-}
-
-// The listings kept while a KeptFolderListings lives, by the folder's path as
-// resolved ("." for the current folder). Threads that read files look up
-// their names too: the mutex guards the listings.
-struct ListingCache {
-  std::mutex mutex;
-  int users = 0;
-  std::unordered_map<std::string, FolderListing> folders;
-};
-
-ListingCache& Listings() {
-  static ListingCache cache;
-  return cache;
-}
-
-// The folder whose listing the latest ResolvePath() of this thread found
-// good, if any: the thread that creates a file is the one that looked up
-// its name.
-struct CheckedFolder {
-  bool checked = false;
-  std::string folder;
-};
-
-CheckedFolder& LastChecked() {
-  thread_local CheckedFolder last;
-  return last;
-}
-
-// Reads the names of `folder`; false when it cannot be listed.
-bool ReadListing(const std::string& folder, FolderListing* listing) {
-  ScopedDir dir(folder);
-  if (dir.get() == nullptr) return false;
-  // The stamp before the names: a change while they are read makes it old.
-  struct stat info;
-  if (fstat(dirfd(dir.get()), &info) != 0) return false;
-  listing->stamp = StampOf(info);
-  listing->names.clear();
-  while (const dirent* entry = readdir(dir.get())) {
-    std::string_view candidate = entry->d_name;
-    if (candidate == "." || candidate == "..") continue;
-    AddName(*listing, candidate);
-  }
-  return true;
-}
-
 // The entry of `folder` whose name equals `name` ignoring ASCII case, the
 // first in byte order when there are several; none when the folder cannot be
 // listed or holds no such entry. readdir() gives no order of its own, so
 // the choice does not depend on how the folder happens to be stored.
 std::optional<std::string> CaseTwin(const std::string& folder, std::string_view name) {
   const std::string where = folder.empty() ? std::string(".") : folder;
-  ListingCache& cache = Listings();
-  std::unique_lock lock(cache.mutex);
-  if (cache.users > 0) {
-    // A kept listing serves while the folder is the same and unchanged.
-    struct stat info;
-    if (stat(where.c_str(), &info) != 0) return std::nullopt;
-    auto kept = cache.folders.find(where);
-    if (kept == cache.folders.end() || !SameStamp(kept->second.stamp, StampOf(info))) {
-      FolderListing listing;
-      if (!ReadListing(where, &listing)) {
-        if (kept != cache.folders.end()) cache.folders.erase(kept);
-        return std::nullopt;
-      }
-      kept = cache.folders.insert_or_assign(where, std::move(listing)).first;
-    }
-    LastChecked() = CheckedFolder{true, where};
-    const auto twin = kept->second.names.find(FoldedName(name));
-    if (twin == kept->second.names.end()) return std::nullopt;
-    return twin->second;
-  }
-  lock.unlock();
   ScopedDir dir(where);
   if (dir.get() == nullptr) return std::nullopt;
   std::optional<std::string> best;
@@ -159,13 +56,6 @@ std::optional<std::string> CaseTwin(const std::string& folder, std::string_view 
     if (EqualIgnoringAsciiCase(candidate, name) && (!best || candidate < *best)) best = std::string(candidate);
   }
   return best;
-}
-
-// The folder part and the name of a resolved path.
-std::pair<std::string, std::string_view> FolderAndName(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return {".", path};
-  return {slash == 0 ? std::string("/") : path.substr(0, slash), std::string_view(path).substr(slash + 1)};
 }
 
 std::vector<std::string_view> Components(std::string_view path) {
@@ -188,8 +78,13 @@ std::string NativePath(const std::string& path) {
   return native;
 }
 
-std::string ResolvePath(const std::string& path) {
-  LastChecked().checked = false;
+std::string ResolvePath(const std::string& path, NameMatch match) {
+  if (match == NameMatch::kExact) {
+    const std::string native = NativePath(path);
+    const std::size_t slash = native.rfind('/');
+    if (slash == std::string::npos) return native;
+    return ResolvePath(native.substr(0, slash)) + native.substr(slash);
+  }
   const std::string native = NativePath(path);
   if (native.empty() || native.front() == '/' || EntryExists(native)) return native;
 
@@ -222,45 +117,27 @@ std::string ResolvePath(const std::string& path) {
   return resolved;
 }
 
-void NoteCreated(const std::string& resolved) {
-  ListingCache& cache = Listings();
-  const std::lock_guard lock(cache.mutex);
-  if (cache.users == 0) return;
-  auto [folder, name] = FolderAndName(resolved);
-  const auto kept = cache.folders.find(folder);
-  if (kept == cache.folders.end()) return;
-  // When the lookup of this very name found the listing good, the new name
-  // and the folder's new stamp make it good again; otherwise the folder may
-  // have changed unseen, and is read again when needed.
-  CheckedFolder& last = LastChecked();
-  const bool checked = last.checked && last.folder == folder;
-  last.checked = false;
-  struct stat info;
-  if (!checked || name.empty() || stat(folder.c_str(), &info) != 0) {
-    cache.folders.erase(kept);
-    return;
+bool ListFolder(const std::string& folder, std::vector<std::string>* names) {
+  ScopedDir dir(folder);
+  if (dir.get() == nullptr) return false;
+  names->clear();
+  while (const dirent* entry = readdir(dir.get())) {
+    std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names->emplace_back(name);
   }
-  AddName(kept->second, name);
-  kept->second.stamp = StampOf(info);
+  return true;
 }
 
-void NoteRemoved(const std::string& resolved) {
-  ListingCache& cache = Listings();
-  const std::lock_guard lock(cache.mutex);
-  if (cache.users == 0) return;
-  // Rare (the clean-up after the compiler): the folder is read again when
-  // needed.
-  cache.folders.erase(FolderAndName(resolved).first);
+std::string FoldCase(std::string_view name) {
+  std::string folded(name);
+  for (char& c : folded) c = Fold(c);
+  return folded;
 }
 
-void KeepListings(bool keep) {
-  ListingCache& cache = Listings();
-  const std::lock_guard lock(cache.mutex);
-  if (keep) {
-    ++cache.users;
-    return;
-  }
-  if (--cache.users == 0) cache.folders.clear();
+std::pair<std::string, std::string> SplitLast(const std::string& native) {
+  const std::size_t slash = native.rfind('/');
+  if (slash == std::string::npos) return {".", native};
+  return {slash == 0 ? std::string("/") : native.substr(0, slash), native.substr(slash + 1)};
 }
 
 }  // namespace vandrel::posix

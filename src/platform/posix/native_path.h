@@ -5,6 +5,11 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/os_file.h"
 
 namespace vandrel::posix {
 
@@ -17,19 +22,22 @@ std::string NativePath(const std::string& path);
 // whose name is equal ignoring ASCII case (the first in byte order when there
 // are several). A component that matches nothing keeps its name, and so do
 // all after it: a file or folder about to be created gets the name as
-// written, in the folder its resolved parent names. Absolute paths, empty
-// components, "." and ".." pass unchanged. When the path exists as written
-// this costs one lstat(); folders are listed only on a miss.
-std::string ResolvePath(const std::string& path);
+// written, in the folder its resolved parent names. With NameMatch::kExact
+// the last component is kept as written and only the folders before it are
+// resolved. Absolute paths, empty components, "." and ".." pass unchanged.
+// When the path exists as written this costs one lstat(); a folder is read
+// only on a miss, and afresh each time, so that a name another program has
+// just made is found.
+std::string ResolvePath(const std::string& path, NameMatch match = NameMatch::kIgnoringCase);
 
-// While KeepListings(true) is in force (calls pair with KeepListings(false)),
-// a folder read for a case twin is not read again as long as its device,
-// inode and times stay as they were, and the tool's own changes are told
-// with NoteCreated() and NoteRemoved() (`resolved` as ResolvePath() gave it)
-// so that they do not cost a new reading either. Outside of it every lookup
-// reads the folder.
-void KeepListings(bool keep);
-void NoteCreated(const std::string& resolved);
-void NoteRemoved(const std::string& resolved);
+// The names in `folder` ("." and ".." left out); false when it cannot be
+// read.
+bool ListFolder(const std::string& folder, std::vector<std::string>* names);
+
+// ASCII letters "A" to "Z" as "a" to "z", every other byte as it is.
+std::string FoldCase(std::string_view name);
+
+// The folder part ("." for none) and the last component of a native path.
+std::pair<std::string, std::string> SplitLast(const std::string& native);
 
 }  // namespace vandrel::posix

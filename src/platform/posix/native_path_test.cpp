@@ -3,6 +3,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <filesystem>
+#include <set>
+
 #include <gtest/gtest.h>
 
 #include "platform/file_system.h"
@@ -63,20 +66,25 @@ TEST_F(ResolvePathTest, FileServicesFindNamesWrittenInAnotherCase) {
   ASSERT_EQ(list.lines().size(), 1u);
   EXPECT_EQ(list.lines()[0], "unit KOL;");
 
-  EXPECT_TRUE(DeleteFile("portedlib\\old.pas"));
+  // Deleted are only the names the tool gives, in the folder found.
+  EXPECT_FALSE(DeleteFile("portedlib\\old.pas"));
+  EXPECT_TRUE(DeleteFile("portedlib\\Old.pas"));
   EXPECT_FALSE(Exists("PortedLib/Old.pas"));
 }
 
 TEST_F(ResolvePathTest, WrittenFilesGoIntoTheExistingFolder) {
   WriteFile("PortedLib/kolgraphs.pas", "old\r\n");
   const LineList list(std::vector<std::string>{"new"});
-  testing::SaveLines(list, "portedlib\\KOL.pas");        // no such file yet: the name as written
-  testing::SaveLines(list, "portedlib\\KOLGRAPHS.pas");  // the file there is rewritten, not doubled
+  // Copies get exactly the names the tool gives them, in the folder found.
+  testing::SaveLines(list, "portedlib\\KOL.pas");
+  testing::SaveLines(list, "portedlib\\kolgraphs.pas");
+  testing::SaveLines(list, "portedlib\\KOLGRAPHS.pas");
   EXPECT_FALSE(Exists("portedlib"));
   EXPECT_EQ(ReadFile("PortedLib/KOL.pas"), "new\r\n");
   EXPECT_EQ(ReadFile("PortedLib/kolgraphs.pas"), "new\r\n");
-  EXPECT_FALSE(Exists("PortedLib/KOLGRAPHS.pas"));
+  EXPECT_EQ(ReadFile("PortedLib/KOLGRAPHS.pas"), "new\r\n");
 
+  // Other files written (the notes) find an existing one in another case.
   OsFileError error;
   {
     OsFile file = OsFile::Open("PORTEDLIB\\Notes.txt", OsFile::Mode::kCreate, &error);
@@ -88,7 +96,13 @@ TEST_F(ResolvePathTest, WrittenFilesGoIntoTheExistingFolder) {
     ASSERT_TRUE(file.is_open());
     EXPECT_EQ(file.Write("b", 1), OsFileError::kNone);
   }
-  EXPECT_EQ(ReadFile("PortedLib/Notes.txt"), "ab");
+  {
+    OsFile file = OsFile::Open("portedlib\\notes.TXT", OsFile::Mode::kCreate, &error);
+    ASSERT_TRUE(file.is_open());
+    EXPECT_EQ(file.Write("c", 1), OsFileError::kNone);
+  }
+  EXPECT_EQ(ReadFile("PortedLib/Notes.txt"), "c");
+  EXPECT_FALSE(Exists("PortedLib/notes.TXT"));
 }
 
 TEST_F(ResolvePathTest, ProgramArgumentsNamingFilesAreResolved) {
@@ -97,50 +111,43 @@ TEST_F(ResolvePathTest, ProgramArgumentsNamingFilesAreResolved) {
   EXPECT_EQ(ReadFile("Copy.pas"), "unit KOL;");
 }
 
-// Gives a folder a modification time of its own, as a change by another
-// program a moment later would; changes within the same tick of the file
-// system's clock leave the time as it was.
-void TouchFolder(const std::string& folder, long seconds) {
-  const timespec times[2] = {{seconds, 0}, {seconds, 0}};
-  ASSERT_EQ(utimensat(AT_FDCWD, folder.c_str(), times, 0), 0) << folder;
+// Names are looked up afresh each time: a file that another program makes,
+// even one that leaves the folder's times as they were, is found at once.
+TEST_F(ResolvePathTest, NamesMadeByOthersAreFoundAtOnce) {
+  WriteFile("PortedLib/First.pas", "f");
+  struct stat before;
+  ASSERT_EQ(stat("PortedLib", &before), 0);
+  EXPECT_EQ(posix::ResolvePath("portedlib\\first.pas"), "PortedLib/First.pas");
+  EXPECT_EQ(posix::ResolvePath("portedlib\\twin.pas"), "PortedLib/twin.pas");
+  WriteFile("PortedLib/Twin.pas", "theirs");
+  const timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(utimensat(AT_FDCWD, "PortedLib", times, 0), 0);
+  EXPECT_EQ(posix::ResolvePath("portedlib\\twin.pas"), "PortedLib/Twin.pas");
+  EXPECT_TRUE(FileExists("portedlib\\TWIN.pas"));
 }
 
-// While listings are kept, the tool's own new files and deletions count at
-// once, and other changes when the folder's times show them.
-TEST_F(ResolvePathTest, KeptListingsFollowTheFolder) {
-  WriteFile("PortedLib/Old.pas", "o");
-  const LineList list(std::vector<std::string>{"new"});
-  {
-    KeptFolderListings listings;
-    testing::SaveLines(list, "portedlib\\First.pas");  // the folder is read here
-    // The tool's own new file, in the same tick: known without reading.
-    testing::SaveLines(list, "portedlib\\FIRST.pas");
-    EXPECT_EQ(ReadFile("PortedLib/First.pas"), "new\r\n");
-    EXPECT_FALSE(Exists("PortedLib/FIRST.pas"));
-
-    // Another program adds a file; the folder's time shows it.
-    WriteFile("PortedLib/Twin.pas", "theirs");
-    TouchFolder("PortedLib", 1000);
-    testing::SaveLines(list, "portedlib\\twin.pas");
-    EXPECT_EQ(ReadFile("PortedLib/Twin.pas"), "new\r\n");
-    EXPECT_FALSE(Exists("PortedLib/twin.pas"));
-
-    // A rewrite of a file that exists as written reads nothing; a change
-    // made before it must not be taken for the tool's own.
-    WriteFile("PortedLib/Late.pas", "theirs");
-    TouchFolder("PortedLib", 2000);
-    testing::SaveLines(list, "portedlib\\First.pas");
-    testing::SaveLines(list, "portedlib\\late.pas");
-    EXPECT_EQ(ReadFile("PortedLib/Late.pas"), "new\r\n");
-    EXPECT_FALSE(Exists("PortedLib/late.pas"));
-
-    // A file the tool deletes is gone from what it knows, even when the
-    // folder's time stays in the tick of the file made before.
-    testing::SaveLines(list, "portedlib\\Fresh.pas");
-    EXPECT_TRUE(DeleteFile("portedlib\\old.pas"));
-    testing::SaveLines(list, "portedlib\\old.PAS");
-    EXPECT_EQ(ReadFile("PortedLib/old.PAS"), "new\r\n");
-  }
+// Copies in another case than the tool's go; sources and other files stay.
+TEST_F(ResolvePathTest, CaseTwinsOfTheGivenFilesAreDeleted) {
+  WriteFile("PortedLib/kol.pas", "new");
+  WriteFile("PortedLib/KOL.pas", "old");
+  WriteFile("PortedLib/Kol.PAS", "older");
+  WriteFile("PortedLib/kolgraphs.pas", "new");
+  WriteFile("PortedLib/KolGraphs.pas", "a listed source");
+  WriteFile("PortedLib/KOLTOOLS.pas", "read-only");
+  chmod("PortedLib/KOLTOOLS.pas", 0444);
+  WriteFile("PortedLib/other.pas", "other");
+  WriteFile("PortedLib/OTHER2.pas", "a twin of a name not there");
+  std::filesystem::create_directory(folder() / "PortedLib" / "KOLSUB");
+  FileIdentity source;
+  ASSERT_TRUE(IdentifyEntry("PortedLib/KolGraphs.pas", &source, NameMatch::kExact));
+  DeleteCaseTwins({"portedlib/kol.pas", "portedlib\\kolgraphs.pas", "portedlib/koltools.pas", "portedlib/kolsub",
+                   "portedlib/other2.pas"},
+                  {source});
+  std::set<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(folder() / "PortedLib"))
+    left.insert(entry.path().filename().string());
+  EXPECT_EQ(left, (std::set<std::string>{"kol.pas", "kolgraphs.pas", "KolGraphs.pas", "KOLTOOLS.pas", "other.pas",
+                                         "KOLSUB"}));
 }
 
 }  // namespace

@@ -40,7 +40,7 @@ bool CreateDir(const std::string& path) {
 // The system itself refuses read-only and in-use files and folders.
 bool DeleteFile(const std::string& path) { return DeleteFileA(path.c_str()) != 0; }
 
-bool IdentifyEntry(const std::string& path, FileIdentity* identity) {
+bool IdentifyEntry(const std::string& path, FileIdentity* identity, NameMatch) {
   if (path.find('\0') != std::string::npos) return false;
   // No access asked for, every sharing allowed: this open keeps nobody out
   // and is not kept out by a program that holds the file without sharing.
@@ -77,8 +77,12 @@ std::string CurrentDir() {
 
 char PathSeparator() { return '\\'; }
 
-// The system's own names ignore letter case; nothing is listed to keep.
-KeptFolderListings::KeptFolderListings() = default;
-KeptFolderListings::~KeptFolderListings() = default;
+// The system's own names ignore letter case: a file has one name whatever
+// the case it is written in, and no twin beside it.
+std::string LocalFileName(std::string_view name) { return std::string(name); }
+
+std::string FoundPath(const std::string& path) { return path; }
+
+void DeleteCaseTwins(const std::vector<std::string>&, const std::vector<FileIdentity>&) {}
 
 }  // namespace vandrel

@@ -133,6 +133,20 @@ TEST_F(WindowsFileTest, OpenErrorsTellWhy) {
   }
 }
 
+// A read-only file is not written, whoever runs the tool (Wine run as root
+// would let the system's own open through), and stays as it was.
+TEST_F(WindowsFileTest, ReadOnlyFilesAreNotWritten) {
+  for (const OsFile::Mode mode : {OsFile::Mode::kCreate, OsFile::Mode::kAppendExisting}) {
+    WriteFile("readonly.pas", "keep");
+    ASSERT_TRUE(SetFileAttributesA("readonly.pas", FILE_ATTRIBUTE_READONLY));
+    OsFileError error = OsFileError::kNone;
+    EXPECT_FALSE(OsFile::Open("readonly.pas", mode, &error).is_open());
+    EXPECT_EQ(error, OsFileError::kAccessDenied);
+    SetFileAttributesA("readonly.pas", FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(ReadFile("readonly.pas"), "keep");
+  }
+}
+
 TEST_F(WindowsFileTest, AppendingStartsAtTheEnd) {
   WriteFile("a.txt", "abc");
   OsFileError error;

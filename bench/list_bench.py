@@ -27,6 +27,10 @@ import statistics
 import subprocess
 import time
 
+# The release build and the stand-ins for fpc and notepad are the rewriting
+# benchmark's.
+from rewrite_bench import build_tool, make_standins
+
 REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 GENERATOR_VERSION = 1
 
@@ -50,23 +54,6 @@ def generate(folder, count):
     open(os.path.join(folder, "renfiles-none.txt"), "w").close()
     with open(stamp, "w") as f:
         f.write(want)
-
-
-def build_tool(build_dir):
-    subprocess.run(["cmake", "-S", REPO, "-B", build_dir, "-DCMAKE_BUILD_TYPE=Release",
-                    "-DVANDREL_BUILD_TESTS=OFF"], check=True, stdout=subprocess.DEVNULL)
-    subprocess.run(["cmake", "--build", build_dir, "--target", "vandrel", "-j", str(os.cpu_count() or 1)],
-                   check=True, stdout=subprocess.DEVNULL)
-    return os.path.join(build_dir, "vandrel")
-
-
-def make_standins(folder):
-    os.makedirs(folder, exist_ok=True)
-    for name in ("fpc.exe", "fpc", "notepad.exe", "notepad"):
-        path = os.path.join(folder, name)
-        with open(path, "w") as f:
-            f.write("#!/bin/sh\nexit 0\n")
-        os.chmod(path, 0o755)
 
 
 def main():

@@ -15,32 +15,8 @@ script=$here/../../scripts/fpc-win64-units
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/units_script.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 
-passed=0
-failed=0
-Check() {  # Check <case name> <command...>: the command must succeed
-  local name=$1
-  shift
-  if "$@"; then
-    passed=$((passed + 1))
-    printf 'ok      %s\n' "$name"
-  else
-    failed=$((failed + 1))
-    printf 'FAILED  %s\n' "$name"
-    if [[ -s $scratch/err ]]; then sed 's/^/        | /' "$scratch/err"; fi
-  fi
-}
-
-Run() {  # Run <expected status> <args...>: runs the script, output in out/err
-  local want=$1
-  shift
-  local got=0
-  "$script" "$@" >"$scratch/out" 2>"$scratch/err" || got=$?
-  if ((got != want)); then
-    printf 'exit status %d, want %d\n' "$got" "$want" >>"$scratch/err"
-    return 1
-  fi
-}
-ErrSays() { grep -qF -- "$1" "$scratch/err"; }
+# shellcheck source=script_checks.sh
+source "$here/script_checks.sh"
 Listing() { find "$1" -printf '%P %s %T@\n' | LC_ALL=C sort; }
 
 # A home of our own, so that only the settings files a case lays are found.

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -37,13 +38,14 @@ struct IdentityHash {
   }
 };
 
-// The identities of the listed sources that the system tells.
+// The identities of the listed sources that the system tells; an entry
+// listed again is asked once.
 std::vector<FileIdentity> SourceIdentities(const LineList& need_list) {
   std::vector<FileIdentity> identities;
-  identities.reserve(need_list.lines().size());
+  std::unordered_set<std::string_view> asked;
   FileIdentity identity;
   for (const std::string& entry : need_list.lines())
-    if (IdentifyEntry(entry, &identity)) identities.push_back(identity);
+    if (asked.insert(entry).second && IdentifyEntry(entry, &identity)) identities.push_back(identity);
   return identities;
 }
 
@@ -53,11 +55,14 @@ std::vector<FileIdentity> SourceIdentities(const LineList& need_list) {
 // source; -1 when there is none.
 long long FirstCopyOver(const std::vector<FileIdentity>& sources, const std::vector<std::string>& outputs) {
   const std::unordered_set<FileIdentity, IdentityHash> known(sources.begin(), sources.end());
+  std::unordered_set<std::string_view> asked;
   FileIdentity identity;
   for (std::size_t i = 0; i < outputs.size(); ++i) {
     // The copy's own name as the tool creates it: a file beside it in
-    // another letter case is not written.
-    if (IdentifyEntry(outputs[i], &identity, NameMatch::kExact) && known.count(identity) != 0)
+    // another letter case is not written. A copy named again is the same
+    // file as before.
+    if (asked.insert(outputs[i]).second && IdentifyEntry(outputs[i], &identity, NameMatch::kExact) &&
+        known.count(identity) != 0)
       return static_cast<long long>(i);
   }
   return -1;

@@ -1,7 +1,7 @@
-// The names that the tool works with, fixed in the program: it takes no
-// arguments and no settings. Kept here, in the layer that every part of the
-// tool builds on, so that the run, the rewriting and the finishing stages
-// share one copy of them.
+// The names that the tool works with, fixed in the program: it reads no
+// settings, and no argument changes them. Kept here, in the layer that
+// every part of the tool builds on, so that the run, the rewriting and the
+// finishing stages share one copy of them.
 #pragma once
 
 #include <string_view>

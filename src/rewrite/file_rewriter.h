@@ -1,13 +1,15 @@
 // The rewriting of a whole file's bytes, split into lines as LineList::load
 // splits them, with the results handed to a LineSink in order.
 //
-// The automaton runs ahead over the bytes in pieces (ScanCursor), and the
-// loop goes from hit to hit: the runs of lines that hold no name are passed
-// on as they are (their line ends made CR LF), and of such lines only the
-// last one with a keyword matters for the mode, at the next line with a
-// name; a line that names units only of the other mode counts as one of
-// them. So a line costs little more than its bytes unless it mentions a
-// name, and such a line goes to the LineRewriter with its hits.
+// The automaton runs ahead over the bytes in pieces (ScanCursor), leaving
+// out the header names. In the body the loop goes from hit to hit: the runs
+// of lines without a hit are passed on as they are (their line ends made
+// CR LF), as every step leaves them (their keywords, if any, keep the body,
+// and a header name means nothing there); a line with a body name goes to
+// the LineRewriter with its hits. A line whose keywords make the header
+// mode, and every line while the mode is the header, is scanned on its own
+// with all names. So a body line costs little more than its bytes unless it
+// holds a keyword or a body name.
 #pragma once
 
 #include <cstddef>
@@ -69,14 +71,6 @@ class FileRewriter {
 
  private:
   void RewriteFromCursor(std::string_view bytes, LineSink& out);
-  // The rewriting of the next line, with its hits from the cursor.
-  std::string_view RewriteAhead(std::string_view line);
-  // Puts the hits of the line bytes [start, end), the next hit being one of
-  // them, into the line rewriter's result, and their places into `*hits`
-  // when they are all in the piece at hand; or finds that some went with an
-  // earlier piece, and skips the rest.
-  enum class HitsOfLine { kAtHand, kInResult, kGone };
-  HitsOfLine CollectLineHits(std::size_t start, std::size_t end, LineRewriter::LineHits* hits);
 
   const RewriteRules& rules_;
   LineRewriter line_;

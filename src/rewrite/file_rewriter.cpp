@@ -12,6 +12,11 @@ namespace {
 // The bytes scanned ahead at a time: the hits of a piece take eight bytes
 // per byte at most, and stay in the processor's cache.
 constexpr std::size_t kAheadPiece = std::size_t{32} << 10;
+// A piece that keeps the header names, scanned in the header mode, is
+// smaller: the mode soon turns to the body in most files, and the rest of
+// the piece then has the hits of the header names, which cost time and
+// mean nothing there.
+constexpr std::size_t kHeaderPiece = std::size_t{8} << 10;
 
 // Lines [from, to) of `bytes` that the rewriting leaves alone: whole lines
 // with their line ends, the last one of the file perhaps without. They go
@@ -57,9 +62,10 @@ void ScanCursor::Start(std::string_view bytes) {
 }
 
 void ScanCursor::TakeNextPiece() {
-  const std::size_t size = std::min(kAheadPiece, bytes_.size() - scanned_);
+  const std::size_t size = std::min(keep_left_out_ ? kHeaderPiece : kAheadPiece, bytes_.size() - scanned_);
   piece_at_ = scanned_;
-  count_ = automaton_.ScanAhead(bytes_.substr(scanned_, size), &state_, hits_.get());
+  count_ = automaton_.ScanAhead(bytes_.substr(scanned_, size), &state_, hits_.get(), keep_left_out_);
+  piece_keeps_left_out_ = keep_left_out_;
   next = 0;
   scanned_ += size;
 }
@@ -98,11 +104,6 @@ void FileRewriter::Rewrite(std::string_view listed_name, std::string_view bytes,
 }
 
 void FileRewriter::RewriteFromCursor(std::string_view bytes, LineSink& out) {
-  // In the body, from hit to hit: a line without a hit holds no mode
-  // keyword and no body name, and stays as it is. The scan ahead leaves out
-  // the header names, which matter only in lines whose mode is the header;
-  // each such line is scanned on its own, as is every line while the mode
-  // is the header (the mode at the start of a file).
   const std::size_t size = bytes.size();
   // Files written on Windows have CR LF throughout, and then no run of
   // unchanged lines needs a look of its own.
@@ -111,43 +112,57 @@ void FileRewriter::RewriteFromCursor(std::string_view bytes, LineSink& out) {
     return end == size ? size : end + ((bytes[end] == '\r' && end + 1 < size && bytes[end + 1] == '\n') ? 2 : 1);
   };
   std::size_t position = 0;  // where the lines not yet handed on start
-  while (position < size) {
-    if (line_.header_mode()) {
-      const std::size_t end = FindLineEnd(bytes, position);
-      out.Put(line_.Rewrite(bytes.substr(position, end - position)));
-      position = after_line(end);
+  std::size_t examined = 0;  // the end of those known to stay as they are
+  while (examined < size) {
+    // The mode before the line at `examined` and every line up to the next
+    // hit: a line without a hit leaves it as it is.
+    const bool header = line_.header_mode();
+    cursor_.KeepLeftOut(header);
+    if (header && !cursor_.KeepsLeftOutFrom(examined)) {
+      // In the header, where the hits at hand lack the header names: the
+      // line is scanned on its own.
+      PutUnchanged(bytes, position, examined, all_crlf, out);
+      const std::size_t end = FindLineEnd(bytes, examined);
+      out.Put(line_.Rewrite(bytes.substr(examined, end - examined)));
+      position = examined = after_line(end);
       continue;
     }
-    const ScanCursor::Hit* hit = cursor_.NextHit(position);
+    const ScanCursor::Hit* hit = cursor_.NextHit(examined);
     if (hit == nullptr) break;
     const std::size_t at = cursor_.At(*hit);
     const std::size_t end = FindLineEnd(bytes, at);
     // The line's hits start with this one, and are all at hand unless the
-    // line goes on past this piece.
+    // line goes on past this piece; they hold the header names if the piece
+    // does and the line starts in it.
     const bool hits_at_hand = end <= cursor_.scanned();
+    const bool line_in_piece = examined >= cursor_.piece_at() || LineStart(bytes, at, examined) >= cursor_.piece_at();
+    const bool header_names = cursor_.KeepsLeftOutFrom(at) && line_in_piece;
     unsigned roles = 0;
     std::size_t last = cursor_.next;
     const ScanCursor::Hit* hits = cursor_.hits();
+    bool header_after = header;
     if (hits_at_hand) {
       while (last < cursor_.count() && cursor_.At(hits[last]) < end) roles |= rules_.HitRoles(hits[last++]);
-      if (!ModeAfter(false, roles) && (roles & kBodyName) == 0) {
-        // Keywords that keep the body, and no body name: the line stays.
+      header_after = ModeAfter(header, roles);
+      if ((!header_after || header_names) && (roles & (header_after ? kHeaderName : kBodyName)) == 0) {
+        // No name of the line's mode: the line stays, and sets the mode.
         cursor_.next = last;
+        line_.UpdateMode(roles);
+        examined = after_line(end);
         continue;
       }
     }
-    const std::size_t start = LineStart(bytes, at, position);
-    // The places of the hits are counted from the piece's start.
-    const bool at_hand = hits_at_hand && start >= cursor_.piece_at();
+    const std::size_t start = LineStart(bytes, at, examined);
     PutUnchanged(bytes, position, start, all_crlf, out);
     const std::string_view text = bytes.substr(start, end - start);
-    std::string_view result;
-    if (!at_hand || ModeAfter(false, roles)) {
-      // A line in the header, or one not all at hand: scanned on its own.
+    if (!hits_at_hand || !line_in_piece || (header_after && !header_names)) {
+      // Hits not at hand, or a line in the header without its header names:
+      // scanned on its own.
       out.Put(line_.Rewrite(text));
     } else {
       const LineRewriter::LineHits line_hits{hits + cursor_.next, last - cursor_.next, start - cursor_.piece_at()};
       cursor_.next = last;
+      std::string_view result;
       if (line_.RewriteFromHits(text, line_hits, &result)) {
         out.Put(result);
       } else {
@@ -156,7 +171,7 @@ void FileRewriter::RewriteFromCursor(std::string_view bytes, LineSink& out) {
         out.Put(line_.RewriteScanned(text));
       }
     }
-    position = after_line(end);
+    position = examined = after_line(end);
   }
   PutUnchanged(bytes, position, size, all_crlf, out);
 }

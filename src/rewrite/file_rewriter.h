@@ -1,15 +1,18 @@
 // The rewriting of a whole file's bytes, split into lines as LineList::load
 // splits them, with the results handed to a LineSink in order.
 //
-// The automaton runs ahead over the bytes in pieces (ScanCursor), leaving
-// out the header names. In the body the loop goes from hit to hit: the runs
-// of lines without a hit are passed on as they are (their line ends made
-// CR LF), as every step leaves them (their keywords, if any, keep the body,
-// and a header name means nothing there); a line with a body name goes to
-// the LineRewriter with its hits. A line whose keywords make the header
-// mode, and every line while the mode is the header, is scanned on its own
-// with all names. So a body line costs little more than its bytes unless it
-// holds a keyword or a body name.
+// The automaton runs ahead over the bytes in pieces (ScanCursor), and the
+// loop goes from hit to hit: the runs of lines without a hit are passed on
+// as they are (their line ends made CR LF), as every step leaves them. A
+// line whose hits make no change (no name of the line's mode) stays as
+// well, and sets the mode; one with such a name goes to the LineRewriter
+// with its hits. A piece that is scanned in the body leaves out the header
+// names, which mean nothing there: most names in the body are header names
+// inside longer words ("TGraphsItem"), and a hit costs the scan far more
+// than a byte. Where the mode turns to the header inside such a piece, the
+// lines up to the piece's end are scanned on their own; the next piece
+// keeps the header names. So a line costs little more than its bytes unless
+// it holds a keyword or a name of its mode.
 #pragma once
 
 #include <cstddef>
@@ -35,6 +38,15 @@ class ScanCursor {
   // Starts over on `bytes`, with nothing scanned yet.
   void Start(std::string_view bytes);
 
+  // Whether the pieces scanned from now on keep the hits of the patterns
+  // left out of ScanAhead (the header names).
+  void KeepLeftOut(bool keep) { keep_left_out_ = keep; }
+  // Whether the hits from `position` (not before the piece at hand) to the
+  // end of the piece at hand, or of the next one, keep them.
+  bool KeepsLeftOutFrom(std::size_t position) const {
+    return position >= piece_at_ && (position < scanned_ ? piece_keeps_left_out_ : keep_left_out_);
+  }
+
   // The next hit that is not before `position`, scanning further pieces as
   // needed; null at the end of the bytes.
   const Hit* NextHit(std::size_t position);
@@ -57,6 +69,8 @@ class ScanCursor {
   std::size_t scanned_ = 0;   // bytes scanned so far
   std::size_t piece_at_ = 0;  // where the piece at hand starts
   std::uint32_t state_ = 0;
+  bool keep_left_out_ = false;
+  bool piece_keeps_left_out_ = false;
   std::unique_ptr<Hit[]> hits_;
   std::size_t room_ = 0;
   std::size_t count_ = 0;

@@ -15,7 +15,8 @@ namespace {
 // that does not wait for the others. Below kSmallestSplit bytes it is
 // scanned in one part: the parts would be too short to pay for starting
 // them. A buffer of kParts * kFixedPart bytes (as the rewriting scans ahead)
-// has its parts at fixed distances, which saves a register per part.
+// or a quarter of that has its parts at fixed distances, which saves a
+// register per part.
 constexpr int kParts = 8;
 constexpr std::size_t kSmallestSplit = 8192;
 constexpr std::size_t kFixedPart = 4096;
@@ -116,7 +117,7 @@ PatternAutomaton::PatternAutomaton(PatternTrie trie, const AutomatonLimits& limi
   // ones) are among those where some pattern ends.
   const std::vector<char> silent = SilentNodes(order, output_link);
   const auto silent_count = static_cast<std::size_t>(std::count(silent.begin(), silent.end(), 1));
-  const std::size_t rows = std::bit_ceil(plain + silent_count) + (nodes - plain - silent_count);
+  const std::size_t rows = std::bit_ceil(std::bit_ceil(plain) + silent_count) + (nodes - plain - silent_count);
   const std::size_t width = std::size_t{1} << row_shift_;
   const std::size_t compact = nodes * PatternTrie::kCompactBytesPerNode;
   dense_ = rows <= (kMostStates >> row_shift_) && rows <= limits.most_dense_bytes / (width * sizeof(std::uint32_t)) &&
@@ -173,11 +174,11 @@ void PatternAutomaton::BuildDense(const std::vector<int>& order, const std::vect
                                   const std::vector<char>& silent, std::vector<int>* output_index) {
   // A state is the start of its row, so a step is one addition and one
   // load. The rows of the nodes where no pattern ends come first (the
-  // root's at 0), then, ending at a power of two, those of the silent
-  // states; the others where a pattern ends start at that power of two, so
-  // that one comparison of the states or-ed together tells whether any of
-  // several has a hit that ScanAhead keeps. The rows in between are never
-  // used.
+  // root's at 0); those of the silent states start at a power of two or
+  // later and end at a higher one, where the others where a pattern ends
+  // start. So one comparison of the states or-ed together tells whether any
+  // of several has a hit, with the silent ones or without. The rows in
+  // between are never used.
   const std::size_t nodes = trie_.node_count();
   const unsigned shift = row_shift_;
   const std::size_t width = std::size_t{1} << shift;
@@ -189,7 +190,8 @@ void PatternAutomaton::BuildDense(const std::vector<int>& order, const std::vect
     else if (trie_.PatternAt(static_cast<int>(n)) < 0 && output_link[n] < 0)
       ++plain;
   }
-  const std::size_t kept_start = std::bit_ceil(plain + silent_count);
+  const std::size_t any_start = std::bit_ceil(plain);
+  const std::size_t kept_start = std::bit_ceil(any_start + silent_count);
   const std::size_t silent_start = kept_start - silent_count;
   std::vector<std::uint32_t> row_of(nodes);
   std::size_t next_plain = 0;
@@ -217,6 +219,7 @@ void PatternAutomaton::BuildDense(const std::vector<int>& order, const std::vect
   }
   output_from_ = static_cast<std::uint32_t>(silent_start << shift);
   kept_from_ = static_cast<std::uint32_t>(kept_start << shift);
+  any_output_from_ = static_cast<std::uint32_t>(any_start << shift);
 }
 
 std::uint32_t PatternAutomaton::CompactStep(std::uint32_t node, unsigned char byte) const {
@@ -289,11 +292,12 @@ std::uint32_t ScanOne(const std::uint32_t* table, const unsigned char* class_of,
 }
 
 // kParts parts of `length` bytes each, part k starting at `data` + k *
-// stride (kStride when that is not 0), in step. Hits get their offsets from
-// `data` and go to out[k]. The bytes of each part are read eight at a time
+// stride (kStride when that is not 0), in step. The hits of the states from
+// `keep_from` on get their offsets from `data` and go to out[k]; no state
+// below `any_from`, a power of two, has one. The bytes of each part are read eight at a time
 // and taken apart by shifts.
 template <std::size_t kStride>
-void ScanParts(const std::uint32_t* table, const unsigned char* class_of, std::uint32_t keep_from,
+void ScanParts(const std::uint32_t* table, const unsigned char* class_of, std::uint32_t any_from, std::uint32_t keep_from,
                const unsigned char* data, std::size_t stride, std::size_t length, std::uint32_t* states,
                Hit** out) {
   const std::size_t d = kStride != 0 ? kStride : stride;
@@ -310,7 +314,7 @@ void ScanParts(const std::uint32_t* table, const unsigned char* class_of, std::u
         any |= s[k];
       }
       // One test for all: in most steps none of them has a hit.
-      if (any < keep_from) continue;
+      if (any < any_from) continue;
       for (int k = 0; k < kParts; ++k) {
         out[k]->bits = (static_cast<std::uint64_t>(i + static_cast<std::size_t>(b) + static_cast<std::size_t>(k) * d) << 32) | s[k];
         out[k] += s[k] >= keep_from ? 1 : 0;
@@ -324,7 +328,8 @@ void ScanParts(const std::uint32_t* table, const unsigned char* class_of, std::u
 
 }  // namespace
 
-std::size_t PatternAutomaton::ScanAhead(std::string_view bytes, std::uint32_t* state, Hit* hits) const {
+std::size_t PatternAutomaton::ScanAhead(std::string_view bytes, std::uint32_t* state, Hit* hits,
+                                        bool with_left_out) const {
   const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
   const std::size_t size = bytes.size();
   if (!dense_) {
@@ -334,7 +339,7 @@ std::size_t PatternAutomaton::ScanAhead(std::string_view bytes, std::uint32_t* s
     for (std::size_t i = 0; i < size; ++i) {
       s = CompactStep(s, data[i]);
       out->bits = (static_cast<std::uint64_t>(i) << 32) | s;
-      out += scan_keeps_[s];
+      out += with_left_out ? (output_index_[s] >= 0 ? 1 : 0) : scan_keeps_[s];
     }
     *state = s;
     return static_cast<std::size_t>(out - hits);
@@ -342,9 +347,11 @@ std::size_t PatternAutomaton::ScanAhead(std::string_view bytes, std::uint32_t* s
   const std::uint32_t* table = table_.data();
   const unsigned char* class_of = class_of_;
   const std::size_t longest = trie_.longest();
+  const std::uint32_t keep_from = with_left_out ? output_from_ : kept_from_;
+  const std::uint32_t any_from = with_left_out ? any_output_from_ : kept_from_;
   if (size < kSmallestSplit || longest == 0) {
     Hit* out = hits;
-    *state = ScanOne(table, class_of, kept_from_, data, 0, size, *state, &out);
+    *state = ScanOne(table, class_of, keep_from, data, 0, size, *state, &out);
     return static_cast<std::size_t>(out - hits);
   }
 
@@ -365,12 +372,14 @@ std::size_t PatternAutomaton::ScanAhead(std::string_view bytes, std::uint32_t* s
     out[k] = hits + at;
   }
   if (part == kFixedPart)
-    ScanParts<kFixedPart>(table, class_of, kept_from_, data, part, part, s, out);
+    ScanParts<kFixedPart>(table, class_of, any_from, keep_from, data, part, part, s, out);
+  else if (part == kFixedPart / 4)
+    ScanParts<kFixedPart / 4>(table, class_of, any_from, keep_from, data, part, part, s, out);
   else
-    ScanParts<0>(table, class_of, kept_from_, data, part, part, s, out);
+    ScanParts<0>(table, class_of, any_from, keep_from, data, part, part, s, out);
   // The last part's few bytes beyond the others', then the hits of all
   // parts closed up.
-  s[kParts - 1] = ScanOne(table, class_of, kept_from_, data, part * kParts, size, s[kParts - 1], &out[kParts - 1]);
+  s[kParts - 1] = ScanOne(table, class_of, keep_from, data, part * kParts, size, s[kParts - 1], &out[kParts - 1]);
   std::size_t total = 0;
   for (int k = 0; k < kParts; ++k) {
     Hit* first = hits + part * static_cast<std::size_t>(k);

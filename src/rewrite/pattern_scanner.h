@@ -113,14 +113,15 @@ class PatternAutomaton {
   };
   // Records the hits of `bytes` (fewer than 2^32 of them) into `hits`, which
   // has room for bytes.size() hits, in offset order, and returns their
-  // number. A hit where only patterns end that are left out of it
-  // (PatternTrie::LeaveOutOfScanAhead) is not recorded; its state is still
-  // an output state, and Step() and Scan() find those patterns. The bytes are one piece of a longer text: `*state` carries the
+  // number. Unless `with_left_out` is set, a hit where only patterns end
+  // that are left out of it (PatternTrie::LeaveOutOfScanAhead) is not
+  // recorded; its state is still an output state, and Step() and Scan()
+  // find those patterns. The bytes are one piece of a longer text: `*state` carries the
   // automaton from one piece to the next (start with 0). A pattern that
   // contains neither CR nor LF never spans a line end, so the hits of a line
   // can be told from their offsets. The dense table works on several parts
   // of `bytes` at once, which is several times faster than one.
-  std::size_t ScanAhead(std::string_view bytes, std::uint32_t* state, Hit* hits) const;
+  std::size_t ScanAhead(std::string_view bytes, std::uint32_t* state, Hit* hits, bool with_left_out = false) const;
 
   // The state after `byte` from `state`.
   std::uint32_t Step(std::uint32_t state, unsigned char byte) const {
@@ -168,6 +169,7 @@ class PatternAutomaton {
   std::vector<std::uint32_t> table_;
   std::uint32_t output_from_ = 0;
   std::uint32_t kept_from_ = 0;
+  std::uint32_t any_output_from_ = 0;  // a power of two, at most output_from_
   // Compact: a state is a trie node; per node its fail link and its output
   // index (-1 where no pattern ends).
   std::vector<int> fail_;

@@ -12,6 +12,11 @@ namespace {
 // The bytes scanned ahead at a time: the hits of a piece take eight bytes
 // per byte at most, and stay in the processor's cache.
 constexpr std::size_t kAheadPiece = std::size_t{32} << 10;
+// A piece that keeps the header names, scanned in the header mode, is
+// smaller: the mode soon turns to the body in most files, and the rest of
+// the piece then has the hits of the header names, which cost time and
+// mean nothing there.
+constexpr std::size_t kHeaderPiece = std::size_t{8} << 10;
 
 // Lines [from, to) of `bytes` that the rewriting leaves alone: whole lines
 // with their line ends, the last one of the file perhaps without. They go
@@ -57,9 +62,10 @@ void ScanCursor::Start(std::string_view bytes) {
 }
 
 void ScanCursor::TakeNextPiece() {
-  const std::size_t size = std::min(kAheadPiece, bytes_.size() - scanned_);
+  const std::size_t size = std::min(keep_left_out_ ? kHeaderPiece : kAheadPiece, bytes_.size() - scanned_);
   piece_at_ = scanned_;
-  count_ = automaton_.ScanAhead(bytes_.substr(scanned_, size), &state_, hits_.get());
+  count_ = automaton_.ScanAhead(bytes_.substr(scanned_, size), &state_, hits_.get(), keep_left_out_);
+  piece_keeps_left_out_ = keep_left_out_;
   next = 0;
   scanned_ += size;
 }
@@ -86,156 +92,88 @@ void FileRewriter::Rewrite(std::string_view listed_name, std::string_view bytes,
     PutUnchanged(bytes, 0, bytes.size(), false, out);
     return;
   }
-  LineSplitter lines(bytes);
-  std::string_view line;
-  if (rules_.no_entries() || rules_.automaton().SpansLineEnds()) {
+  if (rules_.no_entries() || rules_.automaton().SpansLineEnds() || line_.asm_switch_file()) {
+    // Every line looked at (in delphidef.inc any line may hold the switch).
+    LineSplitter lines(bytes);
+    std::string_view line;
     while (lines.Next(&line)) out.Put(line_.Rewrite(line));
     return;
   }
   cursor_.Start(bytes);
-  if (line_.asm_switch_file()) {
-    // Any line may hold the switch: each one is looked at.
-    while (lines.Next(&line)) out.Put(RewriteAhead(line));
-    return;
-  }
   RewriteFromCursor(bytes, out);
 }
 
 void FileRewriter::RewriteFromCursor(std::string_view bytes, LineSink& out) {
-  // From hit to hit. A line without a name is left as it is. A line with
-  // mode keywords sets the mode whatever it was before, so of the lines
-  // between two lines with names only the last with keywords counts, and
-  // only at the next line with a name. (When that last one is the line with
-  // the name itself, its scan gives the same update again.)
   const std::size_t size = bytes.size();
   // Files written on Windows have CR LF throughout, and then no run of
   // unchanged lines needs a look of its own.
   const bool all_crlf = AllLinesEndInCrLf(bytes);
-  std::size_t position = 0;   // where the lines not yet handed on start
-  std::size_t words_end = 0;  // end of the last line with keywords
-  unsigned words = 0;         // its keywords
-  for (;;) {
-    const ScanCursor::Hit* hit = cursor_.NextHit(position);
-    if (hit == nullptr) break;
-    const std::size_t at = cursor_.At(*hit);
-    const unsigned roles = rules_.HitRoles(*hit);
-    if ((roles & kName) == 0) {
-      if (at >= words_end) {
-        words = 0;
-        words_end = FindLineEnd(bytes, at);
-      }
-      words |= roles;
-      ++cursor_.next;
+  auto after_line = [&](std::size_t end) {
+    return end == size ? size : end + ((bytes[end] == '\r' && end + 1 < size && bytes[end + 1] == '\n') ? 2 : 1);
+  };
+  std::size_t position = 0;  // where the lines not yet handed on start
+  std::size_t examined = 0;  // the end of those known to stay as they are
+  while (examined < size) {
+    // The mode before the line at `examined` and every line up to the next
+    // hit: a line without a hit leaves it as it is.
+    const bool header = line_.header_mode();
+    cursor_.KeepLeftOut(header);
+    if (header && !cursor_.KeepsLeftOutFrom(examined)) {
+      // In the header, where the hits at hand lack the header names: the
+      // line is scanned on its own.
+      PutUnchanged(bytes, position, examined, all_crlf, out);
+      const std::size_t end = FindLineEnd(bytes, examined);
+      out.Put(line_.Rewrite(bytes.substr(examined, end - examined)));
+      position = examined = after_line(end);
       continue;
     }
-    // The line of the last keywords, if this is it, has its end found.
-    const std::size_t end = at < words_end ? words_end : FindLineEnd(bytes, at);
-    if (end <= cursor_.scanned()) {
-      // A line that holds names only of the other mode (the unit's own name
-      // in a body line, say) stays as it is, and sets the mode as a line
-      // with keywords alone would: it does not end the run of unchanged
-      // lines. Its keywords before this hit, if any, are in `words`.
-      unsigned line_roles = words_end == end ? words : 0;
-      std::size_t next = cursor_.next;
-      const ScanCursor::Hit* at_hand = cursor_.hits();
-      while (next < cursor_.count() && cursor_.At(at_hand[next]) < end) line_roles |= rules_.HitRoles(at_hand[next++]);
-      const bool header = ModeAfter(ModeAfter(line_.header_mode(), words), line_roles);
-      if ((line_roles & (header ? kHeaderName : kBodyName)) == 0) {
-        line_.UpdateMode(words);
-        line_.UpdateMode(line_roles);
-        words = 0;
-        words_end = end;
-        cursor_.next = next;
+    const ScanCursor::Hit* hit = cursor_.NextHit(examined);
+    if (hit == nullptr) break;
+    const std::size_t at = cursor_.At(*hit);
+    const std::size_t end = FindLineEnd(bytes, at);
+    // The line's hits start with this one, and are all at hand unless the
+    // line goes on past this piece; they hold the header names if the piece
+    // does and the line starts in it.
+    const bool hits_at_hand = end <= cursor_.scanned();
+    const bool line_in_piece = examined >= cursor_.piece_at() || LineStart(bytes, at, examined) >= cursor_.piece_at();
+    const bool header_names = cursor_.KeepsLeftOutFrom(at) && line_in_piece;
+    unsigned roles = 0;
+    std::size_t last = cursor_.next;
+    const ScanCursor::Hit* hits = cursor_.hits();
+    bool header_after = header;
+    if (hits_at_hand) {
+      while (last < cursor_.count() && cursor_.At(hits[last]) < end) roles |= rules_.HitRoles(hits[last++]);
+      header_after = ModeAfter(header, roles);
+      if ((!header_after || header_names) && (roles & (header_after ? kHeaderName : kBodyName)) == 0) {
+        // No name of the line's mode: the line stays, and sets the mode.
+        cursor_.next = last;
+        line_.UpdateMode(roles);
+        examined = after_line(end);
         continue;
       }
     }
-    const std::size_t start = LineStart(bytes, at, position);
-    line_.UpdateMode(words);
-    words = 0;
-    words_end = 0;
+    const std::size_t start = LineStart(bytes, at, examined);
     PutUnchanged(bytes, position, start, all_crlf, out);
     const std::string_view text = bytes.substr(start, end - start);
-    LineRewriter::LineHits hits;
-    std::string_view result;
-    switch (CollectLineHits(start, end, &hits)) {
-      case HitsOfLine::kAtHand:
-        if (line_.RewriteFromHits(text, hits, &result)) {
-          out.Put(result);
-          break;
-        }
+    if (!hits_at_hand || !line_in_piece || (header_after && !header_names)) {
+      // Hits not at hand, or a line in the header without its header names:
+      // scanned on its own.
+      out.Put(line_.Rewrite(text));
+    } else {
+      const LineRewriter::LineHits line_hits{hits + cursor_.next, last - cursor_.next, start - cursor_.piece_at()};
+      cursor_.next = last;
+      std::string_view result;
+      if (line_.RewriteFromHits(text, line_hits, &result)) {
+        out.Put(result);
+      } else {
         line_.found().Begin();
-        line_.found().Add(hits.first, hits.count);
+        line_.found().Add(line_hits.first, line_hits.count);
         out.Put(line_.RewriteScanned(text));
-        break;
-      case HitsOfLine::kInResult:
-        out.Put(line_.RewriteScanned(text));
-        break;
-      case HitsOfLine::kGone:
-        out.Put(line_.Rewrite(text));
-        break;
+      }
     }
-    position = end == size ? size : end + ((bytes[end] == '\r' && end + 1 < size && bytes[end + 1] == '\n') ? 2 : 1);
+    position = examined = after_line(end);
   }
   PutUnchanged(bytes, position, size, all_crlf, out);
-}
-
-FileRewriter::HitsOfLine FileRewriter::CollectLineHits(std::size_t start, std::size_t end,
-                                                      LineRewriter::LineHits* hits) {
-  ScanCursor& c = cursor_;
-  FoundPatterns& found = line_.found();
-  // Back to the line's first hit: its keywords came before the name.
-  std::size_t first = c.next;
-  while (first > 0 && c.At(c.hits()[first - 1]) >= start) --first;
-  if (start < c.piece_at()) {
-    // Hits of the line went with an earlier piece.
-    while (c.next < c.count() && c.At(c.hits()[c.next]) < end) ++c.next;
-    return HitsOfLine::kGone;
-  }
-  std::size_t last = first;
-  while (last < c.count() && c.At(c.hits()[last]) < end) ++last;
-  c.next = last;
-  if (end <= c.scanned()) {
-    *hits = LineRewriter::LineHits{c.hits() + first, last - first, start - c.piece_at()};
-    return HitsOfLine::kAtHand;
-  }
-  found.Begin();
-  found.Add(c.hits() + first, last - first);
-  for (;;) {
-    // A line longer than what is scanned: its result is built up piece by
-    // piece, and the places of its hits are not kept.
-    c.TakeNextPiece();
-    if (c.scanned() < end) {
-      // The line goes on past this piece: all its hits are the line's.
-      found.Add(c.hits(), c.count());
-      c.next = c.count();
-      continue;
-    }
-    last = 0;
-    while (last < c.count() && c.At(c.hits()[last]) < end) ++last;
-    found.Add(c.hits(), last);
-    c.next = last;
-    return HitsOfLine::kInResult;
-  }
-}
-
-std::string_view FileRewriter::RewriteAhead(std::string_view line) {
-  ScanCursor& c = cursor_;
-  FoundPatterns& found = line_.found();
-  const std::size_t end = static_cast<std::size_t>(line.data() - c.bytes().data()) + line.size();
-  found.Begin();
-  for (;;) {
-    // All the hits left in the piece when the line goes on past it.
-    std::size_t last = c.count();
-    if (end <= c.scanned()) {
-      last = c.next;
-      while (last < c.count() && c.At(c.hits()[last]) < end) ++last;
-    }
-    found.Add(c.hits() + c.next, last - c.next);
-    c.next = last;
-    if (end <= c.scanned()) break;
-    c.TakeNextPiece();
-  }
-  return line_.RewriteScanned(line);
 }
 
 }  // namespace vandrel

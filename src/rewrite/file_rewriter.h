@@ -2,12 +2,17 @@
 // splits them, with the results handed to a LineSink in order.
 //
 // The automaton runs ahead over the bytes in pieces (ScanCursor), and the
-// loop goes from hit to hit: the runs of lines that hold no name are passed
-// on as they are (their line ends made CR LF), and of such lines only the
-// last one with a keyword matters for the mode, at the next line with a
-// name; a line that names units only of the other mode counts as one of
-// them. So a line costs little more than its bytes unless it mentions a
-// name, and such a line goes to the LineRewriter with its hits.
+// loop goes from hit to hit: the runs of lines without a hit are passed on
+// as they are (their line ends made CR LF), as every step leaves them. A
+// line whose hits make no change (no name of the line's mode) stays as
+// well, and sets the mode; one with such a name goes to the LineRewriter
+// with its hits. A piece that is scanned in the body leaves out the header
+// names, which mean nothing there: most names in the body are header names
+// inside longer words ("TGraphsItem"), and a hit costs the scan far more
+// than a byte. Where the mode turns to the header inside such a piece, the
+// lines up to the piece's end are scanned on their own; the next piece
+// keeps the header names. So a line costs little more than its bytes unless
+// it holds a keyword or a name of its mode.
 #pragma once
 
 #include <cstddef>
@@ -33,6 +38,15 @@ class ScanCursor {
   // Starts over on `bytes`, with nothing scanned yet.
   void Start(std::string_view bytes);
 
+  // Whether the pieces scanned from now on keep the hits of the patterns
+  // left out of ScanAhead (the header names).
+  void KeepLeftOut(bool keep) { keep_left_out_ = keep; }
+  // Whether the hits from `position` (not before the piece at hand) to the
+  // end of the piece at hand, or of the next one, keep them.
+  bool KeepsLeftOutFrom(std::size_t position) const {
+    return position >= piece_at_ && (position < scanned_ ? piece_keeps_left_out_ : keep_left_out_);
+  }
+
   // The next hit that is not before `position`, scanning further pieces as
   // needed; null at the end of the bytes.
   const Hit* NextHit(std::size_t position);
@@ -55,6 +69,8 @@ class ScanCursor {
   std::size_t scanned_ = 0;   // bytes scanned so far
   std::size_t piece_at_ = 0;  // where the piece at hand starts
   std::uint32_t state_ = 0;
+  bool keep_left_out_ = false;
+  bool piece_keeps_left_out_ = false;
   std::unique_ptr<Hit[]> hits_;
   std::size_t room_ = 0;
   std::size_t count_ = 0;
@@ -69,14 +85,6 @@ class FileRewriter {
 
  private:
   void RewriteFromCursor(std::string_view bytes, LineSink& out);
-  // The rewriting of the next line, with its hits from the cursor.
-  std::string_view RewriteAhead(std::string_view line);
-  // Puts the hits of the line bytes [start, end), the next hit being one of
-  // them, into the line rewriter's result, and their places into `*hits`
-  // when they are all in the piece at hand; or finds that some went with an
-  // earlier piece, and skips the rest.
-  enum class HitsOfLine { kAtHand, kInResult, kGone };
-  HitsOfLine CollectLineHits(std::size_t start, std::size_t end, LineRewriter::LineHits* hits);
 
   const RewriteRules& rules_;
   LineRewriter line_;

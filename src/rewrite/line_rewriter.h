@@ -50,7 +50,10 @@ class LineRewriter {
   // Rewrites the next line of the file, scanning it first.
   std::string_view Rewrite(std::string_view line);
   // The same for a line whose patterns are in found() already (from its
-  // hits: found().Begin(), then found().Add()).
+  // hits: found().Begin(), then found().Add()). For a line that starts in
+  // the body the header names may be missing: the mode keywords and the
+  // body names decide what happens to it, and a replacement that could make
+  // or break a keyword has the line scanned again in full.
   std::string_view RewriteScanned(std::string_view line);
   FoundPatterns& found() { return found_; }
 
@@ -64,7 +67,8 @@ class LineRewriter {
   // The rewriting of a line from its hits alone, without a search: possible
   // when no replacement can make or break an occurrence of anything except
   // by moving it, and no name overlaps itself. False, and nothing done, when
-  // that is not so.
+  // that is not so. The hits must hold the keywords and the names of the
+  // line's mode (those of the other mode may be missing).
   bool RewriteFromHits(std::string_view line, const LineHits& hits, std::string_view* result);
 
  private:

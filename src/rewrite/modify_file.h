@@ -43,7 +43,8 @@
 //   the line holds (for the others step a gives what it gave the first
 //   entry, and step c finds nothing);
 // - file_rewriter.h: the lines of a file, with the runs of lines that hold
-//   no name passed on unchanged, as every step leaves them, but for the mode;
+//   no name of their mode passed on unchanged, as every step leaves them,
+//   but for the mode;
 // - line_sink.h: the copy's bytes, CR LF after each line;
 // - modify_files.cpp: the files of a run, rewritten ahead by helper threads
 //   and saved in list order.

@@ -15,7 +15,8 @@ namespace {
 // that does not wait for the others. Below kSmallestSplit bytes it is
 // scanned in one part: the parts would be too short to pay for starting
 // them. A buffer of kParts * kFixedPart bytes (as the rewriting scans ahead)
-// has its parts at fixed distances, which saves a register per part.
+// or a quarter of that has its parts at fixed distances, which saves a
+// register per part.
 constexpr int kParts = 8;
 constexpr std::size_t kSmallestSplit = 8192;
 constexpr std::size_t kFixedPart = 4096;
@@ -58,6 +59,7 @@ std::pair<int, int> PatternTrie::Extend(int node, std::string_view more) {
     id = static_cast<int>(pattern_lengths_.size());
     const auto length = static_cast<std::size_t>(node_depth_[static_cast<std::size_t>(node)]);
     pattern_lengths_.push_back(length);
+    unreported_.push_back(0);
     longest_ = std::max(longest_, length);
   }
   return {id, node};
@@ -111,7 +113,11 @@ PatternAutomaton::PatternAutomaton(PatternTrie trie, const AutomatonLimits& limi
   std::size_t plain = 0;  // nodes where no pattern ends
   for (std::size_t n = 0; n < nodes; ++n)
     plain += (trie_.PatternAt(static_cast<int>(n)) < 0 && output_link[n] < 0) ? 1 : 0;
-  const std::size_t rows = std::bit_ceil(plain) + (nodes - plain);
+  // The nodes where only patterns end that ScanAhead leaves out (silent
+  // ones) are among those where some pattern ends.
+  const std::vector<char> silent = SilentNodes(order, output_link);
+  const auto silent_count = static_cast<std::size_t>(std::count(silent.begin(), silent.end(), 1));
+  const std::size_t rows = std::bit_ceil(std::bit_ceil(plain) + silent_count) + (nodes - plain - silent_count);
   const std::size_t width = std::size_t{1} << row_shift_;
   const std::size_t compact = nodes * PatternTrie::kCompactBytesPerNode;
   dense_ = rows <= (kMostStates >> row_shift_) && rows <= limits.most_dense_bytes / (width * sizeof(std::uint32_t)) &&
@@ -119,12 +125,16 @@ PatternAutomaton::PatternAutomaton(PatternTrie trie, const AutomatonLimits& limi
 
   std::vector<int> output_index(nodes, -1);
   if (dense_) {
-    BuildDense(order, output_link, plain, &output_index);
+    BuildDense(order, output_link, silent, &output_index);
     fail_ = std::vector<int>();
   } else {
     std::size_t next = 0;
-    for (std::size_t n = 0; n < nodes; ++n)
-      if (trie_.PatternAt(static_cast<int>(n)) >= 0 || output_link[n] >= 0) output_index[n] = static_cast<int>(next++);
+    scan_keeps_.assign(nodes, 0);
+    for (std::size_t n = 0; n < nodes; ++n) {
+      if (trie_.PatternAt(static_cast<int>(n)) < 0 && output_link[n] < 0) continue;
+      output_index[n] = static_cast<int>(next++);
+      scan_keeps_[n] = silent[n] == 0 ? 1 : 0;
+    }
   }
   output_first_.assign(nodes - plain, -1);
   chain_next_.assign(static_cast<std::size_t>(trie_.pattern_count()), -1);
@@ -138,27 +148,62 @@ PatternAutomaton::PatternAutomaton(PatternTrie trie, const AutomatonLimits& limi
   if (!dense_) output_index_ = std::move(output_index);
 }
 
+std::vector<char> PatternAutomaton::SilentNodes(const std::vector<int>& order, const std::vector<int>& output_link) const {
+  // A node's output link is a node where a pattern ends, and shallower:
+  // breadth first, it is done before the node. `all_silent`: every pattern
+  // on the chain from the node on is one ScanAhead leaves out.
+  const std::size_t nodes = trie_.node_count();
+  std::vector<char> all_silent(nodes, 0);
+  std::vector<char> silent(nodes, 0);
+  for (const int node : order) {
+    const auto n = static_cast<std::size_t>(node);
+    const int link = output_link[n];
+    const bool rest = link < 0 || all_silent[static_cast<std::size_t>(link)] != 0;
+    const int id = trie_.PatternAt(node);
+    if (id >= 0) {
+      all_silent[n] = !trie_.Reported(id) && rest ? 1 : 0;
+      silent[n] = all_silent[n];
+    } else {
+      silent[n] = link >= 0 && rest ? 1 : 0;
+    }
+  }
+  return silent;
+}
+
 void PatternAutomaton::BuildDense(const std::vector<int>& order, const std::vector<int>& output_link,
-                                  std::size_t plain, std::vector<int>* output_index) {
+                                  const std::vector<char>& silent, std::vector<int>* output_index) {
   // A state is the start of its row, so a step is one addition and one
   // load. The rows of the nodes where no pattern ends come first (the
-  // root's at 0); those where one ends start at a power of two, so that one
-  // comparison of the states or-ed together tells whether any of several
-  // has a hit. The rows in between are never used.
+  // root's at 0); those of the silent states start at a power of two or
+  // later and end at a higher one, where the others where a pattern ends
+  // start. So one comparison of the states or-ed together tells whether any
+  // of several has a hit, with the silent ones or without. The rows in
+  // between are never used.
   const std::size_t nodes = trie_.node_count();
   const unsigned shift = row_shift_;
   const std::size_t width = std::size_t{1} << shift;
-  const std::size_t output_start = std::bit_ceil(plain);
+  std::size_t plain = 0;
+  std::size_t silent_count = 0;
+  for (std::size_t n = 0; n < nodes; ++n) {
+    if (silent[n] != 0)
+      ++silent_count;
+    else if (trie_.PatternAt(static_cast<int>(n)) < 0 && output_link[n] < 0)
+      ++plain;
+  }
+  const std::size_t any_start = std::bit_ceil(plain);
+  const std::size_t kept_start = std::bit_ceil(any_start + silent_count);
+  const std::size_t silent_start = kept_start - silent_count;
   std::vector<std::uint32_t> row_of(nodes);
   std::size_t next_plain = 0;
-  std::size_t next_output = output_start;
+  std::size_t next_silent = silent_start;
+  std::size_t next_kept = kept_start;
   for (std::size_t n = 0; n < nodes; ++n) {
-    const bool plain_node = trie_.PatternAt(static_cast<int>(n)) < 0 && output_link[n] < 0;
-    const std::size_t row = plain_node ? next_plain++ : next_output++;
-    if (!plain_node) (*output_index)[n] = static_cast<int>(row - output_start);
+    const bool plain_node = silent[n] == 0 && trie_.PatternAt(static_cast<int>(n)) < 0 && output_link[n] < 0;
+    const std::size_t row = plain_node ? next_plain++ : silent[n] != 0 ? next_silent++ : next_kept++;
+    if (!plain_node) (*output_index)[n] = static_cast<int>(row - silent_start);
     row_of[n] = static_cast<std::uint32_t>(row << shift);
   }
-  table_.assign((output_start + (nodes - plain)) << shift, 0);
+  table_.assign((kept_start + (nodes - plain - silent_count)) << shift, 0);
   // The root's row: its children, else the root. Then breadth first: a
   // node's row is its fail target's (complete, as that is shallower) with
   // its own children put in.
@@ -172,7 +217,9 @@ void PatternAutomaton::BuildDense(const std::vector<int>& order, const std::vect
     std::copy_n(table_.data() + row_of[static_cast<std::size_t>(fail_[static_cast<std::size_t>(node)])], width, row);
     put_children(node, row);
   }
-  output_from_ = static_cast<std::uint32_t>(output_start << shift);
+  output_from_ = static_cast<std::uint32_t>(silent_start << shift);
+  kept_from_ = static_cast<std::uint32_t>(kept_start << shift);
+  any_output_from_ = static_cast<std::uint32_t>(any_start << shift);
 }
 
 std::uint32_t PatternAutomaton::CompactStep(std::uint32_t node, unsigned char byte) const {
@@ -228,28 +275,29 @@ namespace {
 using Hit = PatternAutomaton::Hit;
 
 // One part: the state after bytes [begin, end) of `data` from `state`, and
-// the hits stored from `out` on. A hit is stored at every byte and kept
-// when the state says so, which costs less than a branch that the processor
+// the hits of the states from `keep_from` on stored from `out` on. A hit is
+// stored at every byte and kept when the state says so, which costs less than a branch that the processor
 // cannot foretell.
-std::uint32_t ScanOne(const std::uint32_t* table, const unsigned char* class_of, std::uint32_t output_from,
+std::uint32_t ScanOne(const std::uint32_t* table, const unsigned char* class_of, std::uint32_t keep_from,
                       const unsigned char* data, std::size_t begin, std::size_t end, std::uint32_t state,
                       Hit** out) {
   Hit* next = *out;
   for (std::size_t i = begin; i < end; ++i) {
     state = table[state + class_of[data[i]]];
     next->bits = (static_cast<std::uint64_t>(i) << 32) | state;
-    next += state >= output_from ? 1 : 0;
+    next += state >= keep_from ? 1 : 0;
   }
   *out = next;
   return state;
 }
 
 // kParts parts of `length` bytes each, part k starting at `data` + k *
-// stride (kStride when that is not 0), in step. Hits get their offsets from
-// `data` and go to out[k]. The bytes of each part are read eight at a time
+// stride (kStride when that is not 0), in step. The hits of the states from
+// `keep_from` on get their offsets from `data` and go to out[k]; no state
+// below `any_from`, a power of two, has one. The bytes of each part are read eight at a time
 // and taken apart by shifts.
 template <std::size_t kStride>
-void ScanParts(const std::uint32_t* table, const unsigned char* class_of, std::uint32_t output_from,
+void ScanParts(const std::uint32_t* table, const unsigned char* class_of, std::uint32_t any_from, std::uint32_t keep_from,
                const unsigned char* data, std::size_t stride, std::size_t length, std::uint32_t* states,
                Hit** out) {
   const std::size_t d = kStride != 0 ? kStride : stride;
@@ -266,21 +314,22 @@ void ScanParts(const std::uint32_t* table, const unsigned char* class_of, std::u
         any |= s[k];
       }
       // One test for all: in most steps none of them has a hit.
-      if (any < output_from) continue;
+      if (any < any_from) continue;
       for (int k = 0; k < kParts; ++k) {
         out[k]->bits = (static_cast<std::uint64_t>(i + static_cast<std::size_t>(b) + static_cast<std::size_t>(k) * d) << 32) | s[k];
-        out[k] += s[k] >= output_from ? 1 : 0;
+        out[k] += s[k] >= keep_from ? 1 : 0;
       }
     }
   }
   for (int k = 0; k < kParts; ++k)
-    states[k] = ScanOne(table, class_of, output_from, data, i + static_cast<std::size_t>(k) * d,
+    states[k] = ScanOne(table, class_of, keep_from, data, i + static_cast<std::size_t>(k) * d,
                         length + static_cast<std::size_t>(k) * d, s[k], &out[k]);
 }
 
 }  // namespace
 
-std::size_t PatternAutomaton::ScanAhead(std::string_view bytes, std::uint32_t* state, Hit* hits) const {
+std::size_t PatternAutomaton::ScanAhead(std::string_view bytes, std::uint32_t* state, Hit* hits,
+                                        bool with_left_out) const {
   const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
   const std::size_t size = bytes.size();
   if (!dense_) {
@@ -290,7 +339,7 @@ std::size_t PatternAutomaton::ScanAhead(std::string_view bytes, std::uint32_t* s
     for (std::size_t i = 0; i < size; ++i) {
       s = CompactStep(s, data[i]);
       out->bits = (static_cast<std::uint64_t>(i) << 32) | s;
-      out += output_index_[s] >= 0 ? 1 : 0;
+      out += with_left_out ? (output_index_[s] >= 0 ? 1 : 0) : scan_keeps_[s];
     }
     *state = s;
     return static_cast<std::size_t>(out - hits);
@@ -298,9 +347,11 @@ std::size_t PatternAutomaton::ScanAhead(std::string_view bytes, std::uint32_t* s
   const std::uint32_t* table = table_.data();
   const unsigned char* class_of = class_of_;
   const std::size_t longest = trie_.longest();
+  const std::uint32_t keep_from = with_left_out ? output_from_ : kept_from_;
+  const std::uint32_t any_from = with_left_out ? any_output_from_ : kept_from_;
   if (size < kSmallestSplit || longest == 0) {
     Hit* out = hits;
-    *state = ScanOne(table, class_of, output_from_, data, 0, size, *state, &out);
+    *state = ScanOne(table, class_of, keep_from, data, 0, size, *state, &out);
     return static_cast<std::size_t>(out - hits);
   }
 
@@ -321,12 +372,14 @@ std::size_t PatternAutomaton::ScanAhead(std::string_view bytes, std::uint32_t* s
     out[k] = hits + at;
   }
   if (part == kFixedPart)
-    ScanParts<kFixedPart>(table, class_of, output_from_, data, part, part, s, out);
+    ScanParts<kFixedPart>(table, class_of, any_from, keep_from, data, part, part, s, out);
+  else if (part == kFixedPart / 4)
+    ScanParts<kFixedPart / 4>(table, class_of, any_from, keep_from, data, part, part, s, out);
   else
-    ScanParts<0>(table, class_of, output_from_, data, part, part, s, out);
+    ScanParts<0>(table, class_of, any_from, keep_from, data, part, part, s, out);
   // The last part's few bytes beyond the others', then the hits of all
   // parts closed up.
-  s[kParts - 1] = ScanOne(table, class_of, output_from_, data, part * kParts, size, s[kParts - 1], &out[kParts - 1]);
+  s[kParts - 1] = ScanOne(table, class_of, keep_from, data, part * kParts, size, s[kParts - 1], &out[kParts - 1]);
   std::size_t total = 0;
   for (int k = 0; k < kParts; ++k) {
     Hit* first = hits + part * static_cast<std::size_t>(k);

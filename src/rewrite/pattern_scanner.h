@@ -34,6 +34,10 @@ class PatternTrie {
   // addition. Patterns equal after LowerAscii get the same id; the empty
   // pattern is refused with -1 (it occurs nowhere).
   int Add(std::string_view pattern) { return Extend(0, pattern).first; }
+  // Pattern `id` is one that PatternAutomaton::ScanAhead() leaves out (all
+  // others find it still).
+  void LeaveOutOfScanAhead(int id) { unreported_[static_cast<std::size_t>(id)] = 1; }
+  bool Reported(int id) const { return unreported_[static_cast<std::size_t>(id)] == 0; }
   // Makes room for patterns of `bytes` bytes in all.
   void Reserve(std::size_t bytes);
   // Adds the pattern that is the one ending at node `node` followed by
@@ -60,7 +64,7 @@ class PatternTrie {
   // node when it keeps the trie, the building included: for the checks of
   // size before the room is taken.
   static constexpr std::size_t kBytesPerNode = 17;
-  static constexpr std::size_t kCompactBytesPerNode = kBytesPerNode + 16;
+  static constexpr std::size_t kCompactBytesPerNode = kBytesPerNode + 17;
 
  private:
   // First-child / next-sibling lists.
@@ -71,6 +75,7 @@ class PatternTrie {
   std::vector<int> node_depth_ = {0};
   int root_child_[256];
   std::vector<std::size_t> pattern_lengths_;
+  std::vector<unsigned char> unreported_;  // per pattern
   std::size_t longest_ = 0;
   bool byte_used_[256] = {};
 };
@@ -108,12 +113,15 @@ class PatternAutomaton {
   };
   // Records the hits of `bytes` (fewer than 2^32 of them) into `hits`, which
   // has room for bytes.size() hits, in offset order, and returns their
-  // number. The bytes are one piece of a longer text: `*state` carries the
+  // number. Unless `with_left_out` is set, a hit where only patterns end
+  // that are left out of it (PatternTrie::LeaveOutOfScanAhead) is not
+  // recorded; its state is still an output state, and Step() and Scan()
+  // find those patterns. The bytes are one piece of a longer text: `*state` carries the
   // automaton from one piece to the next (start with 0). A pattern that
   // contains neither CR nor LF never spans a line end, so the hits of a line
   // can be told from their offsets. The dense table works on several parts
   // of `bytes` at once, which is several times faster than one.
-  std::size_t ScanAhead(std::string_view bytes, std::uint32_t* state, Hit* hits) const;
+  std::size_t ScanAhead(std::string_view bytes, std::uint32_t* state, Hit* hits, bool with_left_out = false) const;
 
   // The state after `byte` from `state`.
   std::uint32_t Step(std::uint32_t state, unsigned char byte) const {
@@ -141,7 +149,10 @@ class PatternAutomaton {
 
  private:
   std::uint32_t CompactStep(std::uint32_t node, unsigned char byte) const;
-  void BuildDense(const std::vector<int>& order, const std::vector<int>& output_link, std::size_t plain,
+  // Per trie node, whether it is silent: some pattern ends there, and each
+  // one that does is left out by ScanAhead.
+  std::vector<char> SilentNodes(const std::vector<int>& order, const std::vector<int>& output_link) const;
+  void BuildDense(const std::vector<int>& order, const std::vector<int>& output_link, const std::vector<char>& silent,
                   std::vector<int>* output_index);
 
   PatternTrie trie_;
@@ -153,13 +164,17 @@ class PatternAutomaton {
   unsigned row_shift_ = 0;
   // Dense: a state is the start of a row, so a step is one addition and one
   // load: table_[state + class] is the next state. States from output_from_
-  // on are those where some pattern ends, a row each.
+  // on are those where some pattern ends, a row each; of them ScanAhead
+  // keeps the hits of those from kept_from_ on (the others are silent).
   std::vector<std::uint32_t> table_;
   std::uint32_t output_from_ = 0;
+  std::uint32_t kept_from_ = 0;
+  std::uint32_t any_output_from_ = 0;  // a power of two, at most output_from_
   // Compact: a state is a trie node; per node its fail link and its output
   // index (-1 where no pattern ends).
   std::vector<int> fail_;
   std::vector<int> output_index_;
+  std::vector<unsigned char> scan_keeps_;  // 1 where ScanAhead keeps the hit
   // Per output state, the longest pattern that ends there; per pattern, the
   // next shorter one that ends where it does, or -1.
   std::vector<int> output_first_;

@@ -196,5 +196,67 @@ TEST(PatternScannerTest, ScanAheadMatchesScanPerLine) {
   }
 }
 
+// Patterns left out of ScanAhead: its hits are exactly the places where
+// some other pattern ends (each with the output state of a plain step by
+// step scan), in pieces of every kind, in both forms; Scan() still finds
+// every pattern. The sets mix left-out patterns with longer and shorter
+// ones that end at the same place ("graphs" inside "kolgraphs", "s" at the
+// end of both) and with the same pattern and a "." after it.
+TEST(PatternScannerTest, ScanAheadLeavesOutWhatItIsTold) {
+  struct Case {
+    std::vector<std::string> kept;
+    std::vector<std::string> left_out;
+  };
+  const Case cases[] = {
+      {{"graphs.", "var"}, {"graphs"}},
+      {{"s", "var"}, {"graphs", "tools"}},
+      {{"kolgraphs"}, {"graphs", "ol"}},
+      {{"a."}, {"a", "aa", "aaa"}},
+      {{}, {"ab", "b"}},
+      {{"ab", "b"}, {}},
+  };
+  std::mt19937_64 random(23);
+  for (const Case& c : cases) {
+    PatternTrie trie;
+    std::vector<std::string> patterns;  // by id
+    std::string letters = "\n ";
+    for (const std::string& pattern : c.kept) patterns.push_back(pattern), trie.Add(pattern);
+    for (const std::string& pattern : c.left_out) patterns.push_back(pattern), trie.LeaveOutOfScanAhead(trie.Add(pattern));
+    for (const std::string& pattern : patterns) letters += pattern;
+    for (const bool compact : kForms) {
+      Scanner scanner(trie, compact);
+      const PatternAutomaton& automaton = scanner.automaton;
+      std::string text;
+      const std::size_t size = 20000 + random() % 60000;
+      while (text.size() < size) text += letters[random() % letters.size()];
+      // The plain scan: every byte, with its state.
+      std::vector<std::pair<std::size_t, std::size_t>> expected;
+      std::uint32_t state = 0;
+      for (std::size_t i = 0; i < text.size(); ++i) {
+        state = automaton.Step(state, static_cast<unsigned char>(text[i]));
+        if (!automaton.IsOutput(state)) continue;
+        bool kept = false;
+        automaton.ForEachPatternOf(automaton.OutputIndex(state), [&](int id) { kept = kept || trie.Reported(id); });
+        if (kept) expected.emplace_back(i, automaton.OutputIndex(state));
+      }
+      std::vector<Hit> hits(text.size());
+      std::vector<std::pair<std::size_t, std::size_t>> got;
+      state = 0;
+      for (std::size_t at = 0; at < text.size();) {
+        const std::size_t want = random() % 2 == 0 ? 32768 : 1 + static_cast<std::size_t>(random() % 20000);
+        const std::size_t piece = std::min(text.size() - at, want);
+        const std::size_t count = automaton.ScanAhead(std::string_view(text).substr(at, piece), &state, hits.data());
+        for (std::size_t i = 0; i < count; ++i) got.emplace_back(at + hits[i].offset(), automaton.OutputIndex(hits[i]));
+        at += piece;
+      }
+      ASSERT_EQ(got, expected) << c.kept.size() << " kept, " << c.left_out.size() << " left out, compact " << compact;
+      std::vector<int> all;
+      for (std::size_t id = 0; id < patterns.size(); ++id)
+        if (text.find(patterns[id]) != std::string::npos) all.push_back(static_cast<int>(id));
+      EXPECT_EQ(Sorted(scanner.found.Scan(text)), all);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vandrel

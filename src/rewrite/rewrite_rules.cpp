@@ -1,6 +1,7 @@
 #include "rewrite/rewrite_rules.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "platform/failure.h"
 #include "platform/machine.h"
@@ -110,6 +111,14 @@ PatternTrie RewriteRules::CollectPatterns(const std::vector<std::string>& rename
     entry.header_id = header_id;
     entry.body_id = entry.body_size == 0 ? -1 : trie.Extend(header_node, longer.substr(entry.header_size)).first;
     entries_.push_back(entry);
+  }
+  // A header name matters only in a line whose mode is the header, and such
+  // lines are scanned on their own (see file_rewriter.h): the scan ahead
+  // leaves out the header names that are nothing else (no mode keyword).
+  for (const Entry& entry : entries_) {
+    if (entry.header_id < 0) continue;
+    if (std::find(std::begin(mode_ids_), std::end(mode_ids_), entry.header_id) == std::end(mode_ids_))
+      trie.LeaveOutOfScanAhead(entry.header_id);
   }
   return trie;
 }

@@ -59,6 +59,19 @@ class ExampleTest : public E2eTest {
       fs::copy(entry.path(), folder() / entry.path().filename(), fs::copy_options::recursive);
   }
 
+  // The units script, as the README tells a user to run it: it sets up the
+  // Win64 units (quickly when they are up to date) and writes the fpc.cfg
+  // next to the lists.
+  ProcessResult WriteWin64Cfg() {
+    ProcessOptions units;
+    units.argv = {VANDREL_UNITS_SCRIPT, "--no-install", "--quiet", "--units-dir", Win64UnitsDir(), "--write-cfg",
+                  folder().string()};
+    units.cwd = folder();
+    units.input = Input::kNull;
+    units.timeout = std::chrono::minutes(5);
+    return RunProcess(units);
+  }
+
   static ProcessResult Compile(const std::vector<std::string>& args, const fs::path& cwd) {
     ProcessOptions process;
     process.argv = {"fpc"};
@@ -110,16 +123,8 @@ TEST_F(ExampleTest, PortsAndBuildsForWin64) {
 
   if (FindOnPath("fpc").empty()) GTEST_SKIP() << "the Free Pascal compiler is not installed";
 
-  // The library uses the Windows unit, so on Linux it builds only for Win64:
-  // the units script sets up the units (quickly when they are up to date) and
-  // writes the fpc.cfg next to the lists, as the README tells a user to.
-  ProcessOptions units;
-  units.argv = {VANDREL_UNITS_SCRIPT, "--no-install", "--quiet", "--units-dir", Win64UnitsDir(), "--write-cfg",
-                folder().string()};
-  units.cwd = folder();
-  units.input = Input::kNull;
-  units.timeout = std::chrono::minutes(5);
-  ProcessResult units_result = RunProcess(units);
+  // The library uses the Windows unit, so on Linux it builds only for Win64.
+  ProcessResult units_result = WriteWin64Cfg();
   ASSERT_EQ(units_result.exit_status, 0)
       << "fpc-win64-units failed (Debian: apt-get install fpc-source-3.2.2):\n" << units_result.err;
   ASSERT_TRUE(Exists("fpc.cfg"));
@@ -180,13 +185,7 @@ TEST_F(ExampleTest, ProgramFindsAMixedCaseUnitSpelledAnyWay) {
   EXPECT_FALSE(Exists("portedlib/kolWinBits.pas"));
   if (FindOnPath("fpc").empty()) GTEST_SKIP() << "the Free Pascal compiler is not installed";
 
-  ProcessOptions units;
-  units.argv = {VANDREL_UNITS_SCRIPT, "--no-install", "--quiet", "--units-dir", Win64UnitsDir(), "--write-cfg",
-                folder().string()};
-  units.cwd = folder();
-  units.input = Input::kNull;
-  units.timeout = std::chrono::minutes(5);
-  ASSERT_EQ(RunProcess(units).exit_status, 0) << "fpc-win64-units failed";
+  ASSERT_EQ(WriteWin64Cfg().exit_status, 0) << "fpc-win64-units failed";
   for (const char* spelling : {"kolwinbits", "kolWinBits", "KOLWINBITS"}) {
     SCOPED_TRACE(spelling);
     const fs::path program_folder = outside() / (std::string("uses-") + spelling);

@@ -160,12 +160,10 @@ void FileRewriter::RewriteFromCursor(std::string_view bytes, LineSink& out) {
       // scanned on its own.
       out.Put(line_.Rewrite(text));
     } else {
-      const LineRewriter::LineHits line_hits{hits + cursor_.next, last - cursor_.next, start - cursor_.piece_at()};
+      const LineRewriter::LineHits line_hits{hits + cursor_.next, last - cursor_.next, start - cursor_.piece_at(),
+                                             roles};
       cursor_.next = last;
-      std::string_view result;
-      if (line_.RewriteFromHits(text, line_hits, &result)) {
-        out.Put(result);
-      } else {
+      if (!line_.RewriteFromHits(text, line_hits, out)) {
         line_.found().Begin();
         line_.found().Add(line_hits.first, line_hits.count);
         out.Put(line_.RewriteScanned(text));

@@ -87,94 +87,114 @@ std::string_view LineRewriter::RewriteScanned(std::string_view line) {
   return text;
 }
 
-bool LineRewriter::RewriteFromHits(std::string_view line, const LineHits& hits, std::string_view* result) {
+bool LineRewriter::RewriteFromHits(std::string_view line, const LineHits& hits, LineSink& out) {
   // Lines with many hits go the general way, which walks them once; with
   // fewer hits than the cap no entry can reach it here.
   constexpr std::size_t kMostHits = 64;
   static_assert(kMostHits < kMaxOccurrence);
   // With an empty prefix nothing is split; the general way serves.
-  const PatternAutomaton& automaton = rules_.automaton();
   if (hits.count > kMostHits || rules_.prefix().empty()) return false;
-  // What the line holds, and where the names start.
-  unsigned roles = 0;
-  name_places_.clear();
+  const PatternAutomaton& automaton = rules_.automaton();
+  // The mode update of the first entry, which all later ones repeat while
+  // no keyword is made or broken.
+  const bool header = ModeAfter(header_mode_, hits.roles);
+  const unsigned words = (hits.roles >> kFirstWordBit) & kWordBits;
+  // The occurrences of the names that the entries search in this mode; each
+  // entry that acts must leave everything else where it was, and its own
+  // occurrences apart.
+  const unsigned mode_name = header ? kHeaderName : kBodyName;
+  unsigned rescan = 0;
+  insertions_.clear();
   for (std::size_t i = 0; i < hits.count; ++i) {
     const PatternAutomaton::Hit& hit = hits.first[i];
     const std::size_t index = automaton.OutputIndex(hit);
-    roles |= rules_.OutputRoles(index);
-    if ((rules_.OutputRoles(index) & kName) == 0) continue;
+    if ((rules_.OutputRoles(index) & mode_name) == 0) continue;
+    rescan |= rules_.OutputRescan(index, header);
     const std::size_t hit_end = hit.offset() - hits.line_offset + 1;
-    automaton.ForEachPatternOf(index, [&](int id) {
-      if (rules_.Roles(id) & kName) name_places_.push_back(Place{hit_end - automaton.pattern_length(id), id});
-    });
+    for (const RewriteRules::NameEnd& name : rules_.NamesEndingAt(index, header))
+      insertions_.push_back(Place{hit_end - name.length, name.entry});
   }
-  // The mode update of the first entry, which all later ones repeat while
-  // no keyword is made or broken.
-  const bool header = ModeAfter(header_mode_, roles);
-  const unsigned words = (roles >> kFirstWordBit) & kWordBits;
-  // The occurrences of the names that the entries search in this mode, in
-  // list order and then in line order.
-  insertions_.clear();
-  for (const Place& place : name_places_)
-    for (const int entry : rules_.EntriesSearching(place.who, header)) insertions_.push_back(Place{place.at, entry});
-  auto before = [](const Place& a, const Place& b) { return a.who != b.who ? a.who < b.who : a.at < b.at; };
+  if ((rescan & RewriteRules::kAnyRescan) != 0 || (rescan & words) != 0) return false;
+  header_mode_ = header;
+  if (insertions_.empty()) {
+    out.Put(line);
+    return true;
+  }
+  // In list order and then in line order.
+  auto before = [](const Place& a, const Place& b) { return a.entry != b.entry ? a.entry < b.entry : a.at < b.at; };
   for (std::size_t i = 1; i < insertions_.size(); ++i)
     for (std::size_t j = i; j > 0 && before(insertions_[j], insertions_[j - 1]); --j)
       std::swap(insertions_[j - 1], insertions_[j]);
-  // Each entry that acts must leave everything else where it was, and its
-  // own occurrences apart.
-  for (std::size_t i = 0; i < insertions_.size(); ++i) {
-    if (i > 0 && insertions_[i].who == insertions_[i - 1].who) continue;
-    const RewriteRules::Entry& entry = rules_.entry(static_cast<std::size_t>(insertions_[i].who));
-    if (entry.rescan[header ? 1 : 0].overlaps_itself || rules_.NeedsRescan(entry, header, words)) return false;
-  }
-  header_mode_ = header;
-  if (insertions_.empty()) {
-    *result = line;
-    return true;
-  }
   // Each entry in turn prefixes its occurrences that earlier insertions have
   // not split (its own occurrences lie apart). Nothing else moves in the
   // lowered line, so the k-th occurrence it finds is the k-th of these.
+  auto name_size = [&](const Place& place) {
+    const RewriteRules::Entry& entry = rules_.entry(static_cast<std::size_t>(place.entry));
+    return header ? entry.header_size : entry.body_size;
+  };
   std::size_t kept = 0;
+  bool apart = true;  // whether no two kept names share a byte
   for (std::size_t i = 0; i < insertions_.size(); ++i) {
     const Place place = insertions_[i];
-    const RewriteRules::Entry& entry = rules_.entry(static_cast<std::size_t>(place.who));
-    const std::size_t size = header ? entry.header_size : entry.body_size;
+    const std::size_t size = name_size(place);
     bool split = false;
-    for (std::size_t j = 0; j < kept && !split; ++j)
+    bool shares = false;
+    for (std::size_t j = 0; j < kept && !split; ++j) {
       split = insertions_[j].at > place.at && insertions_[j].at < place.at + size;
-    if (!split) insertions_[kept++] = place;
+      shares = shares || (insertions_[j].at < place.at + size && place.at < insertions_[j].at + name_size(insertions_[j]));
+    }
+    if (split) continue;
+    apart = apart && !shares;
+    insertions_[kept++] = place;
   }
   insertions_.resize(kept);
   // The line with each inserted name in the entry's letter case (later
   // entries over earlier ones) and the prefixes in front.
-  std::string& out = buffers_[0];
-  out.assign(line);
-  for (const Place& insertion : insertions_) {
-    const RewriteRules::Entry& entry = rules_.entry(static_cast<std::size_t>(insertion.who));
-    const std::string_view name = rules_.Replacement(entry, header).substr(rules_.prefix().size());
-    std::memcpy(out.data() + insertion.at, name.data(), name.size());
+  std::string_view source = line;
+  if (!apart) {
+    std::string& cased = buffers_[0];
+    cased.assign(line);
+    for (const Place& insertion : insertions_) {
+      const RewriteRules::Entry& entry = rules_.entry(static_cast<std::size_t>(insertion.entry));
+      const std::string_view name = rules_.Replacement(entry, header).substr(rules_.prefix().size());
+      std::memcpy(cased.data() + insertion.at, name.data(), name.size());
+    }
+    source = cased;
   }
   // In place order; the few insertions of a line are sorted by inserting.
   for (std::size_t i = 1; i < insertions_.size(); ++i)
     for (std::size_t j = i; j > 0 && insertions_[j - 1].at > insertions_[j].at; --j)
       std::swap(insertions_[j - 1], insertions_[j]);
   const std::string_view prefix = rules_.prefix();
-  std::string& target = buffers_[1];
-  target.resize(line.size() + insertions_.size() * prefix.size());
-  char* to = target.data();
+  const std::size_t size = line.size() + insertions_.size() * prefix.size();
+  char* to = nullptr;
+  if (size <= LineSink::kMostRoom) {
+    to = out.PutRoom(size);
+    if (to == nullptr) return true;  // the sink takes nothing more
+  } else {
+    buffers_[1].resize(size);
+    to = buffers_[1].data();
+  }
+  const char* const start = to;
   std::size_t copied = 0;
   for (const Place& insertion : insertions_) {
-    std::memcpy(to, out.data() + copied, insertion.at - copied);
+    std::memcpy(to, source.data() + copied, insertion.at - copied);
     to += insertion.at - copied;
-    std::memcpy(to, prefix.data(), prefix.size());
-    to += prefix.size();
-    copied = insertion.at;
+    if (apart) {
+      // The prefix and the name as the entry spells it, in one.
+      const std::string_view replacement =
+          rules_.Replacement(rules_.entry(static_cast<std::size_t>(insertion.entry)), header);
+      std::memcpy(to, replacement.data(), replacement.size());
+      to += replacement.size();
+      copied = insertion.at + replacement.size() - prefix.size();
+    } else {
+      std::memcpy(to, prefix.data(), prefix.size());
+      to += prefix.size();
+      copied = insertion.at;
+    }
   }
-  std::memcpy(to, out.data() + copied, line.size() - copied);
-  current_buffer_ = 1;
-  *result = target;
+  std::memcpy(to, source.data() + copied, line.size() - copied);
+  if (size > LineSink::kMostRoom) out.Put(std::string_view(start, size));
   return true;
 }
 

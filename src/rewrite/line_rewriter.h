@@ -23,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+#include "rewrite/line_sink.h"
 #include "rewrite/pattern_scanner.h"
 #include "rewrite/rewrite_rules.h"
 
@@ -58,18 +59,20 @@ class LineRewriter {
   FoundPatterns& found() { return found_; }
 
   // The hits of one line, all of them at hand, their offsets counted from
-  // `line_offset` before the line's start.
+  // `line_offset` before the line's start, and what they are together (the
+  // RewriteRules::HitRoles of each, or-ed).
   struct LineHits {
     const PatternAutomaton::Hit* first;
     std::size_t count;
     std::size_t line_offset;
+    unsigned roles;
   };
-  // The rewriting of a line from its hits alone, without a search: possible
-  // when no replacement can make or break an occurrence of anything except
-  // by moving it, and no name overlaps itself. False, and nothing done, when
-  // that is not so. The hits must hold the keywords and the names of the
-  // line's mode (those of the other mode may be missing).
-  bool RewriteFromHits(std::string_view line, const LineHits& hits, std::string_view* result);
+  // The rewriting of a line from its hits alone, without a search, put into
+  // `out`: possible when no replacement can make or break an occurrence of
+  // anything except by moving it, and no name overlaps itself. False, and
+  // nothing done, when that is not so. The hits must hold the keywords and
+  // the names of the line's mode (those of the other mode may be missing).
+  bool RewriteFromHits(std::string_view line, const LineHits& hits, LineSink& out);
 
  private:
   // The keywords of found(), as kModeOn, kModeOff and word bits.
@@ -97,9 +100,8 @@ class LineRewriter {
   std::vector<std::size_t> occurrences_;
   struct Place {
     std::size_t at;
-    int who;  // a pattern id, or an entry
+    int entry;
   };
-  std::vector<Place> name_places_;
   std::vector<Place> insertions_;
 };
 

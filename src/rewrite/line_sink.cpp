@@ -12,6 +12,7 @@ namespace {
 // The room for copied lines: large enough that the system sees few writes,
 // small enough to stay cheap beside the file in memory.
 constexpr std::size_t kWriteBlockSize = std::size_t{64} << 10;
+static_assert(LineSink::kMostRoom + 2 == kWriteBlockSize, "a line that PutRoom() takes fits one block");
 // The spans gathered for one write. A run of unchanged lines shorter than
 // kSmallestSpan bytes is copied instead: a span costs the system more than
 // copying that many bytes.
@@ -64,23 +65,28 @@ void LineWriter::Flush() {
 }
 
 void LineWriter::Put(std::string_view line) {
-  // Room for one more span, and for the line in the block: what is
-  // gathered goes out first, before the block is filled from its start.
-  if (spans_.size() == kMostSpans || line.size() + 2 > kWriteBlockSize - used_) {
-    Flush();
+  if (line.size() > kMostRoom) {
     // A line longer than a block goes out from where it is.
-    if (line.size() + 2 > kWriteBlockSize) {
-      WriteOut(line.data(), line.size());
-      line = {};
-    }
+    Flush();
+    WriteOut(line.data(), line.size());
+    PutRoom(0);
+    return;
   }
-  char* at = block_.get() + used_;
+  char* at = PutRoom(line.size());
   // An empty view may hold no pointer at all, which memcpy must not get.
   if (!line.empty()) std::memcpy(at, line.data(), line.size());
-  at[line.size()] = '\r';
-  at[line.size() + 1] = '\n';
-  used_ += line.size() + 2;
-  AppendSpan(spans_, at, line.size() + 2);
+}
+
+char* LineWriter::PutRoom(std::size_t size) {
+  // Room for one more span, and for the line in the block: what is
+  // gathered goes out first, before the block is filled from its start.
+  if (spans_.size() == kMostSpans || size + 2 > kWriteBlockSize - used_) Flush();
+  char* at = block_.get() + used_;
+  at[size] = '\r';
+  at[size + 1] = '\n';
+  used_ += size + 2;
+  AppendSpan(spans_, at, size + 2);
+  return at;
 }
 
 void LineWriter::PutLines(std::string_view lines) {
@@ -127,12 +133,17 @@ char* RecordedLines::Room(std::size_t size) {
 }
 
 void RecordedLines::Put(std::string_view line) {
-  char* at = Room(line.size() + 2);
-  if (at == nullptr) return;
-  if (!line.empty()) std::memcpy(at, line.data(), line.size());
-  at[line.size()] = '\r';
-  at[line.size() + 1] = '\n';
-  AppendSpan(spans_, at, line.size() + 2);
+  char* at = PutRoom(line.size());
+  if (at != nullptr && !line.empty()) std::memcpy(at, line.data(), line.size());
+}
+
+char* RecordedLines::PutRoom(std::size_t size) {
+  char* at = Room(size + 2);
+  if (at == nullptr) return nullptr;
+  at[size] = '\r';
+  at[size + 1] = '\n';
+  AppendSpan(spans_, at, size + 2);
+  return at;
 }
 
 void RecordedLines::PutLines(std::string_view lines) {

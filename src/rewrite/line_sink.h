@@ -20,8 +20,16 @@ namespace vandrel {
 
 class LineSink {
  public:
+  // The longest line that PutRoom() takes.
+  static constexpr std::size_t kMostRoom = (std::size_t{64} << 10) - 2;
+
   // One line; the sink ends it with CR LF.
   virtual void Put(std::string_view line) = 0;
+  // Room for one line of `size` bytes (at most kMostRoom), which the caller
+  // fills before anything else is given to the sink; the sink ends it with
+  // CR LF. Null when the sink takes nothing more (a RecordedLines beyond its
+  // room): then the line is not to be written.
+  virtual char* PutRoom(std::size_t size) = 0;
   // Lines that end in CR LF each already, as a whole.
   virtual void PutLines(std::string_view lines) = 0;
 
@@ -47,6 +55,7 @@ class LineWriter final : public LineSink {
   // Both fail with EInOutError "Disk Full" when the system does not take a
   // write.
   void Put(std::string_view line) override;
+  char* PutRoom(std::size_t size) override;
   void PutLines(std::string_view lines) override;
 
   // Writes what is collected and closes the file; fails as Put() does. A
@@ -79,6 +88,7 @@ class RecordedLines final : public LineSink {
   explicit RecordedLines(std::size_t most_room = SIZE_MAX) : most_room_(most_room) {}
 
   void Put(std::string_view line) override;
+  char* PutRoom(std::size_t size) override;
   void PutLines(std::string_view lines) override;
 
   // False once a line did not fit the room; then what is kept is not the

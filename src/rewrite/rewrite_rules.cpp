@@ -80,6 +80,32 @@ RewriteRules::RewriteRules(std::string_view prefix, const std::vector<std::strin
   FindPrefixFollowers();
   for (Entry& entry : entries_)
     for (int header = 0; header < 2; ++header) entry.rescan[header] = WorkOutRescan(LoweredName(entry, header != 0));
+  IndexNameEnds();
+}
+
+void RewriteRules::IndexNameEnds() {
+  const PatternAutomaton& automaton = automaton_;
+  const std::size_t outputs = automaton.output_count();
+  for (int header = 0; header < 2; ++header) {
+    std::vector<std::uint32_t>& start = name_end_start_[header];
+    std::vector<NameEnd>& ends = name_ends_[header];
+    std::vector<std::uint8_t>& rescan = output_rescan_[header];
+    start.assign(outputs + 1, 0);
+    rescan.assign(outputs, 0);
+    for (std::size_t index = 0; index < outputs; ++index) {
+      start[index] = static_cast<std::uint32_t>(ends.size());
+      automaton.ForEachPatternOf(index, [&](int id) {
+        if ((roles_[static_cast<std::size_t>(id)] & kName) == 0) return;
+        for (const int entry : EntriesSearching(id, header != 0)) {
+          ends.push_back(NameEnd{static_cast<std::uint32_t>(automaton.pattern_length(id)), entry});
+          const RescanCheck& check = entries_[static_cast<std::size_t>(entry)].rescan[header];
+          rescan[index] |= check.breakable_words;
+          if (check.makes_patterns || check.overlaps_itself) rescan[index] |= kAnyRescan;
+        }
+      });
+    }
+    start[outputs] = static_cast<std::uint32_t>(ends.size());
+  }
 }
 
 PatternTrie RewriteRules::CollectPatterns(const std::vector<std::string>& rename_entries,

@@ -118,6 +118,24 @@ class RewriteRules {
     return Slice(mode_entry_start_[header ? 1 : 0], mode_entries_[header ? 1 : 0], id);
   }
 
+  // What a hit that ends in output state `index` asks of a line in
+  // `header` mode: per entry whose search name of that mode ends there, the
+  // name's length and the entry (the name starts that many bytes before the
+  // hit's end, plus one), entries in list order per pattern.
+  struct NameEnd {
+    std::uint32_t length;
+    int entry;
+  };
+  std::span<const NameEnd> NamesEndingAt(std::size_t index, bool header) const {
+    const std::vector<std::uint32_t>& start = name_end_start_[header ? 1 : 0];
+    return std::span<const NameEnd>(name_ends_[header ? 1 : 0]).subspan(start[index], start[index + 1] - start[index]);
+  }
+  // The rescan checks of those entries together: bit i when one of them can
+  // break mode keyword i, and kAnyRescan when one can make a pattern or
+  // overlaps itself.
+  static constexpr unsigned kAnyRescan = 1u << 7;
+  unsigned OutputRescan(std::size_t index, bool header) const { return output_rescan_[header ? 1 : 0][index]; }
+
   // Whether inserting the prefix before the entry's search name in `header`
   // mode, anywhere in a line, can make or break a mode keyword or make any
   // search name: when not, the scan result of the line stays good enough
@@ -139,6 +157,7 @@ class RewriteRules {
   template <class IdOf>
   void IndexEntries(IdOf id_of, std::vector<int>* start, std::vector<int>* list) const;
   RescanCheck WorkOutRescan(std::string_view name) const;
+  void IndexNameEnds();
   // Fills the entries, their names and the mode keyword ids; the trie of
   // all their patterns, for the automaton.
   PatternTrie CollectPatterns(const std::vector<std::string>& rename_entries, const AutomatonLimits& limits);
@@ -158,6 +177,11 @@ class RewriteRules {
   std::vector<int> mode_entries_[2];
   std::vector<unsigned> roles_;         // per pattern id
   std::vector<unsigned> output_roles_;  // per output state of the automaton
+  // Per mode (body, header), by output state: NamesEndingAt() and
+  // OutputRescan().
+  std::vector<std::uint32_t> name_end_start_[2];
+  std::vector<NameEnd> name_ends_[2];
+  std::vector<std::uint8_t> output_rescan_[2];
 
   // For the rescan checks, from the prefix and all patterns: whether some
   // pattern ends in a start of the prefix, and what follows the prefix

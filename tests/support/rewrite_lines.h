@@ -3,6 +3,7 @@
 // look at lines rather than files.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,10 @@ namespace vandrel::testing {
 class StringSink final : public LineSink {
  public:
   void Put(std::string_view line) override { bytes.append(line).append("\r\n"); }
+  char* PutRoom(std::size_t size) override {
+    bytes.append(size, '\0').append("\r\n");
+    return bytes.data() + bytes.size() - size - 2;
+  }
   void PutLines(std::string_view lines) override { bytes.append(lines); }
   std::string bytes;
 };

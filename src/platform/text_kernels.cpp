@@ -46,6 +46,12 @@ std::size_t FindLineEnd(std::string_view bytes, std::size_t from) {
   return size;
 }
 
+std::size_t FindCrLfLineEnd(std::string_view bytes, std::size_t from) {
+  if (from >= bytes.size()) return bytes.size();
+  const void* cr = std::memchr(bytes.data() + from, '\r', bytes.size() - from);
+  return cr == nullptr ? bytes.size() : static_cast<std::size_t>(static_cast<const char*>(cr) - bytes.data());
+}
+
 std::size_t LineStart(std::string_view bytes, std::size_t at, std::size_t lowest) {
   const char* data = bytes.data();
   if constexpr (std::endian::native == std::endian::little) {

@@ -15,6 +15,11 @@ constexpr std::size_t kNotFound = std::string_view::npos;
 // The position of the first CR or LF at or after `from`, or bytes.size().
 std::size_t FindLineEnd(std::string_view bytes, std::size_t from);
 
+// FindLineEnd() for bytes whose line ends are all CR LF (AllLinesEndInCrLf)
+// from a place that holds no LF: there the first CR comes first. The
+// system's search for one byte serves, which is quicker for short lines.
+std::size_t FindCrLfLineEnd(std::string_view bytes, std::size_t from);
+
 // The start of the line that holds position `at`: one past the last CR or
 // LF before `at`, but not before `lowest` (itself a line start).
 std::size_t LineStart(std::string_view bytes, std::size_t at, std::size_t lowest);

@@ -122,7 +122,7 @@ void FileRewriter::RewriteFromCursor(std::string_view bytes, LineSink& out) {
       // In the header, where the hits at hand lack the header names: the
       // line is scanned on its own.
       PutUnchanged(bytes, position, examined, all_crlf, out);
-      const std::size_t end = FindLineEnd(bytes, examined);
+      const std::size_t end = all_crlf ? FindCrLfLineEnd(bytes, examined) : FindLineEnd(bytes, examined);
       out.Put(line_.Rewrite(bytes.substr(examined, end - examined)));
       position = examined = after_line(end);
       continue;
@@ -130,7 +130,8 @@ void FileRewriter::RewriteFromCursor(std::string_view bytes, LineSink& out) {
     const ScanCursor::Hit* hit = cursor_.NextHit(examined);
     if (hit == nullptr) break;
     const std::size_t at = cursor_.At(*hit);
-    const std::size_t end = FindLineEnd(bytes, at);
+    // A hit is at a byte of a pattern, never at a line end.
+    const std::size_t end = all_crlf ? FindCrLfLineEnd(bytes, at) : FindLineEnd(bytes, at);
     // The line's hits start with this one, and are all at hand unless the
     // line goes on past this piece; they hold the header names if the piece
     // does and the line starts in it.

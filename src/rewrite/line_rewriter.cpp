@@ -112,7 +112,7 @@ bool LineRewriter::RewriteFromHits(std::string_view line, const LineHits& hits, 
     rescan |= rules_.OutputRescan(index, header);
     const std::size_t hit_end = hit.offset() - hits.line_offset + 1;
     for (const RewriteRules::NameEnd& name : rules_.NamesEndingAt(index, header))
-      insertions_.push_back(Place{hit_end - name.length, name.entry});
+      insertions_.push_back(Place{hit_end - name.length, static_cast<std::size_t>(name.entry)});
   }
   if ((rescan & RewriteRules::kAnyRescan) != 0 || (rescan & words) != 0) return false;
   header_mode_ = header;

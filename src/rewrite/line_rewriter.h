@@ -100,7 +100,7 @@ class LineRewriter {
   std::vector<std::size_t> occurrences_;
   struct Place {
     std::size_t at;
-    int entry;
+    std::size_t entry;  // as wide as `at`: the two are copied together
   };
   std::vector<Place> insertions_;
 };

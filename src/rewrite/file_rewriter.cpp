@@ -17,6 +17,10 @@ constexpr std::size_t kAheadPiece = std::size_t{32} << 10;
 // the piece then has the hits of the header names, which cost time and
 // mean nothing there.
 constexpr std::size_t kHeaderPiece = std::size_t{8} << 10;
+// The longest run of unchanged lines that goes out together with the
+// rewritten line after it, copied with it: about what the recorded lines
+// copy rather than keep where they are.
+constexpr std::size_t kRunWithLine = 4096;
 
 // Lines [from, to) of `bytes` that the rewriting leaves alone: whole lines
 // with their line ends, the last one of the file perhaps without. They go
@@ -153,22 +157,34 @@ void FileRewriter::RewriteFromCursor(std::string_view bytes, LineSink& out) {
         continue;
       }
     }
-    const std::size_t start = LineStart(bytes, at, examined);
-    PutUnchanged(bytes, position, start, all_crlf, out);
-    const std::string_view text = bytes.substr(start, end - start);
     if (!hits_at_hand || !line_in_piece || (header_after && !header_names)) {
       // Hits not at hand, or a line in the header without its header names:
       // scanned on its own.
-      out.Put(line_.Rewrite(text));
-    } else {
-      const LineRewriter::LineHits line_hits{hits + cursor_.next, last - cursor_.next, start - cursor_.piece_at(),
-                                             roles};
-      cursor_.next = last;
-      if (!line_.RewriteFromHits(text, line_hits, out)) {
-        line_.found().Begin();
-        line_.found().Add(line_hits.first, line_hits.count);
-        out.Put(line_.RewriteScanned(text));
-      }
+      const std::size_t start = LineStart(bytes, at, examined);
+      PutUnchanged(bytes, position, start, all_crlf, out);
+      out.Put(line_.Rewrite(bytes.substr(start, end - start)));
+      position = examined = after_line(end);
+      continue;
+    }
+    // With CR LF line ends throughout, a short run of unchanged lines before
+    // the line goes out with it, in one piece, and the line's start is not
+    // needed.
+    const bool with_run = all_crlf && position >= cursor_.piece_at() && at - position <= kRunWithLine;
+    const std::size_t start = with_run ? position : LineStart(bytes, at, examined);
+    if (!with_run) {
+      PutUnchanged(bytes, position, start, all_crlf, out);
+      position = start;
+    }
+    const LineRewriter::LineHits line_hits{hits + cursor_.next, last - cursor_.next, position - cursor_.piece_at(), roles};
+    cursor_.next = last;
+    if (!line_.RewriteFromHits(bytes.substr(position, end - position), line_hits, out)) {
+      // The general way, on the line alone.
+      const std::size_t line_start = with_run ? LineStart(bytes, at, examined) : start;
+      PutUnchanged(bytes, position, line_start, all_crlf, out);
+      const std::string_view text = bytes.substr(line_start, end - line_start);
+      line_.found().Begin();
+      line_.found().Add(line_hits.first, line_hits.count);
+      out.Put(line_.RewriteScanned(text));
     }
     position = examined = after_line(end);
   }

@@ -72,6 +72,8 @@ class LineRewriter {
   // anything except by moving it, and no name overlaps itself. False, and
   // nothing done, when that is not so. The hits must hold the keywords and
   // the names of the line's mode (those of the other mode may be missing).
+  // `line` may begin with whole lines that end in CR LF and hold none of the
+  // hits: they go out as they are, in one piece with the line.
   bool RewriteFromHits(std::string_view line, const LineHits& hits, LineSink& out);
 
  private:

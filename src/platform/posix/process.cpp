@@ -1,7 +1,7 @@
 #include "platform/process.h"
 
-#include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,23 +17,6 @@
 namespace vandrel {
 
 namespace {
-
-// Closes the descriptor it holds when it goes, so that no early exit leaks it.
-class ScopedFd {
- public:
-  explicit ScopedFd(int fd = -1) : fd_(fd) {}
-  ~ScopedFd() { Close(); }
-  ScopedFd(const ScopedFd&) = delete;
-  ScopedFd& operator=(const ScopedFd&) = delete;
-  int get() const { return fd_; }
-  void Close() {
-    if (fd_ >= 0) close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_;
-};
 
 // Reaps the child, retrying when a signal interrupts the wait; -1 with errno
 // set when the wait itself fails.
@@ -65,46 +48,31 @@ int RunProgram(std::string_view program, std::string_view arguments) {
   child_arguments.push_back(resolved.file);
   child_arguments.insert(child_arguments.end(), resolved.leading_arguments.begin(), resolved.leading_arguments.end());
   child_arguments.insert(child_arguments.end(), words.begin() + 1, words.end());
-  // Built before fork(): the child may only make async-signal-safe calls.
   std::vector<char*> argv;
   for (std::string& word : child_arguments) argv.push_back(word.data());
   argv.push_back(nullptr);
 
-  // The child reports a failed exec through this pipe; a successful exec
-  // closes it unread, so an exit status of the child is never mistaken for a
-  // start failure.
-  int ends[2];
-  if (pipe2(ends, O_CLOEXEC) != 0) FailToExecute(command_line, errno);
-  ScopedFd read_end(ends[0]);
-  ScopedFd write_end(ends[1]);
-
-  // Every descriptor the tool opens is close-on-exec, so the child gets the
-  // standard streams (the shared console) and nothing else of ours. It
-  // inherits the current folder and the environment.
-  pid_t child = fork();
-  if (child < 0) FailToExecute(command_line, errno);
-  if (child == 0) {
-    // The tool ignores SIGPIPE for its own output; the program it starts
-    // gets the usual disposition.
-    signal(SIGPIPE, SIG_DFL);
-    execv(argv[0], argv.data());
-    int error = errno;
-    ssize_t ignored = write(write_end.get(), &error, sizeof error);
-    (void)ignored;
-    _exit(127);
-  }
-  write_end.Close();
-
-  int exec_error = 0;
-  ssize_t got;
-  do {
-    got = read(read_end.get(), &exec_error, sizeof exec_error);
-  } while (got < 0 && errno == EINTR);
+  // The tool ignores SIGPIPE for its own output; the program it starts gets
+  // the usual disposition. posix_spawn() shares the tool's memory until the
+  // exec instead of copying its page tables as fork() does, and reports a
+  // failed exec itself, so an exit status of the child is never mistaken for
+  // a start failure. Every descriptor the tool opens is close-on-exec, so the
+  // child gets the standard streams (the shared console) and nothing else of
+  // ours. It inherits the current folder and the environment.
+  posix_spawnattr_t attributes;
+  if (const int error = posix_spawnattr_init(&attributes); error != 0) FailToExecute(command_line, error);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  int error = posix_spawnattr_setsigdefault(&attributes, &defaults);
+  if (error == 0) error = posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+  pid_t child = -1;
+  if (error == 0) error = posix_spawn(&child, argv[0], nullptr, &attributes, argv.data(), environ);
+  posix_spawnattr_destroy(&attributes);
+  if (error != 0) FailToExecute(command_line, error);
 
   int status = 0;
   if (WaitFor(child, &status) != 0) FailToExecute(command_line, errno);
-  if (got == static_cast<ssize_t>(sizeof exec_error)) FailToExecute(command_line, exec_error);
-
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
   return status;

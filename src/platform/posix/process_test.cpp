@@ -1,5 +1,6 @@
 #include "platform/process.h"
 
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -189,6 +190,20 @@ TEST_F(RunProgramTest, ReturnsTheExitStatus) {
 TEST_F(RunProgramTest, SignalledChildGives128PlusTheSignal) {
   Executable("bin/killed", "#!/bin/sh\nkill -KILL $$\n");
   EXPECT_EQ(RunProgram("killed", ""), 128 + 9);
+}
+
+// The tool ignores SIGPIPE for its own output; the child starts with the
+// default action, so a signal ends it.
+TEST_F(RunProgramTest, ChildGetsTheDefaultActionOfSigpipe) {
+  Executable("bin/piped", "#!/bin/sh\nkill -PIPE $$\nexit 0\n");
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  struct sigaction before {};
+  ASSERT_EQ(sigaction(SIGPIPE, &ignore, &before), 0);
+  const int status = RunProgram("piped", "");
+  sigaction(SIGPIPE, &before, nullptr);
+  EXPECT_EQ(status, 128 + SIGPIPE);
 }
 
 TEST_F(RunProgramTest, ChildRunsInTheCurrentFolderWithTheEnvironment) {

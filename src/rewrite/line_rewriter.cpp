@@ -167,8 +167,10 @@ bool LineRewriter::RewriteFromHits(std::string_view line, const LineHits& hits, 
       std::swap(insertions_[j - 1], insertions_[j]);
   const std::string_view prefix = rules_.prefix();
   const std::size_t size = line.size() + insertions_.size() * prefix.size();
+  // A line too long for the output's room is built apart, then put whole.
+  const bool in_room = size <= LineSink::kMostRoom;
   char* to = nullptr;
-  if (size <= LineSink::kMostRoom) {
+  if (in_room) {
     to = out.PutRoom(size);
     if (to == nullptr) return true;  // the sink takes nothing more
   } else {
@@ -194,7 +196,7 @@ bool LineRewriter::RewriteFromHits(std::string_view line, const LineHits& hits, 
     }
   }
   std::memcpy(to, source.data() + copied, line.size() - copied);
-  if (size > LineSink::kMostRoom) out.Put(std::string_view(start, size));
+  if (!in_room) out.Put(std::string_view(start, size));
   return true;
 }
 

@@ -14,7 +14,11 @@
 
 #include "platform/line_list.h"
 #include "reference/literal_rewrite.h"
+#include "rewrite/line_rewriter.h"
+#include "rewrite/line_sink.h"
 #include "rewrite/modify_file.h"
+#include "rewrite/pattern_scanner.h"
+#include "rewrite/rewrite_rules.h"
 #include "support/rewrite_lines.h"
 #include "support/temp_folder.h"
 
@@ -432,6 +436,30 @@ TEST(RewriteDifferentialTest, LinesAcrossSeveralPieces) {
     const Case c{"kol", "unit.pas", rename_list, {}};
     ASSERT_TRUE(RewriteAllJoined(c, bytes) == literal::RewriteFile(bytes, "kol", "unit.pas", rename_list))
         << "seed " << seed;
+  }
+}
+
+// A line built straight from its hits, as the file's loop hands one over
+// (its hits scanned ahead, the roles or-ed), short, just fitting the room
+// that an output gives a line, one byte over it, and far over it: the
+// longer ones are built apart and then put whole.
+TEST(RewriteDifferentialTest, LinesFromTheirHitsBeyondTheOutputsRoom) {
+  const Lines rename_list = {"graphs.pas", "Tools.pas"};
+  const RewriteRules rules("kol", rename_list);
+  for (const std::size_t padding : {std::size_t{10}, LineSink::kMostRoom - 52, LineSink::kMostRoom - 51, std::size_t{70000}}) {
+    const std::string line = "begin Graphs.Paint; " + std::string(padding, 'x') + " tools.Run(graphs.Max);";
+    std::vector<PatternAutomaton::Hit> hits(line.size());
+    std::uint32_t state = 0;
+    const std::size_t count = rules.automaton().ScanAhead(line, &state, hits.data(), true);
+    unsigned roles = 0;
+    for (std::size_t i = 0; i < count; ++i) roles |= rules.HitRoles(hits[i]);
+    LineRewriter rewriter(rules);
+    rewriter.StartFile("unit.pas");
+    testing::StringSink sink;
+    ASSERT_TRUE(rewriter.RewriteFromHits(line, LineRewriter::LineHits{hits.data(), count, 0, roles}, sink))
+        << "padding " << padding;
+    EXPECT_TRUE(sink.bytes == literal::RewriteFile(line, "kol", "unit.pas", rename_list)) << "padding " << padding;
+    EXPECT_EQ(sink.bytes.size(), line.size() + 3 * 3 + 2) << "padding " << padding;
   }
 }
 

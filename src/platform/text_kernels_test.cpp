@@ -108,7 +108,9 @@ TEST(TextKernelsTest, CrLfLineEndAgreesWithThePlainLoopInCrLfText) {
     for (const std::size_t second : {std::size_t{0}, std::size_t{1}, std::size_t{7}, std::size_t{33}}) {
       for (const bool ended : {true, false}) {
         std::string bytes = std::string(first, 'a') + "\r\n" + std::string(second, 'b') + (ended ? "\r\n" : "");
-        if (ended) ASSERT_TRUE(AllLinesEndInCrLf(bytes));
+        if (ended) {
+          ASSERT_TRUE(AllLinesEndInCrLf(bytes));
+        }
         for (std::size_t from = 0; from <= bytes.size(); ++from) {
           if (from < bytes.size() && bytes[from] == '\n') continue;
           ASSERT_EQ(FindCrLfLineEnd(bytes, from), NaiveLineEnd(bytes, from))

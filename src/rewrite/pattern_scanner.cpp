@@ -294,8 +294,8 @@ std::uint32_t ScanOne(const std::uint32_t* table, const unsigned char* class_of,
 // kParts parts of `length` bytes each, part k starting at `data` + k *
 // stride (kStride when that is not 0), in step. The hits of the states from
 // `keep_from` on get their offsets from `data` and go to out[k]; no state
-// below `any_from`, a power of two, has one. The bytes of each part are read eight at a time
-// and taken apart by shifts.
+// below `any_from`, a power of two, has one. Each step loads its byte of
+// every part on its own: the parts' states then stay in registers.
 template <std::size_t kStride>
 void ScanParts(const std::uint32_t* table, const unsigned char* class_of, std::uint32_t any_from, std::uint32_t keep_from,
                const unsigned char* data, std::size_t stride, std::size_t length, std::uint32_t* states,
@@ -303,27 +303,20 @@ void ScanParts(const std::uint32_t* table, const unsigned char* class_of, std::u
   const std::size_t d = kStride != 0 ? kStride : stride;
   std::uint32_t s[kParts];
   for (int k = 0; k < kParts; ++k) s[k] = states[k];
-  std::size_t i = 0;
-  for (; i + 8 <= length; i += 8) {
-    std::uint64_t w[kParts];
-    for (int k = 0; k < kParts; ++k) std::memcpy(&w[k], data + i + static_cast<std::size_t>(k) * d, 8);
-    for (int b = 0; b < 8; ++b) {
-      std::uint32_t any = 0;
-      for (int k = 0; k < kParts; ++k) {
-        s[k] = table[s[k] + class_of[static_cast<unsigned char>(w[k] >> (8 * b))]];
-        any |= s[k];
-      }
-      // One test for all: in most steps none of them has a hit.
-      if (any < any_from) continue;
-      for (int k = 0; k < kParts; ++k) {
-        out[k]->bits = (static_cast<std::uint64_t>(i + static_cast<std::size_t>(b) + static_cast<std::size_t>(k) * d) << 32) | s[k];
-        out[k] += s[k] >= keep_from ? 1 : 0;
-      }
+  for (std::size_t i = 0; i < length; ++i) {
+    std::uint32_t any = 0;
+    for (int k = 0; k < kParts; ++k) {
+      s[k] = table[s[k] + class_of[data[i + static_cast<std::size_t>(k) * d]]];
+      any |= s[k];
+    }
+    // One test for all: in most steps none of them has a hit.
+    if (any < any_from) continue;
+    for (int k = 0; k < kParts; ++k) {
+      out[k]->bits = (static_cast<std::uint64_t>(i + static_cast<std::size_t>(k) * d) << 32) | s[k];
+      out[k] += s[k] >= keep_from ? 1 : 0;
     }
   }
-  for (int k = 0; k < kParts; ++k)
-    states[k] = ScanOne(table, class_of, keep_from, data, i + static_cast<std::size_t>(k) * d,
-                        length + static_cast<std::size_t>(k) * d, s[k], &out[k]);
+  for (int k = 0; k < kParts; ++k) states[k] = s[k];
 }
 
 }  // namespace

@@ -153,13 +153,20 @@ class FilesAhead {
     Saved saved;
     saved.known = IdentifyEntry(output, &saved.file, NameMatch::kExact);
     saved.folded_name = Folded(output);
+    bool wake = false;
     {
       const std::lock_guard lock(mutex_);
       saved_.push_back(saved);
       room_ -= Slot(i).room;
       Slot(i) = Ahead();  // open for the file kMostFilesAhead on
+      // Helpers that wait are woken once the files ahead are down to half of
+      // what they may be, not for every file saved: a wake-up costs this
+      // thread, whose saving is what a run waits for, and then brings a few
+      // files rather than one.
+      wake = idle_helpers_ > 0 && MayTakeMore() && next_ - saved_.size() <= kMostFilesAhead / 2 &&
+             room_ <= kRoomAhead / 2;
     }
-    to_help_.notify_all();
+    if (wake) to_help_.notify_all();
   }
 
  private:
@@ -181,7 +188,9 @@ class FilesAhead {
     }
     std::unique_lock lock(mutex_);
     for (;;) {
+      ++idle_helpers_;
       to_help_.wait(lock, [&] { return stopping_ || next_ >= jobs_.size() || MayTakeMore(); });
+      --idle_helpers_;
       if (stopping_ || next_ >= jobs_.size()) return;
       DoNext(lock, *rewriter);
     }
@@ -232,6 +241,7 @@ class FilesAhead {
   std::vector<Ahead> ahead_;  // the files ahead, by Slot()
   std::vector<Saved> saved_;  // one for each file saved, in order
   std::size_t room_ = 0;      // what the files ahead hold
+  std::size_t idle_helpers_ = 0;  // helpers waiting for files to take
 };
 
 // The source of a file this thread rewrites itself. While helpers run, one

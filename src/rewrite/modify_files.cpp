@@ -92,9 +92,15 @@ class FilesAhead {
     const unsigned processors = UsableProcessors();
     const unsigned spare = processors > 1 ? processors - 1 : 0;
     const std::size_t helpers = std::min<std::size_t>({kMostHelpers, spare, jobs.size() > 1 ? jobs.size() - 1 : 0});
+    // Each helper keeps to a processor of its own, away from this thread's
+    // (see ProcessorsBesideThisOne); one without runs where the system puts
+    // it. This thread is left free to move, and the programs it starts later
+    // get its processors.
+    const std::vector<unsigned> places = ProcessorsBesideThisOne(helpers);
     for (std::size_t i = 0; i < helpers; ++i) {
+      const std::optional<unsigned> place = i < places.size() ? std::optional<unsigned>(places[i]) : std::nullopt;
       try {
-        helpers_.emplace_back([this] { Help(); });
+        helpers_.emplace_back([this, place] { Help(place); });
       } catch (const std::system_error&) {
         break;  // fewer helpers, or none: the files are then done here
       }
@@ -179,7 +185,8 @@ class FilesAhead {
     return next_ < jobs_.size() && next_ < saved_.size() + kMostFilesAhead && room_ < kRoomAhead;
   }
 
-  void Help() {
+  void Help(std::optional<unsigned> place) {
+    if (place) KeepThisThreadOn(*place);
     std::optional<FileRewriter> rewriter;
     try {
       rewriter.emplace(rules_);

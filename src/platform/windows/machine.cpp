@@ -16,6 +16,28 @@ unsigned UsableProcessors() {
   return info.dwNumberOfProcessors > 0 ? info.dwNumberOfProcessors : 1;
 }
 
+// Processors here are those of the process's processor group, numbered as
+// its affinity mask numbers them.
+std::vector<unsigned> ProcessorsBesideThisOne(std::size_t count) {
+  std::vector<unsigned> processors;
+  DWORD_PTR process = 0;
+  DWORD_PTR system = 0;
+  if (count == 0 || !GetProcessAffinityMask(GetCurrentProcess(), &process, &system) || process == 0)
+    return processors;
+  constexpr unsigned kBits = sizeof(DWORD_PTR) * 8;
+  const unsigned here = GetCurrentProcessorNumber() % kBits;
+  for (unsigned step = 1; step < kBits && processors.size() < count; ++step) {
+    const unsigned processor = (here + step) % kBits;
+    if ((process >> processor) & 1) processors.push_back(processor);
+  }
+  return processors;
+}
+
+bool KeepThisThreadOn(unsigned processor) {
+  if (processor >= sizeof(DWORD_PTR) * 8) return false;
+  return SetThreadAffinityMask(GetCurrentThread(), DWORD_PTR{1} << processor) != 0;
+}
+
 std::uint64_t PhysicalMemoryBytes() {
   MEMORYSTATUSEX status;
   status.dwLength = sizeof status;

@@ -10,11 +10,13 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/failure.h"
 #include "platform/file_system.h"
 #include "platform/line_list.h"
+#include "platform/machine.h"
 #include "platform/os_file.h"
 #include "platform/std_streams.h"
 #include "platform/text_file_writer.h"
@@ -326,6 +328,28 @@ TEST(WindowsStdStreamsTest, PipeInputEndsWhenItsWriterIsGoneAndMissingOutputIsUn
   ASSERT_TRUE(WriteFile(writer.get(), "ab\r\n", 4, &put, nullptr));
   writer.Close();
   EXPECT_EQ(RunChild("pipe-in-no-out", reader.get(), /*out=*/nullptr), 0u);
+}
+
+// A helper kept on a processor: the thread's affinity is that one processor
+// (SetThreadAffinityMask answers with the mask it replaces), and the others
+// of the process are offered in turn after it.
+TEST(WindowsMachineTest, AThreadKeptOnAProcessorHasItAloneAndHelpersGetTheOthers) {
+  DWORD_PTR process = 0;
+  DWORD_PTR system = 0;
+  ASSERT_TRUE(GetProcessAffinityMask(GetCurrentProcess(), &process, &system));
+  std::vector<unsigned> usable;
+  for (unsigned c = 0; c < sizeof(DWORD_PTR) * 8; ++c)
+    if ((process >> c) & 1) usable.push_back(c);
+  ASSERT_FALSE(usable.empty());
+  std::thread([&] {
+    ASSERT_TRUE(KeepThisThreadOn(usable.front()));
+    EXPECT_EQ(SetThreadAffinityMask(GetCurrentThread(), process), DWORD_PTR{1} << usable.front());
+    ASSERT_TRUE(KeepThisThreadOn(usable.front()));
+    EXPECT_EQ(GetCurrentProcessorNumber(), usable.front());
+    const std::vector<unsigned> others(usable.begin() + 1, usable.end());
+    EXPECT_EQ(ProcessorsBesideThisOne(usable.size()), others);
+  }).join();
+  EXPECT_FALSE(KeepThisThreadOn(sizeof(DWORD_PTR) * 8));
 }
 
 }  // namespace

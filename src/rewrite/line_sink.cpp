@@ -113,6 +113,13 @@ void LineWriter::Close() {
   if (file_.Close() != OsFileError::kNone) Fail("EInOutError", "Disk Full");
 }
 
+void LineWriter::Close(FileIdentity* identity, bool* known) {
+  Flush();
+  std::uint64_t size = 0;
+  *known = file_.Describe(identity, &size);
+  if (file_.Close() != OsFileError::kNone) Fail("EInOutError", "Disk Full");
+}
+
 char* RecordedLines::Room(std::size_t size) {
   if (!complete_) return nullptr;
   if (size > free_) {

@@ -38,7 +38,6 @@
 #include <utility>
 #include <vector>
 
-#include "platform/file_system.h"
 #include "platform/line_list.h"
 #include "platform/machine.h"
 #include "rewrite/file_rewriter.h"
@@ -153,11 +152,9 @@ class FilesAhead {
     return &ahead;
   }
 
-  // File `i` is saved under `output`: what it holds goes, and the helpers
-  // may go on.
-  void NoteSaved(std::size_t i, const std::string& output) {
-    Saved saved;
-    saved.known = IdentifyEntry(output, &saved.file, NameMatch::kExact);
+  // File `i` is saved under `output` (the file `saved.file` when
+  // `saved.known`): what it holds goes, and the helpers may go on.
+  void NoteSaved(std::size_t i, const std::string& output, Saved saved) {
     saved.folded_name = Folded(output);
     bool wake = false;
     {
@@ -292,8 +289,10 @@ void ModifyFiles(const RewriteRules& rules, const std::vector<FileJob>& jobs, co
       done->lines->WriteTo(*writer);
     else
       rewriter.Rewrite(job.source, source->view(), *writer);
-    writer->Close();
-    ahead.NoteSaved(i, job.output);
+    // The file written, from the open file itself: no look-up of its name.
+    Saved saved;
+    writer->Close(&saved.file, &saved.known);
+    ahead.NoteSaved(i, job.output, saved);
   }
 }
 

@@ -116,17 +116,22 @@ TEST_F(ModifyFilesTest, LaterJobReadsWhatAnEarlierOneSaved) {
     const char* existing;      // in the output folder before the run
     const char* first_output;  // the copy of the large source
     const char* second;        // the later source
+    bool linked;               // `second` a hard link of `existing`, made before the run
   } cases[] = {
-      {"portedlib/X.pas", "portedlib/X.pas", "portedlib/X.pas"},
-      {"portedlib/x.pas", "portedlib/X.pas", "portedlib/X.pas"},
-      {"portedlib/X.pas", "portedlib/x.pas", "portedlib\\x.pas"},
+      {"portedlib/X.pas", "portedlib/X.pas", "portedlib/X.pas", false},
+      {"portedlib/x.pas", "portedlib/X.pas", "portedlib/X.pas", false},
+      {"portedlib/X.pas", "portedlib/x.pas", "portedlib\\x.pas", false},
+      // Another name for the same file: only the file's identity tells.
+      {"portedlib/X.pas", "portedlib/X.pas", "L.pas", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.existing) + " " + c.first_output + " " + c.second);
     fs::remove_all(folder() / "portedlib");
+    fs::remove(folder() / "L.pas");
     fs::create_directories(folder() / "portedlib" / "portedlib");
     WriteFile("X.pas", source);
     WriteFile(c.existing, "uses old;\r\n");
+    if (c.linked) fs::create_hard_link(folder() / c.existing, folder() / c.second);
     ModifyAll({{"X.pas", c.first_output}, {c.second, "portedlib/portedlib/out.pas"}}, rename_list);
     EXPECT_TRUE(ReadFile("portedlib/portedlib/out.pas") == twice);
   }

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace vandrel {
@@ -11,18 +12,31 @@ namespace vandrel {
 // job object sets it); at least 1.
 unsigned UsableProcessors();
 
-// Processors for `count` helper threads to keep to, one each: those the
-// calling thread may use other than the one it runs on now (on Windows, those
-// of the process), in turn after it; fewer
-// when there are fewer, none when the system does not say. Left to itself,
-// Linux often starts a short-lived helper on the processor of the thread
-// that made it and leaves the two taking turns there while another
-// processor stays idle, for all of a run of tens of milliseconds.
-std::vector<unsigned> ProcessorsBesideThisOne(std::size_t count);
+// Processors for the threads of a step done in parallel to keep to, one
+// each: the one the calling thread runs on now, then the others it may use
+// (on Windows, those of the process) in turn after it; at most `count`, none
+// when the system does not say. Left to itself, Linux often had a helper
+// and the thread that made it take turns on one processor while another
+// stayed idle, for all of a step of tens of milliseconds.
+std::vector<unsigned> ProcessorsFromThisOne(std::size_t count);
 
-// Keeps the calling thread on `processor` from now on; false when the system
-// refuses, and the thread then runs where it did.
-bool KeepThisThreadOn(unsigned processor);
+// Keeps the thread that makes it on one processor while it lives; then the
+// thread may use again the processors it could before (so that the programs
+// it starts later are not bound). It must go on the thread that made it.
+// When the system refuses, nothing changes and kept() is false.
+class ThreadKeptOnProcessor {
+ public:
+  explicit ThreadKeptOnProcessor(unsigned processor);
+  ~ThreadKeptOnProcessor();
+  ThreadKeptOnProcessor(const ThreadKeptOnProcessor&) = delete;
+  ThreadKeptOnProcessor& operator=(const ThreadKeptOnProcessor&) = delete;
+
+  bool kept() const { return before_ != nullptr; }
+
+ private:
+  struct Before;  // the processors the thread could use, as the system has them
+  std::unique_ptr<Before> before_;
+};
 
 // The machine's physical memory in bytes; 0 when the system does not say.
 std::uint64_t PhysicalMemoryBytes();

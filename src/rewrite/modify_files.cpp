@@ -91,13 +91,14 @@ class FilesAhead {
     const unsigned processors = UsableProcessors();
     const unsigned spare = processors > 1 ? processors - 1 : 0;
     const std::size_t helpers = std::min<std::size_t>({kMostHelpers, spare, jobs.size() > 1 ? jobs.size() - 1 : 0});
-    // Each helper keeps to a processor of its own, away from this thread's
-    // (see ProcessorsBesideThisOne); one without runs where the system puts
-    // it. This thread is left free to move, and the programs it starts later
-    // get its processors.
-    const std::vector<unsigned> places = ProcessorsBesideThisOne(helpers);
+    // While helpers run, this thread and each helper keep to a processor of
+    // their own (see ProcessorsFromThisOne); one without runs where the
+    // system puts it. This thread is free again once they have stopped, and
+    // so are the programs it starts later.
+    const std::vector<unsigned> places = ProcessorsFromThisOne(helpers + 1);
+    if (helpers > 0 && places.size() > 1) kept_here_.emplace(places[0]);
     for (std::size_t i = 0; i < helpers; ++i) {
-      const std::optional<unsigned> place = i < places.size() ? std::optional<unsigned>(places[i]) : std::nullopt;
+      const std::optional<unsigned> place = i + 1 < places.size() ? std::optional<unsigned>(places[i + 1]) : std::nullopt;
       try {
         helpers_.emplace_back([this, place] { Help(place); });
       } catch (const std::system_error&) {
@@ -122,6 +123,7 @@ class FilesAhead {
     to_help_.notify_all();
     for (std::thread& helper : helpers_) helper.join();
     helpers_.clear();
+    kept_here_.reset();
   }
 
   // File `i`, the next to be saved, when it has been rewritten ahead and it
@@ -183,7 +185,8 @@ class FilesAhead {
   }
 
   void Help(std::optional<unsigned> place) {
-    if (place) KeepThisThreadOn(*place);
+    std::optional<ThreadKeptOnProcessor> kept;
+    if (place) kept.emplace(*place);
     std::optional<FileRewriter> rewriter;
     try {
       rewriter.emplace(rules_);
@@ -235,6 +238,7 @@ class FilesAhead {
 
   const RewriteRules& rules_;
   const std::vector<FileJob>& jobs_;
+  std::optional<ThreadKeptOnProcessor> kept_here_;  // this thread's, while helpers run
   std::vector<std::thread> helpers_;
 
   std::mutex mutex_;

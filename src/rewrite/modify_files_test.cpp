@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/failure.h"
+#include "platform/machine.h"
 #include "support/temp_folder.h"
 
 namespace vandrel {
@@ -94,10 +95,13 @@ TEST_F(ModifyFilesTest, SameOutputsAsOneFileAfterTheOther) {
   fs::remove_all(folder() / "portedlib");
   fs::create_directories(folder() / "portedlib" / "src");
 
+  // The thread that called may use all its processors again afterwards.
+  const unsigned processors = UsableProcessors();
   int calls = 0;
   ModifyAll(jobs, rename_list, &calls);
   EXPECT_EQ(calls, static_cast<int>(jobs.size()));
   EXPECT_TRUE(Outputs() == expected);
+  EXPECT_EQ(UsableProcessors(), processors);
 }
 
 // A later job reads what an earlier one saves: the same file under the same
@@ -160,6 +164,7 @@ TEST_F(ModifyFilesTest, FailureEndsTheRunAtItsJob) {
       WriteFile(name, Source(random, 200));
       jobs.push_back(Job(i == 10 ? c.failing : name, false));
     }
+    const unsigned processors = UsableProcessors();
     try {
       ModifyAll(jobs, LineList({"graphs.pas"}));
       ADD_FAILURE() << "no failure";
@@ -167,6 +172,7 @@ TEST_F(ModifyFilesTest, FailureEndsTheRunAtItsJob) {
       EXPECT_EQ(failure.kind(), c.kind);
       EXPECT_EQ(failure.message(), c.message);
     }
+    EXPECT_EQ(UsableProcessors(), processors);
     for (int i = 0; i < 30; ++i)
       EXPECT_EQ(Exists("portedlib/f" + std::to_string(i) + ".pas"), i < 10) << i;
   }

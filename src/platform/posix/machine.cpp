@@ -17,12 +17,13 @@ unsigned UsableProcessors() {
   return online > 0 ? static_cast<unsigned>(online) : 1;
 }
 
-std::vector<unsigned> ProcessorsBesideThisOne(std::size_t count) {
+std::vector<unsigned> ProcessorsFromThisOne(std::size_t count) {
   std::vector<unsigned> processors;
   cpu_set_t set;
   CPU_ZERO(&set);
   const int here = sched_getcpu();
-  if (count == 0 || here < 0 || sched_getaffinity(0, sizeof set, &set) != 0) return processors;
+  if (count == 0 || here < 0 || here >= CPU_SETSIZE || sched_getaffinity(0, sizeof set, &set) != 0) return processors;
+  processors.push_back(static_cast<unsigned>(here));
   for (int step = 1; step < CPU_SETSIZE && processors.size() < count; ++step) {
     const int processor = (here + step) % CPU_SETSIZE;
     if (CPU_ISSET(processor, &set)) processors.push_back(static_cast<unsigned>(processor));
@@ -30,12 +31,23 @@ std::vector<unsigned> ProcessorsBesideThisOne(std::size_t count) {
   return processors;
 }
 
-bool KeepThisThreadOn(unsigned processor) {
-  if (processor >= CPU_SETSIZE) return false;
+struct ThreadKeptOnProcessor::Before {
   cpu_set_t set;
-  CPU_ZERO(&set);
-  CPU_SET(processor, &set);
-  return pthread_setaffinity_np(pthread_self(), sizeof set, &set) == 0;
+};
+
+ThreadKeptOnProcessor::ThreadKeptOnProcessor(unsigned processor) {
+  if (processor >= CPU_SETSIZE) return;
+  auto before = std::make_unique<Before>();
+  CPU_ZERO(&before->set);
+  if (pthread_getaffinity_np(pthread_self(), sizeof before->set, &before->set) != 0) return;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(processor, &one);
+  if (pthread_setaffinity_np(pthread_self(), sizeof one, &one) == 0) before_ = std::move(before);
+}
+
+ThreadKeptOnProcessor::~ThreadKeptOnProcessor() {
+  if (before_) pthread_setaffinity_np(pthread_self(), sizeof before_->set, &before_->set);
 }
 
 std::uint64_t PhysicalMemoryBytes() {

@@ -40,22 +40,41 @@ bool KeepThreadOnAll(const std::vector<unsigned>& processors) {
 
 // Each case runs on a thread of its own, so the test program's own thread
 // keeps all its processors.
-TEST(ProcessorsTest, KeepingAThreadOnAProcessorMovesItThereForGood) {
+TEST(ProcessorsTest, AThreadKeptOnAProcessorStaysThereAndThenHasItsOwnAgain) {
   const std::vector<unsigned> usable = UsableSet();
   ASSERT_FALSE(usable.empty());
   for (const unsigned processor : {usable.front(), usable.back()}) {
     std::thread([&] {
-      ASSERT_TRUE(KeepThisThreadOn(processor));
-      EXPECT_EQ(ThreadSet(), std::vector<unsigned>{processor});
-      for (int i = 0; i < 100; ++i) {
-        std::this_thread::yield();
-        ASSERT_EQ(sched_getcpu(), static_cast<int>(processor));
+      // Some of them only, as a thread started by taskset has.
+      const std::vector<unsigned> before(usable.begin(), usable.begin() + (usable.size() + 1) / 2);
+      ASSERT_TRUE(KeepThreadOnAll(before));
+      {
+        const ThreadKeptOnProcessor kept(processor);
+        EXPECT_TRUE(kept.kept());
+        EXPECT_EQ(ThreadSet(), std::vector<unsigned>{processor});
+        for (int i = 0; i < 100; ++i) {
+          std::this_thread::yield();
+          ASSERT_EQ(sched_getcpu(), static_cast<int>(processor));
+        }
       }
+      EXPECT_EQ(ThreadSet(), before);
     }).join();
   }
 }
 
-TEST(ProcessorsTest, HelpersGetTheOtherUsableProcessorsInTurnAfterThisOne) {
+TEST(ProcessorsTest, AProcessorBeyondWhatTheSystemNumbersIsRefused) {
+  std::thread([] {
+    const std::vector<unsigned> before = ThreadSet();
+    {
+      const ThreadKeptOnProcessor kept(CPU_SETSIZE);
+      EXPECT_FALSE(kept.kept());
+      EXPECT_EQ(ThreadSet(), before);
+    }
+    EXPECT_EQ(ThreadSet(), before);
+  }).join();
+}
+
+TEST(ProcessorsTest, ThisOneFirstThenTheOtherUsableProcessorsInTurn) {
   const std::vector<unsigned> usable = UsableSet();
   ASSERT_FALSE(usable.empty());
   if (usable.size() < 2) GTEST_SKIP() << "one usable processor";
@@ -65,13 +84,15 @@ TEST(ProcessorsTest, HelpersGetTheOtherUsableProcessorsInTurnAfterThisOne) {
     std::size_t count;
     std::vector<unsigned> expected;
   };
-  const std::vector<unsigned> after_first(usable.begin() + 1, usable.end());
-  const std::vector<unsigned> after_last(usable.begin(), usable.end() - 1);  // in turn from the first again
+  const std::vector<unsigned>& from_first = usable;
+  std::vector<unsigned> from_last{usable.back()};  // then round to the first
+  from_last.insert(from_last.end(), usable.begin(), usable.end() - 1);
   const Case cases[] = {
-      {"on the first, all others", usable.front(), usable.size() + 3, after_first},
-      {"on the first, one", usable.front(), 1, {usable[1]}},
+      {"on the first, all", usable.front(), usable.size() + 3, from_first},
+      {"on the first, two", usable.front(), 2, {usable[0], usable[1]}},
+      {"on the first, one", usable.front(), 1, {usable.front()}},
       {"on the first, none asked", usable.front(), 0, {}},
-      {"on the last, round to the first", usable.back(), usable.size() - 1, after_last},
+      {"on the last, round to the first", usable.back(), usable.size(), from_last},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -80,10 +101,9 @@ TEST(ProcessorsTest, HelpersGetTheOtherUsableProcessorsInTurnAfterThisOne) {
       // stays where it is, but the system may move it in between, and then
       // the question is asked once more.
       for (int attempt = 0; attempt < 50; ++attempt) {
-        ASSERT_TRUE(KeepThisThreadOn(c.here));
-        ASSERT_TRUE(KeepThreadOnAll(usable));
+        { const ThreadKeptOnProcessor kept(c.here); }
         if (sched_getcpu() != static_cast<int>(c.here)) continue;
-        const std::vector<unsigned> got = ProcessorsBesideThisOne(c.count);
+        const std::vector<unsigned> got = ProcessorsFromThisOne(c.count);
         if (sched_getcpu() != static_cast<int>(c.here)) continue;
         EXPECT_EQ(got, c.expected);
         return;
@@ -91,14 +111,6 @@ TEST(ProcessorsTest, HelpersGetTheOtherUsableProcessorsInTurnAfterThisOne) {
       GTEST_SKIP() << "the system kept moving the thread";
     }).join();
   }
-}
-
-TEST(ProcessorsTest, AProcessorBeyondWhatTheSystemNumbersIsRefused) {
-  std::thread([] {
-    const std::vector<unsigned> before = ThreadSet();
-    EXPECT_FALSE(KeepThisThreadOn(CPU_SETSIZE));
-    EXPECT_EQ(ThreadSet(), before);
-  }).join();
 }
 
 }  // namespace

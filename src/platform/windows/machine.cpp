@@ -18,7 +18,7 @@ unsigned UsableProcessors() {
 
 // Processors here are those of the process's processor group, numbered as
 // its affinity mask numbers them.
-std::vector<unsigned> ProcessorsBesideThisOne(std::size_t count) {
+std::vector<unsigned> ProcessorsFromThisOne(std::size_t count) {
   std::vector<unsigned> processors;
   DWORD_PTR process = 0;
   DWORD_PTR system = 0;
@@ -26,6 +26,7 @@ std::vector<unsigned> ProcessorsBesideThisOne(std::size_t count) {
     return processors;
   constexpr unsigned kBits = sizeof(DWORD_PTR) * 8;
   const unsigned here = GetCurrentProcessorNumber() % kBits;
+  processors.push_back(here);
   for (unsigned step = 1; step < kBits && processors.size() < count; ++step) {
     const unsigned processor = (here + step) % kBits;
     if ((process >> processor) & 1) processors.push_back(processor);
@@ -33,9 +34,19 @@ std::vector<unsigned> ProcessorsBesideThisOne(std::size_t count) {
   return processors;
 }
 
-bool KeepThisThreadOn(unsigned processor) {
-  if (processor >= sizeof(DWORD_PTR) * 8) return false;
-  return SetThreadAffinityMask(GetCurrentThread(), DWORD_PTR{1} << processor) != 0;
+struct ThreadKeptOnProcessor::Before {
+  DWORD_PTR mask;
+};
+
+ThreadKeptOnProcessor::ThreadKeptOnProcessor(unsigned processor) {
+  if (processor >= sizeof(DWORD_PTR) * 8) return;
+  // The mask replaced is the answer.
+  const DWORD_PTR before = SetThreadAffinityMask(GetCurrentThread(), DWORD_PTR{1} << processor);
+  if (before != 0) before_ = std::make_unique<Before>(Before{before});
+}
+
+ThreadKeptOnProcessor::~ThreadKeptOnProcessor() {
+  if (before_) SetThreadAffinityMask(GetCurrentThread(), before_->mask);
 }
 
 std::uint64_t PhysicalMemoryBytes() {

@@ -330,10 +330,10 @@ TEST(WindowsStdStreamsTest, PipeInputEndsWhenItsWriterIsGoneAndMissingOutputIsUn
   EXPECT_EQ(RunChild("pipe-in-no-out", reader.get(), /*out=*/nullptr), 0u);
 }
 
-// A helper kept on a processor: the thread's affinity is that one processor
-// (SetThreadAffinityMask answers with the mask it replaces), and the others
-// of the process are offered in turn after it.
-TEST(WindowsMachineTest, AThreadKeptOnAProcessorHasItAloneAndHelpersGetTheOthers) {
+// A thread kept on a processor: its affinity is that one processor
+// (SetThreadAffinityMask answers with the mask it replaces), and the one it
+// had before comes back; the processors for a step start with this one.
+TEST(WindowsMachineTest, AThreadKeptOnAProcessorHasItAloneAndThenItsOwnAgain) {
   DWORD_PTR process = 0;
   DWORD_PTR system = 0;
   ASSERT_TRUE(GetProcessAffinityMask(GetCurrentProcess(), &process, &system));
@@ -342,14 +342,18 @@ TEST(WindowsMachineTest, AThreadKeptOnAProcessorHasItAloneAndHelpersGetTheOthers
     if ((process >> c) & 1) usable.push_back(c);
   ASSERT_FALSE(usable.empty());
   std::thread([&] {
-    ASSERT_TRUE(KeepThisThreadOn(usable.front()));
-    EXPECT_EQ(SetThreadAffinityMask(GetCurrentThread(), process), DWORD_PTR{1} << usable.front());
-    ASSERT_TRUE(KeepThisThreadOn(usable.front()));
-    EXPECT_EQ(GetCurrentProcessorNumber(), usable.front());
-    const std::vector<unsigned> others(usable.begin() + 1, usable.end());
-    EXPECT_EQ(ProcessorsBesideThisOne(usable.size()), others);
+    {
+      const ThreadKeptOnProcessor kept(usable.front());
+      ASSERT_TRUE(kept.kept());
+      EXPECT_EQ(GetCurrentProcessorNumber(), usable.front());
+      EXPECT_EQ(ProcessorsFromThisOne(usable.size()), usable);
+      EXPECT_EQ(SetThreadAffinityMask(GetCurrentThread(), DWORD_PTR{1} << usable.front()), DWORD_PTR{1} << usable.front());
+    }
+    // The process's mask is back.
+    EXPECT_EQ(SetThreadAffinityMask(GetCurrentThread(), process), process);
+    const ThreadKeptOnProcessor refused(sizeof(DWORD_PTR) * 8);
+    EXPECT_FALSE(refused.kept());
   }).join();
-  EXPECT_FALSE(KeepThisThreadOn(sizeof(DWORD_PTR) * 8));
 }
 
 }  // namespace

@@ -22,7 +22,8 @@ std::vector<unsigned> ProcessorsFromThisOne(std::size_t count);
 
 // Keeps the thread that makes it on one processor while it lives; then the
 // thread may use again the processors it could before (so that the programs
-// it starts later are not bound). It must go on the thread that made it.
+// it starts later are not bound). It must be destroyed on the thread that
+// made it.
 // When the system refuses, nothing changes and kept() is false.
 class ThreadKeptOnProcessor {
  public:

@@ -61,8 +61,8 @@ class LineWriter final : public LineSink {
   // Writes what is collected and closes the file; fails as Put() does. A
   // writer that is not closed closes its file without writing the rest.
   void Close();
-  // Close(), and the identity of the file written in `*identity`, which is
-  // false when the system does not tell it.
+  // Close(), with the identity of the file written in `*identity`; `*known`
+  // is false when the system does not tell it.
   void Close(FileIdentity* identity, bool* known);
 
   // Writes `count` spans of bytes, in order, after what is collected: lines

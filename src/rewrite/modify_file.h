@@ -79,7 +79,9 @@ void ModifyFile(const RewriteRules& rules, const FileJob& job);
 // on a failure the same failure, with the outputs of the earlier jobs
 // written and none of the later ones. Where the machine has processors to
 // spare, helper threads read and rewrite the next files into memory while
-// this thread saves the current one.
+// this thread saves the current one; while they run, this thread keeps to
+// one processor and each helper to another, and afterwards this thread may
+// use all the processors it could before.
 void ModifyFiles(const RewriteRules& rules, const std::vector<FileJob>& jobs, const std::function<void()>& before_each);
 
 }  // namespace vandrel

@@ -114,10 +114,9 @@ void LineWriter::Close() {
 }
 
 void LineWriter::Close(FileIdentity* identity, bool* known) {
-  Flush();
   std::uint64_t size = 0;
   *known = file_.Describe(identity, &size);
-  if (file_.Close() != OsFileError::kNone) Fail("EInOutError", "Disk Full");
+  Close();
 }
 
 char* RecordedLines::Room(std::size_t size) {

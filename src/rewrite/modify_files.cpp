@@ -38,6 +38,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/file_system.h"
 #include "platform/line_list.h"
 #include "platform/machine.h"
 #include "rewrite/file_rewriter.h"
@@ -293,9 +294,11 @@ void ModifyFiles(const RewriteRules& rules, const std::vector<FileJob>& jobs, co
       done->lines->WriteTo(*writer);
     else
       rewriter.Rewrite(job.source, source->view(), *writer);
-    // The file written, from the open file itself: no look-up of its name.
+    // The file written, from the open file itself: no look-up of its name,
+    // unless the system does not tell it for the open file.
     Saved saved;
     writer->Close(&saved.file, &saved.known);
+    if (!saved.known) saved.known = IdentifyEntry(job.output, &saved.file, NameMatch::kExact);
     ahead.NoteSaved(i, job.output, saved);
   }
 }

@@ -217,8 +217,15 @@ if make_packages "$native" "$scratch/native"; then
     check "the .deb suggests fpc-source-3.2.2 and wine ($suggests)" \
       bash -c 'grep -qw "fpc-source-3.2.2" <<<"$1" && grep -qw wine <<<"$1"' _ "$suggests"
     check "lintian finds no error, warning, missing hardening or unneeded section" lintian_clean "$deb"
+    depends="$(dpkg-deb -f "$deb" Depends)"
     check "the .deb does not depend on the compiler" \
-      bash -c '! grep -qw fp-compiler <<<"$1"' _ "$(dpkg-deb -f "$deb" Depends)"
+      bash -c '! grep -qw fp-compiler <<<"$1"' _ "$depends"
+    # The program is linked against the shared C++ runtime, and
+    # dpkg-shlibdeps names its packages with their versions.
+    for library in libc6 libstdc++6 libgcc-s1; do
+      check "the .deb depends on $library with a version ($depends)" \
+        bash -c 'grep -qE "(^|, )$2 \(>= [0-9][^)]*\)(,|$)" <<<"$1"' _ "$depends" "$library"
+    done
     listing="$(dpkg-deb -c "$deb" | awk '{print $NF}')"
     for file in "${installed_files[@]}"; do
       check "the .deb installs ./usr/$file" lists_entry "$listing" "./usr/$file"
@@ -264,6 +271,9 @@ if make_packages "$native" "$scratch/native"; then
       # __stack_chk_fail when it finds a damaged stack.
       check "the .deb's program is built with stack protection" \
         bash -c 'readelf --dyn-syms -W "$1" | grep -qw "__stack_chk_fail"' _ "$unpacked/usr/bin/vandrel"
+      check "the .deb's program uses the shared libstdc++ and libgcc" \
+        bash -c 'needed="$(readelf -d -W "$1")" && grep -qF "[libstdc++.so.6]" <<<"$needed" &&
+          grep -qF "[libgcc_s.so.1]" <<<"$needed"' _ "$unpacked/usr/bin/vandrel"
       doc="$unpacked/usr/share/doc/vandrel"
       check "every option of --help is in the manual page and the README" \
         options_documented "$help_text" "$unpacked/usr/share/man/man1/vandrel.1.gz" "$doc/README.md"

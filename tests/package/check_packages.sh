@@ -1,16 +1,23 @@
 #!/usr/bin/env bash
-# Builds the packages with cpack and checks what they hold:
+# Builds the packages with cpack and the Debian source package with
+# dpkg-buildpackage, and checks what they hold:
 #   check_packages.sh NATIVE_BUILD [WINDOWS_BUILD]
 # NATIVE_BUILD is a configured and built Linux build folder (.deb, .tar.gz),
 # WINDOWS_BUILD a MinGW-w64 one (.zip). Every package must carry the version
 # of project() in CMakeLists.txt; lintian must find no error or warning in the
 # .deb (nor a missing hardening flag or an unneeded section); the .deb's
-# programs, unpacked on their own, must run, answer --help and --version, and,
-# like those of the .tar.gz, port the example library for Win64 by the steps
-# of the README with the real compiler (and run its program under Wine when
-# WINEPREFIX is set). Under Wine the .zip's vandrel.exe is started too. Prints
-# each check, "FAILED: ..." for a failed one, and exits non-zero if there was
-# one.
+# programs, unpacked on their own, must run, answer --help and --version,
+# start the viewer that the manual page and the README name, and, like those
+# of the .tar.gz, port the example library for Win64 by the steps of the
+# README with the real compiler (and run its program under Wine when
+# WINEPREFIX is set). A second build folder must give the same .deb and
+# .tar.gz, byte for byte. The source package is built from a copy of the
+# tree: lintian --pedantic must find nothing at all in its .changes, its .deb
+# must hold the CPack .deb's files and control data and pass the autopkgtest
+# of debian/tests, and a second build elsewhere must give the same .debs.
+# Under Wine the .zip's vandrel.exe is started too. Builds take
+# CMAKE_BUILD_PARALLEL_LEVEL jobs (default: all processors). Prints each
+# check, "FAILED: ..." for a failed one, and exits non-zero if there was one.
 set -uo pipefail
 
 if [[ $# -lt 1 || $# -gt 2 ]]; then

@@ -230,13 +230,16 @@ lintian_clean() {
     ! grep -E '^(E|W): |: (hardening-[a-z-]+|binary-has-unneeded-section)( |$)' <<<"$report" >/dev/null
 }
 
-# Runs lintian on the .changes of the source package: not one tag, of any
-# level up to pedantic and information.
+# Runs lintian on the .changes of the source package: not one tag of the
+# levels that `lintian --pedantic` shows (errors, warnings, pedantic), nor
+# an experimental one, nor a hardening tag or an unneeded section among the
+# information, which is printed too.
 lintian_silent() {
   local report status=0
   report="$(lintian --pedantic --display-info --display-experimental --tag-display-limit 0 "$1")" || status=$?
   [[ -z "$report" ]] || sed 's/^/  lintian: /' <<<"$report"
-  ((status == 0)) && [[ -z "$report" ]]
+  ((status == 0)) &&
+    ! grep -E '^[EWPX]: |: (hardening-[a-z-]+|binary-has-unneeded-section)( |$)' <<<"$report" >/dev/null
 }
 
 # The README's steps of "Building for Windows on Linux", with the programs

@@ -2,8 +2,9 @@
 # Checks scripts/fpc-win64-compiler: its usage errors, the refusal of a
 # folder it did not make, a first build and what it lays out (a Win64 fpc.exe
 # that runs under Wine, its fpc.cfg with Windows paths), the quick second run
-# that leaves the folder alone, and the rebuild of a damaged folder. Builds
-# the compiler twice (several seconds each) into a scratch folder.
+# that leaves the folder alone, the rebuild of a damaged folder, and the lines
+# the user added to fpc.cfg, which stay through every rebuild and take effect.
+# Builds the compiler three times (several seconds each) into a scratch folder.
 #
 # Usage: compiler_script.sh [--units-dir DIR]
 #   --units-dir DIR  Win64 units folder handed to the script (default: its own)
@@ -49,10 +50,12 @@ Check "a folder it did not make is refused and left alone" CaseForeignFolder
 # The fpc.cfg it must write: the units by their Windows path, CR LF line ends.
 ExpectedCfg() {
   local units=$1
-  printf '%s\r\n' "# Written by fpc-win64-compiler: Free Pascal for Windows x86-64 with its Win64 units" \
+  printf '%s\r\n' "# >>> fpc-win64-compiler: the settings of this compiler (rewritten on each build)" \
     "# The Win64 units built by fpc-win64-units" "-FuZ:${units//\//\\}" \
-    "# The logo, and information, warnings and notes" "-l" "-viwn"
+    "# The logo, and information, warnings and notes" "-l" "-viwn" \
+    "# <<< fpc-win64-compiler: lines below and above this block are kept"
 }
+WindowsPath() { printf 'Z:%s' "${1//\//\\}"; }
 
 CaseFirstBuild() {
   Run 0 "${units_args[@]}" --install-dir "$install" || return 1
@@ -66,7 +69,6 @@ CaseFirstBuild() {
   [[ $(head -c 2 "$exe") == MZ && $(od -A n -t x1 -j "$pe" -N 6 "$exe" | tr -d ' \n') == 504500006486 ]] ||
     { Note "fpc.exe is not an x86-64 Windows program"; return 1; }
   # The units folder that fpc-win64-units reports, as the script found it.
-  local units
   units=$("$here/../../scripts/fpc-win64-units" "${units_args[@]}" 2>/dev/null | sed -n 's/^-Fu//p' | head -n 1)
   [[ -f $units/system.ppu ]] || { Note "fpc-win64-units names no units folder: $units"; return 1; }
   cmp -s "$cfg" <(ExpectedCfg "$units") || { Note "fpc.cfg is:"; cat -A "$cfg" >>"$scratch/err"; return 1; }
@@ -89,12 +91,58 @@ CaseSecondRun() {
 }
 Check "a second run only checks and leaves the folder as it is" CaseSecondRun
 
+# The user's lines, as the README tells to add them: a -Fu line for a folder of
+# units and a define, CR LF ended, one above the block and two below it.
+user=$scratch/user
+UserCfg() {
+  printf '%s\r\n' "-dUSERDEF"
+  cat "$1"
+  printf '%s\r\n' "-Fu$(WindowsPath "$user/mine")" "# mine"
+}
+# The Windows compiler builds a program that needs both of the user's lines.
+BuildsUserProgram() {
+  rm -f "$user/usermade.exe" "$user"/mine/*.ppu "$user"/mine/*.o
+  (cd "$user" && timeout 600 wine "$install/bin/fpc.exe" usermade.pas </dev/null) >"$scratch/fpc.log" 2>&1 &&
+    [[ -f $user/usermade.exe ]] ||
+    { Note "fpc.exe did not build the program of the user's lines:"; tail -n 20 "$scratch/fpc.log" >>"$scratch/err"; return 1; }
+}
+CaseUserLinesStay() {
+  local want
+  mkdir -p "$user/mine" &&
+    printf '%s\n' 'unit myunit;' 'interface' 'const Mine = 7;' 'implementation' 'end.' >"$user/mine/myunit.pas" &&
+    printf '%s\n' 'program usermade;' 'uses myunit;' '{$ifndef USERDEF}{$fatal USERDEF not defined}{$endif}' \
+      'begin' '  WriteLn(Mine);' 'end.' >"$user/usermade.pas" &&
+    UserCfg "$install/bin/fpc.cfg" >"$scratch/fpc.cfg" && cp "$scratch/fpc.cfg" "$install/bin/fpc.cfg" &&
+    want=$(od -c "$scratch/fpc.cfg") && BuildsUserProgram &&
+    Run 0 "${units_args[@]}" --install-dir "$install" && ErrSays "fpc-win64-compiler: up to date" &&
+    [[ $(od -c "$install/bin/fpc.cfg") == "$want" ]] &&
+    Run 0 "${units_args[@]}" --install-dir "$install" --rebuild && ErrSays "fpc-win64-compiler: built" &&
+    [[ $(od -c "$install/bin/fpc.cfg") == "$want" ]] && BuildsUserProgram ||
+    { Note "fpc.cfg is now:"; cat -A "$install/bin/fpc.cfg" >>"$scratch/err"; return 1; }
+}
+Check "the lines the user added to fpc.cfg stay through a rerun and --rebuild, and take effect" CaseUserLinesStay
+
 CaseDamaged() {
+  local want
+  want=$(od -c "$install/bin/fpc.cfg")
   rm -f "$install/bin/fpc.exe" &&
     Run 0 "${units_args[@]}" --install-dir "$install" && ErrSays "fpc-win64-compiler: built" &&
-    [[ $(head -c 2 "$install/bin/fpc.exe") == MZ ]]
+    [[ $(head -c 2 "$install/bin/fpc.exe") == MZ ]] &&
+    [[ $(od -c "$install/bin/fpc.cfg") == "$want" ]] && BuildsUserProgram
 }
-Check "a folder that lost fpc.exe is built again" CaseDamaged
+Check "a folder that lost fpc.exe is built again, the user's lines kept" CaseDamaged
+
+# An fpc.cfg of an earlier version, its six lines and a line the user added:
+# after a build the block stands where the six lines were, the user's line stays.
+CaseOldCfg() {
+  printf '%s\r\n' "# Written by fpc-win64-compiler: Free Pascal for Windows x86-64 with its Win64 units" \
+      "# The Win64 units built by fpc-win64-units" "-FuZ:\old" \
+      "# The logo, and information, warnings and notes" "-l" "-viwn" "-dUSERDEF" >"$install/bin/fpc.cfg" &&
+    Run 0 "${units_args[@]}" --install-dir "$install" --rebuild &&
+    cmp -s "$install/bin/fpc.cfg" <(ExpectedCfg "$units"; printf '%s\r\n' "-dUSERDEF") ||
+    { Note "fpc.cfg is:"; cat -A "$install/bin/fpc.cfg" >>"$scratch/err"; return 1; }
+}
+Check "an fpc.cfg of an earlier version: the block replaces its lines, the user's line stays" CaseOldCfg
 
 printf '%d passed, %d failed\n' "$passed" "$failed"
 ((failed == 0))

@@ -2,8 +2,9 @@
 # Checks scripts/fpc-win64-units: its usage errors, its refusals, that it
 # never installs packages, a first build, the quick second run that leaves the
 # folder alone, the rebuild of a damaged folder, and the fpc.cfg it prints or
-# writes, which keeps the lines the user added. Builds the units a few times
-# (several seconds each) into a scratch folder.
+# writes, which keeps the lines the user added; and the i386-win32 target,
+# its cross compiler and units beside the Win64 ones in the cache. Builds the
+# units a few times (several seconds each) into a scratch folder.
 #
 # Usage: units_script.sh
 # Prints one line per case and a closing "N passed, N failed" line; exit
@@ -26,7 +27,7 @@ mkdir -p "$HOME"
 unset PPC_CONFIG_PATH
 
 units=$scratch/units
-readonly kBegin="# >>> fpc-win64-units: the settings for Win64 units and programs (rewritten on each run)"
+readonly kBegin="# >>> fpc-win64-units: the settings of the Windows target (rewritten on each run)"
 readonly kEnd="# <<< fpc-win64-units: lines below and above this block are kept"
 # The lines written with the system's settings file $1 (none: "").
 CfgFor() {
@@ -41,6 +42,7 @@ expected_cfg=$(CfgFor "$system_cfg")
 CaseUsage() {
   Run 2 --bogus && ErrSays "unknown argument: --bogus" &&
     Run 2 --units-dir && ErrSays "needs a folder" &&
+    Run 2 --target i386-linux && ErrSays "unknown target: i386-linux" &&
     Run 0 --help && grep -q -- '--write-cfg DIR' "$scratch/out"
 }
 Check "usage errors exit 2, --help describes the options" CaseUsage
@@ -195,6 +197,38 @@ CaseKeepsSystemSettings() {
     { tail -n 20 "$scratch/fpc.log" >>"$scratch/err"; return 1; }
 }
 Check "a program that needs a setting of the system's fpc.cfg builds with the written one" CaseKeepsSystemSettings
+
+# --- i386-win32 ---------------------------------------------------------------
+
+# A PE program's machine: the two bytes after "PE\0\0" at the offset in 0x3C.
+Machine() {
+  local pe
+  pe=$(od -A n -t u4 -j 60 -N 4 "$1" | tr -d ' ')
+  od -A n -t x1 -j $((pe + 4)) -N 2 "$1" | tr -d ' \n'
+}
+
+# Both targets in the default places: the Win64 folder keeps its name, the
+# Win32 one stands beside it with its cross compiler in bin/, and the written
+# fpc.cfg with that bin folder first on PATH builds a 32-bit program.
+CaseI386() {
+  local cache=$scratch/cache dir=$scratch/win32 u32
+  u32=$cache/vandrel/fpc-$(fpc -iV)-i386-win32
+  mkdir -p "$dir" &&
+    XDG_CACHE_HOME=$cache Run 0 --quiet && [[ -f $cache/vandrel/fpc-$(fpc -iV)-x86_64-win64/system.ppu ]] &&
+    XDG_CACHE_HOME=$cache Run 0 --target i386-win32 --write-cfg "$dir" &&
+    ErrSays "put $u32/bin first on PATH" &&
+    [[ $(<"$dir/fpc.cfg") == "$(printf '%s\n' "$kBegin" -Twin32 -Pi386 \
+         "$(sed -n 4p <<<"$expected_cfg")" "-Fu$u32" "$kEnd")" ]] &&
+    [[ -x $u32/bin/ppcross386 && $("$u32/bin/fpc" -iTPTO) == "i386 linux" ]] &&
+    for u in system objpas sysinitpas windows sysutils classes commctrl shellapi activex; do
+      [[ -f $u32/$u.ppu ]] || { echo "missing unit $u" >>"$scratch/err"; return 1; }
+    done &&
+    UserProgram "$dir" && printf '%s\n' "-dUSERDEF" "-Fu$dir/mine" >>"$dir/fpc.cfg" &&
+    (cd "$dir" && PATH=$u32/bin:$PATH fpc usermade.pas) >"$scratch/fpc.log" 2>&1 &&
+    grep -q 'Target OS: Win32 for i386' "$scratch/fpc.log" && [[ $(Machine "$dir/usermade.exe") == 4c01 ]] ||
+    { tail -n 20 "$scratch/fpc.log" >>"$scratch/err" 2>/dev/null; return 1; }
+}
+Check "--target i386-win32: cross compiler and Win32 units beside the Win64 ones; fpc builds a 32-bit program" CaseI386
 
 printf 'units_script: %d passed, %d failed\n' "$passed" "$failed"
 ((failed == 0))

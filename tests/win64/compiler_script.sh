@@ -5,7 +5,7 @@
 # that leaves the folder alone, the rebuild of a damaged folder, and the lines
 # the user added to fpc.cfg, which stay through every rebuild and take effect.
 # Then the 32-bit compiler of --target i386-win32 and that it runs under Wine.
-# Builds the compiler four times (several seconds each) into a scratch folder.
+# Builds the compiler five times (several seconds each) into a scratch folder.
 #
 # Usage: compiler_script.sh [--units-dir DIR] [--win32-units-dir DIR]
 #   --units-dir DIR        Win64 units folder handed to the script (default: its own)

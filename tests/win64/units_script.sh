@@ -225,10 +225,13 @@ CaseI386() {
     done &&
     UserProgram "$dir" && printf '%s\n' "-dUSERDEF" "-Fu$dir/mine" >>"$dir/fpc.cfg" &&
     (cd "$dir" && PATH=$u32/bin:$PATH fpc usermade.pas) >"$scratch/fpc.log" 2>&1 &&
-    grep -q 'Target OS: Win32 for i386' "$scratch/fpc.log" && [[ $(Machine "$dir/usermade.exe") == 4c01 ]] ||
+    grep -q 'Target OS: Win32 for i386' "$scratch/fpc.log" && [[ $(Machine "$dir/usermade.exe") == 4c01 ]] &&
+    # With that PATH the script still finds Debian's driver, for both targets.
+    PATH=$u32/bin:$PATH XDG_CACHE_HOME=$cache Run 0 --target i386-win32 && ErrSays "up to date" &&
+    PATH=$u32/bin:$PATH XDG_CACHE_HOME=$cache Run 0 && ErrSays "up to date" ||
     { tail -n 20 "$scratch/fpc.log" >>"$scratch/err" 2>/dev/null; return 1; }
 }
-Check "--target i386-win32: cross compiler and Win32 units beside the Win64 ones; fpc builds a 32-bit program" CaseI386
+Check "--target i386-win32: cross compiler and Win32 units beside the Win64 ones; fpc builds a 32-bit program, and the script still runs with it on PATH" CaseI386
 
 printf 'units_script: %d passed, %d failed\n' "$passed" "$failed"
 ((failed == 0))

@@ -18,7 +18,7 @@ void LineRewriter::StartFile(std::string_view listed_name) {
 
 unsigned LineRewriter::FoundRoles() const {
   unsigned roles = 0;
-  for (int i = 0; i < kModeWordCount; ++i)
+  for (std::size_t i = 0; i < kModeWordCount; ++i)
     if (found_.Found(rules_.mode_id(i))) roles |= rules_.Roles(rules_.mode_id(i));
   return roles & ~(kName | kHeaderName | kBodyName);
 }
@@ -76,7 +76,7 @@ std::string_view LineRewriter::RewriteScanned(std::string_view line) {
     if (id < 0 || !found_.Found(id)) continue;
     if (!PrefixOccurrences(&text, rules_.LoweredName(entry, header), rules_.Replacement(entry, header))) continue;
     if (index + 1 == rules_.entry_count()) break;
-    if (rules_.NeedsRescan(entry, header, (FoundRoles() >> kFirstWordBit) & kWordBits)) {
+    if (rules_.NeedsRescan(entry, header, WordsOf(FoundRoles()))) {
       // The next entry's mode update sees the changed line.
       found_.Scan(text);
       UpdateMode(FoundRoles());
@@ -98,12 +98,12 @@ bool LineRewriter::RewriteFromHits(std::string_view line, const LineHits& hits, 
   // The mode update of the first entry, which all later ones repeat while
   // no keyword is made or broken.
   const bool header = ModeAfter(header_mode_, hits.roles);
-  const unsigned words = (hits.roles >> kFirstWordBit) & kWordBits;
+  const ModeWordSet words = WordsOf(hits.roles);
   // The occurrences of the names that the entries search in this mode; each
   // entry that acts must leave everything else where it was, and its own
   // occurrences apart.
   const unsigned mode_name = header ? kHeaderName : kBodyName;
-  unsigned rescan = 0;
+  RewriteRules::RescanSet rescan = 0;
   insertions_.clear();
   for (std::size_t i = 0; i < hits.count; ++i) {
     const PatternAutomaton::Hit& hit = hits.first[i];

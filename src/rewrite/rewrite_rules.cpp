@@ -69,9 +69,7 @@ RewriteRules::RewriteRules(std::string_view prefix, const std::vector<std::strin
     if (entry.header_id >= 0) roles_[static_cast<std::size_t>(entry.header_id)] |= kName | kHeaderName;
     if (entry.body_id >= 0) roles_[static_cast<std::size_t>(entry.body_id)] |= kName | kBodyName;
   }
-  for (int i = 0; i < kModeWordCount; ++i)
-    roles_[static_cast<std::size_t>(mode_ids_[i])] |=
-        (i < kModeOnWordCount ? kModeOn : kModeOff) | (1u << (kFirstWordBit + static_cast<unsigned>(i)));
+  for (std::size_t i = 0; i < kModeWordCount; ++i) roles_[static_cast<std::size_t>(mode_ids_[i])] |= ModeWordRoles(i);
   // What each state where patterns end stands for, looked up once per hit.
   output_roles_.assign(automaton.output_count(), 0);
   for (std::size_t index = 0; index < output_roles_.size(); ++index)
@@ -89,7 +87,7 @@ void RewriteRules::IndexNameEnds() {
   for (int header = 0; header < 2; ++header) {
     std::vector<std::uint32_t>& start = name_end_start_[header];
     std::vector<NameEnd>& ends = name_ends_[header];
-    std::vector<std::uint8_t>& rescan = output_rescan_[header];
+    std::vector<RescanSet>& rescan = output_rescan_[header];
     start.assign(outputs + 1, 0);
     rescan.assign(outputs, 0);
     for (std::size_t index = 0; index < outputs; ++index) {
@@ -111,7 +109,7 @@ void RewriteRules::IndexNameEnds() {
 PatternTrie RewriteRules::CollectPatterns(const std::vector<std::string>& rename_entries,
                                           const AutomatonLimits& limits) {
   PatternTrie trie;
-  for (int i = 0; i < kModeWordCount; ++i) mode_ids_[i] = trie.Add(kModeWords[i]);
+  for (std::size_t i = 0; i < kModeWordCount; ++i) mode_ids_[i] = trie.Add(kModeWords[i].text);
   // Both search names of an entry are beginnings of its longer one, so one
   // lowered copy and one replacement text serve both. The room is checked
   // before it is taken: the automaton needs some bytes per trie node.
@@ -181,7 +179,7 @@ void RewriteRules::FindPrefixFollowers() {
     for (std::size_t i = pattern.find(prefix, 1); i != std::string_view::npos; i = pattern.find(prefix, i + 1))
       prefix_followers_.push_back(pattern.substr(i + prefix.size()));
   };
-  for (std::string_view word : kModeWords) check(word);
+  for (const ModeWord& word : kModeWords) check(word.text);
   for (const Entry& entry : entries_) {
     check(LoweredName(entry, true));
     check(LoweredName(entry, false));
@@ -201,9 +199,9 @@ RewriteRules::RescanCheck RewriteRules::WorkOutRescan(std::string_view name) con
   if (prefix.empty()) return check;  // the lowered line stays as it was
   // A keyword that spans the insertion point: a part of it before, the rest
   // agreeing with what follows (the name, then Y).
-  for (int i = 0; i < kModeWordCount; ++i)
-    for (std::size_t a = 1; a < kModeWords[i].size(); ++a)
-      if (AgreeOnCommonLength(kModeWords[i].substr(a), name)) check.breakable_words |= static_cast<std::uint8_t>(1u << i);
+  for (std::size_t i = 0; i < kModeWordCount; ++i)
+    for (std::size_t a = 1; a < kModeWords[i].text.size(); ++a)
+      if (AgreeOnCommonLength(kModeWords[i].text.substr(a), name)) check.breakable_words |= ModeWordBit(i);
   check.makes_patterns = true;
   // A pattern that starts in X: it ends inside the prefix, or holds the
   // prefix and agrees with the name after it.

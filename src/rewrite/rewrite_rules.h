@@ -8,8 +8,8 @@
 // mode keywords (mode_words.h); per pattern of the automaton the entries that search it
 // and what it is (a name, a keyword switching to the header or to the
 // body); and per entry and mode what inserting the prefix before its name
-// can do to the rest of the line (RescanCheck), which decides whether a line
-// can be built straight from the places of its hits.
+// can do to the rest of the line (RescanCheck, rescan_analysis.h), which
+// decides whether a line can be built straight from the places of its hits.
 #pragma once
 
 #include <cstddef>
@@ -23,6 +23,7 @@
 #include "platform/line_list.h"
 #include "rewrite/mode_words.h"
 #include "rewrite/pattern_scanner.h"
+#include "rewrite/rescan_analysis.h"
 
 namespace vandrel {
 
@@ -76,14 +77,6 @@ class RewriteRules {
   RewriteRules(const RewriteRules&) = delete;
   RewriteRules& operator=(const RewriteRules&) = delete;
 
-  // What inserting the prefix before a search name can do to the scan
-  // result of the line.
-  struct RescanCheck {
-    bool makes_patterns = false;       // it can make some pattern
-    bool overlaps_itself = false;      // two occurrences of the name can overlap
-    ModeWordSet breakable_words = 0;   // bit i: it can break mode keyword i
-  };
-
   struct Entry {
     std::size_t lowered_at;      // in lowered_: the longer search name, lowered
     std::size_t replacement_at;  // in replacements_: prefix + the longer search name, as listed
@@ -95,7 +88,6 @@ class RewriteRules {
   };
 
   const std::string& prefix() const { return prefix_; }
-  const std::string& prefix_lowered() const { return prefix_lowered_; }
   bool no_entries() const { return entries_.empty(); }
   std::size_t entry_count() const { return entries_.size(); }
   const Entry& entry(std::size_t i) const { return entries_[i]; }
@@ -162,15 +154,13 @@ class RewriteRules {
   // ids that `id_of` gives each entry (-1 for none).
   template <class IdOf>
   void IndexEntries(IdOf id_of, std::vector<int>* start, std::vector<int>* list) const;
-  RescanCheck WorkOutRescan(std::string_view name) const;
   void IndexNameEnds();
   // Fills the entries, their names and the mode keyword ids; the trie of
   // all their patterns, for the automaton.
   PatternTrie CollectPatterns(const std::vector<std::string>& rename_entries, const AutomatonLimits& limits);
-  void FindPrefixFollowers();
+  void WorkOutRescanChecks();
 
   std::string prefix_;
-  std::string prefix_lowered_;
   std::vector<Entry> entries_;
   std::string lowered_;
   std::string replacements_;
@@ -189,11 +179,6 @@ class RewriteRules {
   std::vector<NameEnd> name_ends_[2];
   std::vector<RescanSet> output_rescan_[2];
 
-  // For the rescan checks, from the prefix and all patterns: whether some
-  // pattern ends in a start of the prefix, and what follows the prefix
-  // where a pattern holds it after something else.
-  bool prefix_start_ends_a_pattern_ = false;
-  std::vector<std::string_view> prefix_followers_;
 };
 
 }  // namespace vandrel

@@ -94,7 +94,6 @@ bool LineRewriter::RewriteFromHits(std::string_view line, const LineHits& hits, 
   static_assert(kMostHits < kMaxOccurrence);
   // With an empty prefix nothing is split; the general way serves.
   if (hits.count > kMostHits || rules_.prefix().empty()) return false;
-  const PatternAutomaton& automaton = rules_.automaton();
   // The mode update of the first entry, which all later ones repeat while
   // no keyword is made or broken.
   const bool header = ModeAfter(header_mode_, hits.roles);
@@ -107,7 +106,7 @@ bool LineRewriter::RewriteFromHits(std::string_view line, const LineHits& hits, 
   insertions_.clear();
   for (std::size_t i = 0; i < hits.count; ++i) {
     const PatternAutomaton::Hit& hit = hits.first[i];
-    const std::size_t index = automaton.OutputIndex(hit);
+    const std::size_t index = hit.output();
     if ((rules_.OutputRoles(index) & mode_name) == 0) continue;
     rescan |= rules_.OutputRescan(index, header);
     const std::size_t hit_end = hit.offset() - hits.line_offset + 1;

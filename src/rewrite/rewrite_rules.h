@@ -106,7 +106,7 @@ class RewriteRules {
   // What pattern `id` is (kName, kModeOn, ... bits), and what the patterns
   // that end in an output state of the automaton are together.
   unsigned Roles(int id) const { return roles_[static_cast<std::size_t>(id)]; }
-  unsigned HitRoles(const PatternAutomaton::Hit& hit) const { return output_roles_[automaton_.OutputIndex(hit)]; }
+  unsigned HitRoles(const PatternAutomaton::Hit& hit) const { return output_roles_[hit.output()]; }
   unsigned OutputRoles(std::size_t index) const { return output_roles_[index]; }
   // The entries that search pattern `id` in some mode, and in the given one,
   // in list order.

@@ -34,13 +34,7 @@ void LineRewriter::CollectCandidates(std::size_t first) {
   for (int id : found_.found())
     for (const int entry : rules_.EntriesOf(id))
       if (static_cast<std::size_t>(entry) >= first) candidates_.push_back(entry);
-  if (candidates_.size() > 16) {
-    std::sort(candidates_.begin(), candidates_.end());
-  } else {
-    // Few, and mostly in order already.
-    for (std::size_t i = 1; i < candidates_.size(); ++i)
-      for (std::size_t j = i; j > 0 && candidates_[j - 1] > candidates_[j]; --j) std::swap(candidates_[j - 1], candidates_[j]);
-  }
+  std::sort(candidates_.begin(), candidates_.end());
   candidates_.erase(std::unique(candidates_.begin(), candidates_.end()), candidates_.end());
 }
 
@@ -97,7 +91,24 @@ bool LineRewriter::RewriteFromHits(std::string_view line, const LineHits& hits, 
   // The mode update of the first entry, which all later ones repeat while
   // no keyword is made or broken.
   const bool header = ModeAfter(header_mode_, hits.roles);
-  const ModeWordSet words = WordsOf(hits.roles);
+  if (!CollectInsertions(hits, header)) return false;
+  header_mode_ = header;
+  if (insertions_.empty()) {
+    out.Put(line);
+    return true;
+  }
+  const bool apart = KeepUnsplitInsertions(header);
+  // The line with each inserted name in the entry's letter case, unless the
+  // replacements, each the prefix and the name as the entry spells it, say
+  // that already.
+  const std::string_view source = apart ? line : SpellNames(line, header);
+  // In place order.
+  std::sort(insertions_.begin(), insertions_.end(), [](const Place& a, const Place& b) { return a.at < b.at; });
+  PutWithPrefixes(line, source, apart, header, out);
+  return true;
+}
+
+bool LineRewriter::CollectInsertions(const LineHits& hits, bool header) {
   // The occurrences of the names that the entries search in this mode; each
   // entry that acts must leave everything else where it was, and its own
   // occurrences apart.
@@ -113,57 +124,53 @@ bool LineRewriter::RewriteFromHits(std::string_view line, const LineHits& hits, 
     for (const RewriteRules::NameEnd& name : rules_.NamesEndingAt(index, header))
       insertions_.push_back(Place{hit_end - name.length, static_cast<std::size_t>(name.entry)});
   }
-  if ((rescan & RewriteRules::kAnyRescan) != 0 || (rescan & words) != 0) return false;
-  header_mode_ = header;
-  if (insertions_.empty()) {
-    out.Put(line);
-    return true;
-  }
-  // In list order and then in line order.
-  auto before = [](const Place& a, const Place& b) { return a.entry != b.entry ? a.entry < b.entry : a.at < b.at; };
-  for (std::size_t i = 1; i < insertions_.size(); ++i)
-    for (std::size_t j = i; j > 0 && before(insertions_[j], insertions_[j - 1]); --j)
-      std::swap(insertions_[j - 1], insertions_[j]);
-  // Each entry in turn prefixes its occurrences that earlier insertions have
-  // not split (its own occurrences lie apart). Nothing else moves in the
-  // lowered line, so the k-th occurrence it finds is the k-th of these.
-  auto name_size = [&](const Place& place) {
-    const RewriteRules::Entry& entry = rules_.entry(static_cast<std::size_t>(place.entry));
-    return header ? entry.header_size : entry.body_size;
-  };
+  return (rescan & RewriteRules::kAnyRescan) == 0 && (rescan & WordsOf(hits.roles)) == 0;
+}
+
+std::size_t LineRewriter::NameSize(const Place& place, bool header) const {
+  const RewriteRules::Entry& entry = rules_.entry(place.entry);
+  return header ? entry.header_size : entry.body_size;
+}
+
+bool LineRewriter::KeepUnsplitInsertions(bool header) {
+  // In list order and then in line order: each entry in turn prefixes its
+  // occurrences that earlier insertions have not split (its own occurrences
+  // lie apart). Nothing else moves in the lowered line, so the k-th
+  // occurrence it finds is the k-th of these.
+  std::sort(insertions_.begin(), insertions_.end(),
+            [](const Place& a, const Place& b) { return a.entry != b.entry ? a.entry < b.entry : a.at < b.at; });
   std::size_t kept = 0;
   bool apart = true;  // whether no two kept names share a byte
   for (std::size_t i = 0; i < insertions_.size(); ++i) {
     const Place place = insertions_[i];
-    const std::size_t size = name_size(place);
+    const std::size_t size = NameSize(place, header);
     bool split = false;
     bool shares = false;
     for (std::size_t j = 0; j < kept && !split; ++j) {
       split = insertions_[j].at > place.at && insertions_[j].at < place.at + size;
-      shares = shares || (insertions_[j].at < place.at + size && place.at < insertions_[j].at + name_size(insertions_[j]));
+      shares = shares || (insertions_[j].at < place.at + size && place.at < insertions_[j].at + NameSize(insertions_[j], header));
     }
     if (split) continue;
     apart = apart && !shares;
     insertions_[kept++] = place;
   }
   insertions_.resize(kept);
-  // The line with each inserted name in the entry's letter case (later
-  // entries over earlier ones) and the prefixes in front.
-  std::string_view source = line;
-  if (!apart) {
-    std::string& cased = buffers_[0];
-    cased.assign(line);
-    for (const Place& insertion : insertions_) {
-      const RewriteRules::Entry& entry = rules_.entry(static_cast<std::size_t>(insertion.entry));
-      const std::string_view name = rules_.Replacement(entry, header).substr(rules_.prefix().size());
-      std::memcpy(cased.data() + insertion.at, name.data(), name.size());
-    }
-    source = cased;
+  return apart;
+}
+
+std::string_view LineRewriter::SpellNames(std::string_view line, bool header) {
+  // Later entries over earlier ones, as their replacements come later.
+  std::string& cased = buffers_[0];
+  cased.assign(line);
+  for (const Place& insertion : insertions_) {
+    const std::string_view name = rules_.Replacement(rules_.entry(insertion.entry), header).substr(rules_.prefix().size());
+    std::memcpy(cased.data() + insertion.at, name.data(), name.size());
   }
-  // In place order; the few insertions of a line are sorted by inserting.
-  for (std::size_t i = 1; i < insertions_.size(); ++i)
-    for (std::size_t j = i; j > 0 && insertions_[j - 1].at > insertions_[j].at; --j)
-      std::swap(insertions_[j - 1], insertions_[j]);
+  return cased;
+}
+
+void LineRewriter::PutWithPrefixes(std::string_view line, std::string_view source, bool apart, bool header,
+                                   LineSink& out) {
   const std::string_view prefix = rules_.prefix();
   const std::size_t size = line.size() + insertions_.size() * prefix.size();
   // A line too long for the output's room is built apart, then put whole.
@@ -171,7 +178,7 @@ bool LineRewriter::RewriteFromHits(std::string_view line, const LineHits& hits, 
   char* to = nullptr;
   if (in_room) {
     to = out.PutRoom(size);
-    if (to == nullptr) return true;  // the sink takes nothing more
+    if (to == nullptr) return;  // the sink takes nothing more
   } else {
     buffers_[1].resize(size);
     to = buffers_[1].data();
@@ -183,8 +190,7 @@ bool LineRewriter::RewriteFromHits(std::string_view line, const LineHits& hits, 
     to += insertion.at - copied;
     if (apart) {
       // The prefix and the name as the entry spells it, in one.
-      const std::string_view replacement =
-          rules_.Replacement(rules_.entry(static_cast<std::size_t>(insertion.entry)), header);
+      const std::string_view replacement = rules_.Replacement(rules_.entry(insertion.entry), header);
       std::memcpy(to, replacement.data(), replacement.size());
       to += replacement.size();
       copied = insertion.at + replacement.size() - prefix.size();
@@ -196,7 +202,6 @@ bool LineRewriter::RewriteFromHits(std::string_view line, const LineHits& hits, 
   }
   std::memcpy(to, source.data() + copied, line.size() - copied);
   if (!in_room) out.Put(std::string_view(start, size));
-  return true;
 }
 
 // The loop "prefix the k-th occurrence, k = 1, 2, ... 255" over the line

@@ -204,12 +204,87 @@ void LineRewriter::PutWithPrefixes(std::string_view line, std::string_view sourc
   if (!in_room) out.Put(std::string_view(start, size));
 }
 
+namespace {
+
 // The loop "prefix the k-th occurrence, k = 1, 2, ... 255" over the line
 // T = out + text[taken..]: the bytes before `taken` have been copied into
 // `out` (and edited there), the rest of `text` is still to come. A
 // replacement at q leaves T lowered as it was with the lowered prefix
 // inserted at q, so the occurrences that end at or before q stay where they
 // are, and every other one is looked for again from q - size + 1 on.
+class OccurrenceLoop {
+ public:
+  OccurrenceLoop(std::string& out, std::string_view text, std::string_view lowered_name,
+                 std::vector<std::size_t>& occurrences)
+      : out_(out), text_(text), name_(lowered_name), occurrences_(occurrences) {
+    occurrences_.clear();
+  }
+
+  // Counts occurrences on from the frontier until there are `k` of them;
+  // false when there are fewer.
+  bool CountTo(std::size_t k) {
+    while (occurrences_.size() < k) {
+      const std::size_t found = FindFrom(frontier_);
+      if (found == kNotFound) return false;
+      occurrences_.push_back(found);
+      frontier_ = found + 1;
+    }
+    return true;
+  }
+
+  // Replaces the k-th occurrence, counted already.
+  void Replace(std::size_t k, std::string_view replacement) {
+    const std::size_t size = name_.size();
+    const std::size_t q = occurrences_[k - 1];
+    if (out_.size() < q + size) {
+      const std::size_t more = q + size - out_.size();
+      out_.append(text_.substr(taken_, more));
+      taken_ += more;
+    }
+    out_.replace(q, size, replacement);
+    const std::size_t cut = q + 1 > size ? q + 1 - size : 0;
+    while (!occurrences_.empty() && occurrences_.back() >= cut) occurrences_.pop_back();
+    frontier_ = cut;
+  }
+
+  // T whole in `out`.
+  void Finish() { out_.append(text_.substr(taken_)); }
+
+ private:
+  char ByteAt(std::size_t i) const { return i < out_.size() ? out_[i] : text_[taken_ + (i - out_.size())]; }
+
+  // The first occurrence in T that starts at or after `from`.
+  std::size_t FindFrom(std::size_t from) const {
+    const std::size_t size = name_.size();
+    const std::size_t copied = out_.size();
+    if (from < copied) {
+      const std::size_t inside = FindIgnoringCase(out_, from, name_);
+      if (inside != kNotFound) return inside;
+      // Those that start in `out` and end in the rest.
+      const std::size_t total = copied + (text_.size() - taken_);
+      for (std::size_t start = std::max(from, copied + 1 > size ? copied + 1 - size : 0); start < copied; ++start) {
+        if (start + size > total) break;
+        std::size_t j = 0;
+        while (j < size && LowerAscii(ByteAt(start + j)) == name_[j]) ++j;
+        if (j == size) return start;
+      }
+    }
+    const std::size_t in_rest = FindIgnoringCase(text_.substr(taken_), std::max(from, copied) - copied, name_);
+    return in_rest == kNotFound ? kNotFound : copied + in_rest;
+  }
+
+  std::string& out_;
+  const std::string_view text_;
+  const std::string_view name_;
+  std::size_t taken_ = 0;
+  // Starts of the occurrences in T, in order: all those that start before
+  // frontier_, and no others.
+  std::vector<std::size_t>& occurrences_;
+  std::size_t frontier_ = 0;
+};
+
+}  // namespace
+
 bool LineRewriter::PrefixOccurrences(std::string_view* current, std::string_view lowered_name,
                                      std::string_view replacement) {
   const std::string_view text = *current;
@@ -217,61 +292,11 @@ bool LineRewriter::PrefixOccurrences(std::string_view* current, std::string_view
   std::string& out = buffers_[target];
   out.clear();
   out.reserve(text.size() + kMaxOccurrence * rules_.prefix().size());
-  const std::size_t size = lowered_name.size();
-  std::size_t taken = 0;
-  // Starts of the occurrences in T, in order: all those that start before
-  // `frontier`, and no others.
-  std::vector<std::size_t>& occurrences = occurrences_;
-  occurrences.clear();
-  std::size_t frontier = 0;
-
-  auto byte_at = [&](std::size_t i) { return i < out.size() ? out[i] : text[taken + (i - out.size())]; };
-  // The first occurrence in T that starts at or after `from`.
-  auto find_from = [&](std::size_t from) -> std::size_t {
-    const std::size_t copied = out.size();
-    if (from < copied) {
-      std::size_t inside = FindIgnoringCase(out, from, lowered_name);
-      if (inside != kNotFound) return inside;
-      // Those that start in `out` and end in the rest.
-      const std::size_t total = copied + (text.size() - taken);
-      for (std::size_t start = std::max(from, copied + 1 > size ? copied + 1 - size : 0); start < copied; ++start) {
-        if (start + size > total) break;
-        std::size_t j = 0;
-        while (j < size && LowerAscii(byte_at(start + j)) == lowered_name[j]) ++j;
-        if (j == size) return start;
-      }
-    }
-    const std::size_t in_rest =
-        FindIgnoringCase(text.substr(taken), std::max(from, copied) - copied, lowered_name);
-    return in_rest == kNotFound ? kNotFound : copied + in_rest;
-  };
-
-  // Counts occurrences on from `frontier` until there are `k` of them.
-  auto count_to = [&](std::size_t k) {
-    while (occurrences.size() < k) {
-      const std::size_t found = find_from(frontier);
-      if (found == kNotFound) return false;
-      occurrences.push_back(found);
-      frontier = found + 1;
-    }
-    return true;
-  };
-
+  OccurrenceLoop loop(out, text, lowered_name, occurrences_);
   std::size_t k = 1;
-  for (; k <= kMaxOccurrence && count_to(k); ++k) {
-    const std::size_t q = occurrences[k - 1];
-    if (out.size() < q + size) {
-      const std::size_t more = q + size - out.size();
-      out.append(text.substr(taken, more));
-      taken += more;
-    }
-    out.replace(q, size, replacement);
-    const std::size_t cut = q + 1 > size ? q + 1 - size : 0;
-    while (!occurrences.empty() && occurrences.back() >= cut) occurrences.pop_back();
-    frontier = cut;
-  }
+  for (; k <= kMaxOccurrence && loop.CountTo(k); ++k) loop.Replace(k, replacement);
   if (k == 1) return false;
-  out.append(text.substr(taken));
+  loop.Finish();
   current_buffer_ = target;
   *current = out;
   return true;

@@ -4,12 +4,13 @@
 // themselves are stated in modify_file.h.)
 //
 // They hold, per rename entry, the lowered search names of both modes and
-// their replacements; one automaton over all search names and the
-// mode keywords (mode_words.h); per pattern of the automaton the entries that search it
-// and what it is (a name, a keyword switching to the header or to the
-// body); and per entry and mode what inserting the prefix before its name
-// can do to the rest of the line (RescanCheck, rescan_analysis.h), which
-// decides whether a line can be built straight from the places of its hits.
+// their replacements; one automaton over all search names and the mode
+// keywords (mode_words.h); per pattern of the automaton the entries that
+// search it and what it is (a name, a keyword switching to the header or to
+// the body); and per entry and mode what inserting the prefix before its
+// name can do to the rest of the line (RescanCheck, rescan_analysis.h),
+// which decides whether a line can be built straight from the places of its
+// hits.
 #pragma once
 
 #include <cstddef>
@@ -49,7 +50,9 @@ constexpr unsigned kBodyName = kHeaderName << 1;
 static_assert(kFirstWordBit + kModeWordCount + 2 <= std::numeric_limits<unsigned>::digits,
               "the roles of a pattern must fit an unsigned");
 // The mode keywords among `roles`.
-constexpr ModeWordSet WordsOf(unsigned roles) { return static_cast<ModeWordSet>((roles >> kFirstWordBit) & kAllModeWords); }
+constexpr ModeWordSet WordsOf(unsigned roles) {
+  return static_cast<ModeWordSet>((roles >> kFirstWordBit) & kAllModeWords);
+}
 // The role of mode keyword `word`: its bit and where it sends the mode.
 constexpr unsigned ModeWordRoles(std::size_t word) {
   return WordRole(word) | (kModeWords[word].sends_to == SendsTo::kHeader ? kModeOn : kModeOff);

@@ -29,6 +29,15 @@ constexpr ModeWord kModeWords[] = {
 };
 constexpr std::size_t kModeWordCount = std::size(kModeWords);
 
+// They are compared with lowered text, so they are written lowered.
+constexpr bool ModeWordsLowered() {
+  for (const ModeWord& word : kModeWords)
+    for (const char c : word.text)
+      if (c >= 'A' && c <= 'Z') return false;
+  return true;
+}
+static_assert(ModeWordsLowered(), "a mode keyword must be written in lower case");
+
 // The smallest unsigned type of at least `bits` bits.
 template <std::size_t bits>
 using UnsignedOfBits =

@@ -34,9 +34,7 @@ struct PrefixFollowers {
   std::vector<std::string_view> followers;
 };
 
-PrefixFollowers FindPrefixFollowers(std::string_view prefix, std::span<const std::string_view> patterns) {
-  PrefixFollowers found;
-  if (prefix.empty()) return found;
+void AddPrefixFollowers(std::string_view prefix, std::span<const std::string_view> patterns, PrefixFollowers* found) {
   const char first = prefix[0];
   for (const std::string_view pattern : patterns) {
     // Both tests need the prefix's first byte somewhere after the pattern's
@@ -45,22 +43,21 @@ PrefixFollowers FindPrefixFollowers(std::string_view prefix, std::span<const std
     // A pattern that begins before the prefix and ends inside it (ending
     // with all of it is a case of the next test).
     for (std::size_t t = 1; t < prefix.size() && t < pattern.size(); ++t)
-      if (pattern.ends_with(prefix.substr(0, t))) found.start_ends_a_pattern = true;
+      if (pattern.ends_with(prefix.substr(0, t))) found->start_ends_a_pattern = true;
     // A pattern that holds all of the prefix after something else.
     for (std::size_t i = pattern.find(prefix, 1); i != std::string_view::npos; i = pattern.find(prefix, i + 1))
-      found.followers.push_back(pattern.substr(i + prefix.size()));
+      found->followers.push_back(pattern.substr(i + prefix.size()));
   }
-  return found;
 }
 
-ModeWordSet BreakableWords(std::string_view name) {
+ModeWordSet BreakableWords(std::span<const std::string_view> words, std::string_view name) {
   // A keyword that spans the insertion point: a part of it before, the rest
   // agreeing with what follows (the name, then Y).
-  ModeWordSet words = 0;
-  for (std::size_t i = 0; i < kModeWordCount; ++i)
-    for (std::size_t a = 1; a < kModeWords[i].text.size(); ++a)
-      if (AgreeOnCommonLength(kModeWords[i].text.substr(a), name)) words |= ModeWordBit(i);
-  return words;
+  ModeWordSet breakable = 0;
+  for (std::size_t i = 0; i < words.size(); ++i)
+    for (std::size_t a = 1; a < words[i].size(); ++a)
+      if (AgreeOnCommonLength(words[i].substr(a), name)) breakable |= ModeWordBit(i);
+  return breakable;
 }
 
 bool MakesPatterns(std::string_view prefix, std::string_view name, const PrefixFollowers& before,
@@ -87,16 +84,20 @@ bool MakesPatterns(std::string_view prefix, std::string_view name, const PrefixF
 
 }  // namespace
 
-std::vector<RescanCheck> WorkOutRescan(std::string_view prefix, std::span<const std::string_view> names,
-                                       std::span<const std::string_view> patterns, const PatternTrie& trie) {
-  const PrefixFollowers before = FindPrefixFollowers(prefix, patterns);
+std::vector<RescanCheck> WorkOutRescan(std::string_view prefix, std::span<const std::string_view> words,
+                                       std::span<const std::string_view> names, const PatternTrie& trie) {
+  PrefixFollowers before;
+  if (!prefix.empty()) {
+    AddPrefixFollowers(prefix, words, &before);
+    AddPrefixFollowers(prefix, names, &before);
+  }
   std::vector<RescanCheck> checks(names.size());
   for (std::size_t i = 0; i < names.size(); ++i) {
     RescanCheck& check = checks[i];
     check.overlaps_itself = OverlapsItself(names[i]);
     // With no prefix the lowered line stays as it was.
     if (prefix.empty()) continue;
-    check.breakable_words = BreakableWords(names[i]);
+    check.breakable_words = BreakableWords(words, names[i]);
     check.makes_patterns = MakesPatterns(prefix, names[i], before, trie);
   }
   return checks;

@@ -24,13 +24,14 @@ namespace vandrel {
 struct RescanCheck {
   bool makes_patterns = false;      // it can make some pattern
   bool overlaps_itself = false;     // two occurrences of the name can overlap
-  ModeWordSet breakable_words = 0;  // bit i: it can break mode keyword i of kModeWords
+  ModeWordSet breakable_words = 0;  // bit i: it can break mode keyword i
 };
 
 // The checks of `names`, in their order, for the prefix `prefix`, where the
-// scan looks for `patterns` (the mode keywords and every search name) and
-// `trie` holds exactly those patterns. Everything lowered.
-std::vector<RescanCheck> WorkOutRescan(std::string_view prefix, std::span<const std::string_view> names,
-                                       std::span<const std::string_view> patterns, const PatternTrie& trie);
+// scan looks for the mode keywords `words` (at most kModeWordCount of them)
+// and the search names `names`, and `trie` holds exactly those patterns.
+// Everything lowered.
+std::vector<RescanCheck> WorkOutRescan(std::string_view prefix, std::span<const std::string_view> words,
+                                       std::span<const std::string_view> names, const PatternTrie& trie);
 
 }  // namespace vandrel

@@ -1,6 +1,8 @@
 #include "rewrite/rescan_analysis.h"
 
+#include <algorithm>
 #include <initializer_list>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -9,29 +11,27 @@
 namespace vandrel {
 namespace {
 
-// The set of the mode keywords given by their texts.
+// The keywords of these cases: the rewriting's seven, as a list of the
+// test's own, so that the answers below do not change with the table.
+constexpr std::string_view kWords[] = {"uses", "unit ", "var", "const", "resourcestring", "begin", "end of uses"};
+
+// The set of the keywords of kWords given by their texts.
 ModeWordSet Words(std::initializer_list<std::string_view> texts) {
   ModeWordSet words = 0;
   for (const std::string_view text : texts) {
-    bool known = false;
-    for (std::size_t i = 0; i < kModeWordCount; ++i) {
-      if (kModeWords[i].text != text) continue;
-      words |= ModeWordBit(i);
-      known = true;
-    }
-    if (!known) ADD_FAILURE() << "no mode keyword " << text;
+    const auto* found = std::find(std::begin(kWords), std::end(kWords), text);
+    if (found == std::end(kWords)) ADD_FAILURE() << "no keyword " << text;
+    else words |= ModeWordBit(static_cast<std::size_t>(found - std::begin(kWords)));
   }
   return words;
 }
 
-// The check of the first of `names`, where the patterns are the mode
-// keywords and all of `names`.
-RescanCheck CheckOfFirst(std::string_view prefix, const std::vector<std::string_view>& names) {
+// The checks of `names`, where the patterns are kWords and `names`.
+std::vector<RescanCheck> Checks(std::string_view prefix, const std::vector<std::string_view>& names) {
   PatternTrie trie;
-  std::vector<std::string_view> patterns = names;
-  for (const ModeWord& word : kModeWords) patterns.push_back(word.text);
-  for (const std::string_view pattern : patterns) trie.Add(pattern);
-  return WorkOutRescan(prefix, names, patterns, trie).front();
+  for (const std::string_view word : kWords) trie.Add(word);
+  for (const std::string_view name : names) trie.Add(name);
+  return WorkOutRescan(prefix, kWords, names, trie);
 }
 
 TEST(RescanAnalysisTest, WhatThePrefixCanDoNextToAName) {
@@ -42,7 +42,8 @@ TEST(RescanAnalysisTest, WhatThePrefixCanDoNextToAName) {
     bool overlaps_itself;
     ModeWordSet breakable_words;
   } cases[] = {
-      // Nothing in the patterns starts with a byte of the prefix; "resourcestrin" + "kol" + "g...".
+      // Nothing in the patterns starts with a byte of the prefix;
+      // "resourcestrin" + "kol" + "g..." breaks a keyword.
       {"kol", {"graphs", "graphs."}, false, false, Words({"resourcestring"})},
       // "v" + "kol" + "ar." is no "var" any more.
       {"kol", {"ar.", "graphs"}, false, false, Words({"var"})},
@@ -69,7 +70,7 @@ TEST(RescanAnalysisTest, WhatThePrefixCanDoNextToAName) {
       {"", {"aa", "xkol", "ar."}, false, true, 0},
   };
   for (const auto& c : cases) {
-    const RescanCheck check = CheckOfFirst(c.prefix, c.names);
+    const RescanCheck check = Checks(c.prefix, c.names).front();
     EXPECT_EQ(check.makes_patterns, c.makes_patterns) << c.prefix << " " << c.names.front();
     EXPECT_EQ(check.overlaps_itself, c.overlaps_itself) << c.prefix << " " << c.names.front();
     EXPECT_EQ(check.breakable_words, c.breakable_words) << c.prefix << " " << c.names.front();
@@ -78,12 +79,7 @@ TEST(RescanAnalysisTest, WhatThePrefixCanDoNextToAName) {
 
 // Every name gets its own check, in the order given.
 TEST(RescanAnalysisTest, OneCheckPerNameInOrder) {
-  const std::vector<std::string_view> names = {"aa", "ar.", "ab"};
-  std::vector<std::string_view> patterns = names;
-  PatternTrie trie;
-  for (const ModeWord& word : kModeWords) patterns.push_back(word.text);
-  for (const std::string_view pattern : patterns) trie.Add(pattern);
-  const std::vector<RescanCheck> checks = WorkOutRescan("kol", names, patterns, trie);
+  const std::vector<RescanCheck> checks = Checks("kol", {"aa", "ar.", "ab"});
   ASSERT_EQ(checks.size(), 3u);
   EXPECT_TRUE(checks[0].overlaps_itself);
   EXPECT_EQ(checks[1].breakable_words, Words({"var"}));

@@ -141,15 +141,15 @@ void RewriteRules::IndexEntries(IdOf id_of, std::vector<int>* start, std::vector
 }
 
 void RewriteRules::WorkOutRescanChecks() {
-  // The names of every entry, both modes, and all patterns: the names and
-  // the mode keywords, which the trie of the automaton holds.
+  // The names of every entry, both modes; with the mode keywords they are
+  // the patterns that the trie of the automaton holds.
   std::vector<std::string_view> names;
   names.reserve(2 * entries_.size());
   for (const Entry& entry : entries_)
     for (int header = 0; header < 2; ++header) names.push_back(LoweredName(entry, header != 0));
-  std::vector<std::string_view> patterns(names);
-  for (const ModeWord& word : kModeWords) patterns.push_back(word.text);
-  const std::vector<RescanCheck> checks = WorkOutRescan(LowerAscii(prefix_), names, patterns, automaton_.trie());
+  std::string_view words[kModeWordCount];
+  for (std::size_t i = 0; i < kModeWordCount; ++i) words[i] = kModeWords[i].text;
+  const std::vector<RescanCheck> checks = WorkOutRescan(LowerAscii(prefix_), words, names, automaton_.trie());
   for (std::size_t i = 0; i < entries_.size(); ++i)
     for (int header = 0; header < 2; ++header) entries_[i].rescan[header] = checks[2 * i + static_cast<std::size_t>(header)];
 }

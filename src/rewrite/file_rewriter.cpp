@@ -56,7 +56,7 @@ void ScanCursor::Start(std::string_view bytes) {
   piece_at_ = 0;
   state_ = 0;
   count_ = 0;
-  next = 0;
+  next_ = 0;
   // Room for the hits of one piece; kept for the files that follow.
   const std::size_t room = std::max<std::size_t>(1, std::min(kAheadPiece, bytes.size()));
   if (room > room_) {
@@ -70,17 +70,17 @@ void ScanCursor::TakeNextPiece() {
   piece_at_ = scanned_;
   count_ = automaton_.ScanAhead(bytes_.substr(scanned_, size), &state_, hits_.get(), keep_left_out_);
   piece_keeps_left_out_ = keep_left_out_;
-  next = 0;
+  next_ = 0;
   scanned_ += size;
 }
 
 
 const ScanCursor::Hit* ScanCursor::NextHit(std::size_t position) {
   for (;;) {
-    while (next < count_) {
-      const Hit& hit = hits_[next];
+    while (next_ < count_) {
+      const Hit& hit = hits_[next_];
       if (At(hit) >= position) return &hit;
-      ++next;
+      ++next_;
     }
     if (scanned_ >= bytes_.size()) return nullptr;
     TakeNextPiece();
@@ -104,91 +104,106 @@ void FileRewriter::Rewrite(std::string_view listed_name, std::string_view bytes,
     return;
   }
   cursor_.Start(bytes);
-  RewriteFromCursor(bytes, out);
-}
-
-void FileRewriter::RewriteFromCursor(std::string_view bytes, LineSink& out) {
-  const std::size_t size = bytes.size();
+  bytes_ = bytes;
+  out_ = &out;
   // Files written on Windows have CR LF throughout, and then no run of
   // unchanged lines needs a look of its own.
-  const bool all_crlf = AllLinesEndInCrLf(bytes);
-  auto after_line = [&](std::size_t end) {
-    return end == size ? size : end + ((bytes[end] == '\r' && end + 1 < size && bytes[end + 1] == '\n') ? 2 : 1);
-  };
-  std::size_t position = 0;  // where the lines not yet handed on start
-  std::size_t examined = 0;  // the end of those known to stay as they are
-  while (examined < size) {
-    // The mode before the line at `examined` and every line up to the next
+  all_crlf_ = AllLinesEndInCrLf(bytes);
+  position_ = 0;
+  examined_ = 0;
+  RewriteFromCursor();
+  bytes_ = {};
+  out_ = nullptr;
+}
+
+void FileRewriter::RewriteFromCursor() {
+  while (examined_ < bytes_.size()) {
+    // The mode before the line at examined_ and every line up to the next
     // hit: a line without a hit leaves it as it is.
     const bool header = line_.header_mode();
     cursor_.KeepLeftOut(header);
-    if (header && !cursor_.KeepsLeftOutFrom(examined)) {
+    if (header && !cursor_.KeepsLeftOutFrom(examined_)) {
       // In the header, where the hits at hand lack the header names: the
       // line is scanned on its own.
-      PutUnchanged(bytes, position, examined, all_crlf, out);
-      const std::size_t end = all_crlf ? FindCrLfLineEnd(bytes, examined) : FindLineEnd(bytes, examined);
-      out.Put(line_.Rewrite(bytes.substr(examined, end - examined)));
-      position = examined = after_line(end);
+      RewriteLineAlone(examined_, LineEndFrom(examined_));
       continue;
     }
-    const ScanCursor::Hit* hit = cursor_.NextHit(examined);
+    const ScanCursor::Hit* hit = cursor_.NextHit(examined_);
     if (hit == nullptr) break;
-    const std::size_t at = cursor_.At(*hit);
-    // A hit is at a byte of a pattern, never at a line end.
-    const std::size_t end = all_crlf ? FindCrLfLineEnd(bytes, at) : FindLineEnd(bytes, at);
-    // The line's hits start with this one, and are all at hand unless the
-    // line goes on past this piece; they hold the header names if the piece
-    // does and the line starts in it.
-    const bool hits_at_hand = end <= cursor_.scanned();
-    const bool line_in_piece = examined >= cursor_.piece_at() || LineStart(bytes, at, examined) >= cursor_.piece_at();
-    const bool header_names = cursor_.KeepsLeftOutFrom(at) && line_in_piece;
-    unsigned roles = 0;
-    std::size_t last = cursor_.next;
-    const ScanCursor::Hit* hits = cursor_.hits();
-    bool header_after = header;
-    if (hits_at_hand) {
-      while (last < cursor_.count() && cursor_.At(hits[last]) < end) roles |= rules_.HitRoles(hits[last++]);
-      header_after = ModeAfter(header, roles);
-      if ((!header_after || header_names) && (roles & (header_after ? kHeaderName : kBodyName)) == 0) {
-        // No name of the line's mode: the line stays, and sets the mode.
-        cursor_.next = last;
-        line_.UpdateMode(roles);
-        examined = after_line(end);
-        continue;
-      }
-    }
-    if (!hits_at_hand || !line_in_piece || (header_after && !header_names)) {
-      // Hits not at hand, or a line in the header without its header names:
-      // scanned on its own.
-      const std::size_t start = LineStart(bytes, at, examined);
-      PutUnchanged(bytes, position, start, all_crlf, out);
-      out.Put(line_.Rewrite(bytes.substr(start, end - start)));
-      position = examined = after_line(end);
-      continue;
-    }
-    // With CR LF line ends throughout, a short run of unchanged lines before
-    // the line goes out with it, in one piece, and the line's start is not
-    // needed.
-    const bool with_run = all_crlf && position >= cursor_.piece_at() && at - position <= kRunWithLine;
-    const std::size_t start = with_run ? position : LineStart(bytes, at, examined);
-    if (!with_run) {
-      PutUnchanged(bytes, position, start, all_crlf, out);
-      position = start;
-    }
-    const LineRewriter::LineHits line_hits{hits + cursor_.next, last - cursor_.next, position - cursor_.piece_at(), roles};
-    cursor_.next = last;
-    if (!line_.RewriteFromHits(bytes.substr(position, end - position), line_hits, out)) {
-      // The general way, on the line alone.
-      const std::size_t line_start = with_run ? LineStart(bytes, at, examined) : start;
-      PutUnchanged(bytes, position, line_start, all_crlf, out);
-      const std::string_view text = bytes.substr(line_start, end - line_start);
-      line_.found().Begin();
-      line_.found().Add(line_hits.first, line_hits.count);
-      out.Put(line_.RewriteScanned(text));
-    }
-    position = examined = after_line(end);
+    TakeLineOfHit(cursor_.At(*hit), header);
   }
-  PutUnchanged(bytes, position, size, all_crlf, out);
+  PutUnchangedUpTo(bytes_.size());
+}
+
+void FileRewriter::TakeLineOfHit(std::size_t at, bool header) {
+  // A hit is at a byte of a pattern, never at a line end.
+  const std::size_t end = LineEndFrom(at);
+  // The line's hits start with this one, and are all at hand unless the
+  // line goes on past this piece; they hold the header names if the piece
+  // does and the line starts in it.
+  const bool hits_at_hand = end <= cursor_.scanned();
+  const bool line_in_piece =
+      examined_ >= cursor_.piece_at() || LineStart(bytes_, at, examined_) >= cursor_.piece_at();
+  const bool header_names = cursor_.KeepsLeftOutFrom(at) && line_in_piece;
+  if (hits_at_hand) {
+    const std::span<const ScanCursor::Hit> hits = cursor_.HitsBefore(end);
+    unsigned roles = 0;
+    for (const ScanCursor::Hit& line_hit : hits) roles |= rules_.HitRoles(line_hit);
+    const bool header_after = ModeAfter(header, roles);
+    if ((!header_after || header_names) && (roles & (header_after ? kHeaderName : kBodyName)) == 0) {
+      // No name of the line's mode: the line stays, and sets the mode.
+      cursor_.Pass(hits.size());
+      line_.UpdateMode(roles);
+      examined_ = AfterLine(end);
+      return;
+    }
+    if (line_in_piece && (!header_after || header_names)) {
+      RewriteLineFromHits(at, end, hits, roles);
+      return;
+    }
+  }
+  // Hits not at hand, or a line in the header without its header names:
+  // scanned on its own.
+  RewriteLineAlone(LineStart(bytes_, at, examined_), end);
+}
+
+void FileRewriter::RewriteLineFromHits(std::size_t at, std::size_t end, std::span<const ScanCursor::Hit> hits,
+                                       unsigned roles) {
+  // With CR LF line ends throughout, a short run of unchanged lines before
+  // the line goes out with it, in one piece, and the line's start is not
+  // needed.
+  const bool with_run = all_crlf_ && position_ >= cursor_.piece_at() && at - position_ <= kRunWithLine;
+  if (!with_run) PutUnchangedUpTo(LineStart(bytes_, at, examined_));
+  const LineRewriter::LineHits line_hits{hits.data(), hits.size(), position_ - cursor_.piece_at(), roles};
+  cursor_.Pass(hits.size());
+  if (!line_.RewriteFromHits(bytes_.substr(position_, end - position_), line_hits, *out_)) {
+    // The general way, on the line alone.
+    PutUnchangedUpTo(with_run ? LineStart(bytes_, at, examined_) : position_);
+    line_.found().Begin();
+    line_.found().Add(line_hits.first, line_hits.count);
+    out_->Put(line_.RewriteScanned(bytes_.substr(position_, end - position_)));
+  }
+  position_ = examined_ = AfterLine(end);
+}
+
+void FileRewriter::RewriteLineAlone(std::size_t start, std::size_t end) {
+  PutUnchangedUpTo(start);
+  out_->Put(line_.Rewrite(bytes_.substr(start, end - start)));
+  position_ = examined_ = AfterLine(end);
+}
+
+void FileRewriter::PutUnchangedUpTo(std::size_t end) {
+  PutUnchanged(bytes_, position_, end, all_crlf_, *out_);
+  position_ = end;
+}
+
+std::size_t FileRewriter::LineEndFrom(std::size_t at) const {
+  return all_crlf_ ? FindCrLfLineEnd(bytes_, at) : FindLineEnd(bytes_, at);
+}
+
+std::size_t FileRewriter::AfterLine(std::size_t end) const {
+  const std::size_t size = bytes_.size();
+  return end == size ? size : end + ((bytes_[end] == '\r' && end + 1 < size && bytes_[end + 1] == '\n') ? 2 : 1);
 }
 
 }  // namespace vandrel

@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string_view>
 
 #include "rewrite/line_rewriter.h"
@@ -55,13 +56,16 @@ class ScanCursor {
 
   // Where a hit of the piece at hand is, in the bytes.
   std::size_t At(const Hit& hit) const { return piece_at_ + hit.offset(); }
-  std::string_view bytes() const { return bytes_; }
   std::size_t scanned() const { return scanned_; }
   std::size_t piece_at() const { return piece_at_; }
-  // The hits of the piece at hand, their number, and the next to look at.
-  const Hit* hits() const { return hits_.get(); }
-  std::size_t count() const { return count_; }
-  std::size_t next = 0;
+  // The hits of the piece at hand from the next one on that lie before
+  // `end`; Pass(n) moves the next one on by n, past those dealt with.
+  std::span<const Hit> HitsBefore(std::size_t end) const {
+    std::size_t last = next_;
+    while (last < count_ && At(hits_[last]) < end) ++last;
+    return std::span<const Hit>(hits_.get() + next_, last - next_);
+  }
+  void Pass(std::size_t count) { next_ += count; }
 
  private:
   const PatternAutomaton& automaton_;
@@ -74,6 +78,7 @@ class ScanCursor {
   std::unique_ptr<Hit[]> hits_;
   std::size_t room_ = 0;
   std::size_t count_ = 0;
+  std::size_t next_ = 0;  // the next hit at hand to look at
 };
 
 class FileRewriter {
@@ -84,11 +89,33 @@ class FileRewriter {
   void Rewrite(std::string_view listed_name, std::string_view bytes, LineSink& out);
 
  private:
-  void RewriteFromCursor(std::string_view bytes, LineSink& out);
+  // The loop from hit to hit over bytes_, and its steps. Everything before
+  // position_ has gone out; the lines from there to examined_ stay as they
+  // are.
+  void RewriteFromCursor();
+  // The line of the hit at `at`, in the mode `header`.
+  void TakeLineOfHit(std::size_t at, bool header);
+  // The line of the hit at `at`, up to `end`, with the hits `hits` (all of
+  // them) of the roles `roles`: built from its hits, or else rewritten the
+  // general way.
+  void RewriteLineFromHits(std::size_t at, std::size_t end, std::span<const ScanCursor::Hit> hits, unsigned roles);
+  // The line [start, end) scanned and rewritten on its own.
+  void RewriteLineAlone(std::size_t start, std::size_t end);
+  // The unchanged lines from position_ up to `end` handed on.
+  void PutUnchangedUpTo(std::size_t end);
+  std::size_t LineEndFrom(std::size_t at) const;
+  // Past the line end at `end` (none at the end of the bytes).
+  std::size_t AfterLine(std::size_t end) const;
 
   const RewriteRules& rules_;
   LineRewriter line_;
   ScanCursor cursor_;
+  // The file at hand.
+  std::string_view bytes_;
+  LineSink* out_ = nullptr;
+  bool all_crlf_ = false;
+  std::size_t position_ = 0;
+  std::size_t examined_ = 0;
 };
 
 }  // namespace vandrel

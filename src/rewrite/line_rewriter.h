@@ -33,8 +33,6 @@ class LineRewriter {
  public:
   explicit LineRewriter(const RewriteRules& rules);
 
-  const RewriteRules& rules() const { return rules_; }
-
   // Starts the file listed as `listed_name` (it decides the assembler
   // switch), in the header mode.
   void StartFile(std::string_view listed_name);
@@ -89,6 +87,26 @@ class LineRewriter {
   // text was not in.
   bool PrefixOccurrences(std::string_view* text, std::string_view lowered_name, std::string_view replacement);
 
+  // The steps of RewriteFromHits() on insertions_, in the mode `header`.
+  struct Place {
+    std::size_t at;
+    std::size_t entry;  // as wide as `at`: the two are copied together
+  };
+  // The places of the names in the hits, in insertions_; false when an
+  // insertion could make or break an occurrence of anything there.
+  bool CollectInsertions(const LineHits& hits, bool header);
+  std::size_t NameSize(const Place& place, bool header) const;
+  // Keeps the insertions that the earlier ones leave whole, in list order;
+  // whether no two of them share a byte.
+  bool KeepUnsplitInsertions(bool header);
+  // The line with the names at the insertions spelt as the entries spell
+  // them, in a buffer.
+  std::string_view SpellNames(std::string_view line, bool header);
+  // Puts `source`, as long as `line`, with the prefix inserted before each
+  // insertion (in place order) and, when the names lie `apart`, each name
+  // spelt as its entry spells it.
+  void PutWithPrefixes(std::string_view line, std::string_view source, bool apart, bool header, LineSink& out);
+
   const RewriteRules& rules_;
   FoundPatterns found_;
   bool asm_switch_file_ = false;
@@ -100,10 +118,6 @@ class LineRewriter {
   int current_buffer_ = -1;
   std::vector<int> candidates_;
   std::vector<std::size_t> occurrences_;
-  struct Place {
-    std::size_t at;
-    std::size_t entry;  // as wide as `at`: the two are copied together
-  };
   std::vector<Place> insertions_;
 };
 

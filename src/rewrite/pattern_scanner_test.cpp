@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "rewrite/text_search.h"
+#include "support/rewrite_lines.h"
 
 namespace vandrel {
 namespace {
@@ -44,7 +45,7 @@ TEST(PatternScannerTest, IdsAndLetterCase) {
   EXPECT_EQ(trie.Add(std::string("\0\x1a\xe9", 3)), 3);
   for (const bool compact : kForms) {
     Scanner scanner(trie, compact);
-    EXPECT_EQ(scanner.automaton.dense(), !compact);
+    EXPECT_EQ(testing::IsDense(scanner.automaton), !compact);
     FoundPatterns& found = scanner.found;
     EXPECT_EQ(Sorted(found.Scan("USES kolgraphs;")), (std::vector<int>{0, 1}));
     EXPECT_TRUE(found.Found(1));
@@ -231,22 +232,24 @@ TEST(PatternScannerTest, ScanAheadLeavesOutWhatItIsTold) {
       while (text.size() < size) text += letters[random() % letters.size()];
       // The plain scan: every byte, with its state.
       std::vector<std::pair<std::size_t, std::size_t>> expected;
-      std::uint32_t state = 0;
-      for (std::size_t i = 0; i < text.size(); ++i) {
-        state = automaton.Step(state, static_cast<unsigned char>(text[i]));
-        if (!automaton.IsOutput(state)) continue;
-        bool kept = false;
-        automaton.ForEachPatternOf(automaton.OutputIndex(state), [&](int id) { kept = kept || trie.Reported(id); });
-        if (kept) expected.emplace_back(i, automaton.OutputIndex(state));
-      }
+      automaton.WithKind([&](const auto& kind) {
+        std::uint32_t state = 0;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+          state = kind.Step(state, static_cast<unsigned char>(text[i]));
+          if (!kind.IsOutput(state)) continue;
+          bool kept = false;
+          automaton.ForEachPatternOf(kind.OutputIndex(state), [&](int id) { kept = kept || trie.Reported(id); });
+          if (kept) expected.emplace_back(i, kind.OutputIndex(state));
+        }
+      });
       std::vector<Hit> hits(text.size());
       std::vector<std::pair<std::size_t, std::size_t>> got;
-      state = 0;
+      std::uint32_t state = 0;
       for (std::size_t at = 0; at < text.size();) {
         const std::size_t want = random() % 2 == 0 ? 32768 : 1 + static_cast<std::size_t>(random() % 20000);
         const std::size_t piece = std::min(text.size() - at, want);
         const std::size_t count = automaton.ScanAhead(std::string_view(text).substr(at, piece), &state, hits.data());
-        for (std::size_t i = 0; i < count; ++i) got.emplace_back(at + hits[i].offset(), automaton.OutputIndex(hits[i]));
+        for (std::size_t i = 0; i < count; ++i) got.emplace_back(at + hits[i].offset(), hits[i].output());
         at += piece;
       }
       ASSERT_EQ(got, expected) << c.kept.size() << " kept, " << c.left_out.size() << " left out, compact " << compact;

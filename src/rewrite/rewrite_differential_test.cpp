@@ -16,6 +16,7 @@
 #include "reference/literal_rewrite.h"
 #include "rewrite/line_rewriter.h"
 #include "rewrite/line_sink.h"
+#include "rewrite/mode_words.h"
 #include "rewrite/modify_file.h"
 #include "rewrite/pattern_scanner.h"
 #include "rewrite/rewrite_rules.h"
@@ -110,10 +111,22 @@ std::string RewriteAllJoined(const Case& c, const std::string& bytes, const Auto
   return ::testing::AssertionSuccess();
 }
 
+// The entries that can break mode keyword `word` of the rewriting's table:
+// a suffix of it followed by "." (a body name that ends inside the word and
+// takes the "." after it), and the names inside it (header names).
+Lines BreakersOf(std::string_view word) {
+  Lines entries;
+  for (std::size_t at = 1; at < word.size(); ++at) entries.push_back(std::string(word.substr(at)) + ".pas");
+  for (std::size_t at = 0; at < word.size(); ++at)
+    for (std::size_t size = 1; at + size <= word.size(); ++size) entries.emplace_back(word.substr(at, size));
+  return entries;
+}
+
 // Builds cases from a seed. The pieces are chosen to meet the rules where
 // they are easy to get wrong: keywords inside words and cut in halves, names
 // inside longer words and overlapping themselves, names that the prefix
-// contains, letter case mixes, dots, braces and odd bytes.
+// contains, letter case mixes, dots, braces and odd bytes. The keywords and
+// the entries that can break them come from the rewriting's own table.
 class Generator {
  public:
   explicit Generator(std::uint64_t seed) : random_(seed) {}
@@ -130,6 +143,30 @@ class Generator {
     std::string word;
     for (int i = Below(max_length + 1); i > 0; --i) word += kLetters[Below(sizeof kLetters - 1)];
     return word;
+  }
+
+  std::string ModeWord() { return std::string(kModeWords[Below(static_cast<int>(kModeWordCount))].text); }
+
+  // A mode keyword whole, followed by ".", or its start or its end alone.
+  std::string ModeWordForm() {
+    const std::string word = ModeWord();
+    const int size = static_cast<int>(word.size());
+    switch (Below(4)) {
+      case 0:
+        return word;
+      case 1:
+        return word + ".";
+      case 2:
+        return word.substr(0, static_cast<std::size_t>(1 + Below(size)));
+      default:
+        return word.substr(static_cast<std::size_t>(Below(size)));
+    }
+  }
+
+  // One of BreakersOf() a mode keyword.
+  std::string ModeWordBreaker() {
+    const Lines breakers = BreakersOf(ModeWord());
+    return breakers[static_cast<std::size_t>(Below(static_cast<int>(breakers.size())))];
   }
 
   std::string MixCase(std::string text) {
@@ -176,6 +213,7 @@ class Generator {
     if (kind < 5) return SmallWord(5);
     if (kind < 15) return std::string(1, static_cast<char>(Pick({0, 26, 128, 0xe9, 0xff}))) + (Chance(50) ? ".pas" : "");
     if (kind < 17) return Pick(kInsidePrefix);
+    if (kind < 27) return ModeWordBreaker();
     return Pick(kEntries);
   }
   int Pick(std::initializer_list<int> items) { return *(items.begin() + Below(static_cast<int>(items.size()))); }
@@ -208,8 +246,9 @@ class Generator {
         return MixCase(form);
       }
       case 3:
-      case 4:
         return MixCase(Pick(kWords));
+      case 4:
+        return MixCase(ModeWordForm());
       case 5:
         return MixCase(c.prefix);
       case 6:
@@ -336,12 +375,35 @@ TEST(RewriteDifferentialTest, Corners) {
       {"on", {"st.pas", "x.pas"}, {"uses cst x"}},
       // ... and that break one: "v" + "kol" + "ar." leaves no "var".
       {"kol", {"ar.x", "graphs.pas"}, {"uses var. graphs"}},
+      // A word that is no keyword, with names inside it and at its end.
+      {"kol", {"n.pas", "graphs.pas"}, {"uses implementation. graphs"}},
   };
   for (const auto& c : cases) {
     for (const char* file_name : {"unit.pas", "delphidef.inc"}) {
       Case generated{c.prefix, file_name, c.rename_list, c.lines};
       generated.lines.push_back("{x} {$define ASM_version} {y}");
       EXPECT_TRUE(SameRewriting(0, generated));
+    }
+  }
+}
+
+// Every mode keyword of the rewriting's table against each entry that can
+// break it, in lines that hold it whole, followed by "." and in capitals,
+// after the header and after the body. The literal rules keep their own
+// keywords: a keyword that they and the table do not share fails here.
+TEST(RewriteDifferentialTest, EveryModeWordAgainstItsBreakers) {
+  for (const ModeWord& mode_word : kModeWords) {
+    const std::string word(mode_word.text);
+    std::string upper = word;
+    for (char& c : upper)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    for (const std::string& breaker : BreakersOf(word)) {
+      const Case c{"kol",
+                   "unit.pas",
+                   {breaker, "graphs.pas"},
+                   {"uses " + word + ". graphs", "begin " + word + " graphs.", "x" + word + ".y graphs",
+                    "uses graphs " + upper + "; graphs.", "var graphs. " + word}};
+      EXPECT_TRUE(SameRewriting(0, c)) << "keyword " << Escaped(word) << ", entry " << Escaped(breaker);
     }
   }
 }

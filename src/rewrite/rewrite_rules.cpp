@@ -24,25 +24,6 @@ std::size_t BodySize(std::string_view entry) {
   return dot == std::string_view::npos ? 0 : dot + 1;
 }
 
-bool AgreeOnCommonLength(std::string_view a, std::string_view b) {
-  const std::size_t size = std::min(a.size(), b.size());
-  return a.substr(0, size) == b.substr(0, size);
-}
-
-// Whether some proper start of `name` is also its end, so that two
-// occurrences can overlap: the border of the whole name, found in linear
-// time as the failure function of a string search finds it.
-bool OverlapsItself(std::string_view name) {
-  if (name.size() < 2) return false;
-  std::vector<std::size_t> border(name.size(), 0);
-  for (std::size_t i = 1; i < name.size(); ++i) {
-    std::size_t k = border[i - 1];
-    while (k > 0 && name[i] != name[k]) k = border[k - 1];
-    border[i] = name[i] == name[k] ? k + 1 : 0;
-  }
-  return border.back() > 0;
-}
-
 }  // namespace
 
 AutomatonLimits RewriteRules::RunLimits() {
@@ -55,7 +36,6 @@ AutomatonLimits RewriteRules::RunLimits() {
 RewriteRules::RewriteRules(std::string_view prefix, const std::vector<std::string>& rename_entries,
                            const AutomatonLimits& limits)
     : prefix_(prefix),
-      prefix_lowered_(LowerAscii(prefix)),
       automaton_(CollectPatterns(rename_entries, limits), limits) {
   const PatternAutomaton& automaton = automaton_;
   const std::size_t ids = static_cast<std::size_t>(automaton.pattern_count());
@@ -69,17 +49,12 @@ RewriteRules::RewriteRules(std::string_view prefix, const std::vector<std::strin
     if (entry.header_id >= 0) roles_[static_cast<std::size_t>(entry.header_id)] |= kName | kHeaderName;
     if (entry.body_id >= 0) roles_[static_cast<std::size_t>(entry.body_id)] |= kName | kBodyName;
   }
-  for (int i = 0; i < kModeWordCount; ++i)
-    roles_[static_cast<std::size_t>(mode_ids_[i])] |=
-        (i < kModeOnWordCount ? kModeOn : kModeOff) | (1u << (kFirstWordBit + static_cast<unsigned>(i)));
+  for (std::size_t i = 0; i < kModeWordCount; ++i) roles_[static_cast<std::size_t>(mode_ids_[i])] |= ModeWordRoles(i);
   // What each state where patterns end stands for, looked up once per hit.
   output_roles_.assign(automaton.output_count(), 0);
   for (std::size_t index = 0; index < output_roles_.size(); ++index)
     automaton.ForEachPatternOf(index, [&](int id) { output_roles_[index] |= roles_[static_cast<std::size_t>(id)]; });
-  // The rescan checks of every entry, for both modes.
-  FindPrefixFollowers();
-  for (Entry& entry : entries_)
-    for (int header = 0; header < 2; ++header) entry.rescan[header] = WorkOutRescan(LoweredName(entry, header != 0));
+  WorkOutRescanChecks();
   IndexNameEnds();
 }
 
@@ -89,7 +64,7 @@ void RewriteRules::IndexNameEnds() {
   for (int header = 0; header < 2; ++header) {
     std::vector<std::uint32_t>& start = name_end_start_[header];
     std::vector<NameEnd>& ends = name_ends_[header];
-    std::vector<std::uint8_t>& rescan = output_rescan_[header];
+    std::vector<RescanSet>& rescan = output_rescan_[header];
     start.assign(outputs + 1, 0);
     rescan.assign(outputs, 0);
     for (std::size_t index = 0; index < outputs; ++index) {
@@ -111,7 +86,7 @@ void RewriteRules::IndexNameEnds() {
 PatternTrie RewriteRules::CollectPatterns(const std::vector<std::string>& rename_entries,
                                           const AutomatonLimits& limits) {
   PatternTrie trie;
-  for (int i = 0; i < kModeWordCount; ++i) mode_ids_[i] = trie.Add(kModeWords[i]);
+  for (std::size_t i = 0; i < kModeWordCount; ++i) mode_ids_[i] = trie.Add(kModeWords[i].text);
   // Both search names of an entry are beginnings of its longer one, so one
   // lowered copy and one replacement text serve both. The room is checked
   // before it is taken: the automaton needs some bytes per trie node.
@@ -165,66 +140,18 @@ void RewriteRules::IndexEntries(IdOf id_of, std::vector<int>* start, std::vector
         (*list)[static_cast<std::size_t>(next[static_cast<std::size_t>(id)]++)] = static_cast<int>(i);
 }
 
-void RewriteRules::FindPrefixFollowers() {
-  const std::string_view prefix = prefix_lowered_;
-  if (prefix.empty()) return;
-  const char first = prefix[0];
-  auto check = [&](std::string_view pattern) {
-    // Both tests need the prefix's first byte somewhere after the pattern's
-    // first byte; most patterns have none.
-    if (pattern.size() < 2 || pattern.find(first, 1) == std::string_view::npos) return;
-    // A pattern that begins before the prefix and ends inside it (ending
-    // with all of it is a case of the next test).
-    for (std::size_t t = 1; t < prefix.size() && t < pattern.size(); ++t)
-      if (pattern.ends_with(prefix.substr(0, t))) prefix_start_ends_a_pattern_ = true;
-    // A pattern that holds all of the prefix after something else.
-    for (std::size_t i = pattern.find(prefix, 1); i != std::string_view::npos; i = pattern.find(prefix, i + 1))
-      prefix_followers_.push_back(pattern.substr(i + prefix.size()));
-  };
-  for (std::string_view word : kModeWords) check(word);
-  for (const Entry& entry : entries_) {
-    check(LoweredName(entry, true));
-    check(LoweredName(entry, false));
-  }
-}
-
-// After the insertion the line reads X + prefix + name + Y, where X and Y are
-// as before. An occurrence that the insertion makes must overlap the prefix;
-// one that it breaks must span the place where the prefix went in. Whether
-// the prefix can make a pattern next to the name is judged for any X and Y,
-// from the prefix, the name and the patterns; a keyword can only be broken
-// where the line holds it.
-RewriteRules::RescanCheck RewriteRules::WorkOutRescan(std::string_view name) const {
-  RescanCheck check;
-  check.overlaps_itself = OverlapsItself(name);
-  const std::string_view prefix = prefix_lowered_;
-  if (prefix.empty()) return check;  // the lowered line stays as it was
-  // A keyword that spans the insertion point: a part of it before, the rest
-  // agreeing with what follows (the name, then Y).
-  for (int i = 0; i < kModeWordCount; ++i)
-    for (std::size_t a = 1; a < kModeWords[i].size(); ++a)
-      if (AgreeOnCommonLength(kModeWords[i].substr(a), name)) check.breakable_words |= static_cast<std::uint8_t>(1u << i);
-  check.makes_patterns = true;
-  // A pattern that starts in X: it ends inside the prefix, or holds the
-  // prefix and agrees with the name after it.
-  if (prefix_start_ends_a_pattern_) return check;
-  for (std::string_view rest : prefix_followers_)
-    if (AgreeOnCommonLength(rest, name)) return check;
-  // A pattern that starts inside the prefix: the trie walked along the rest
-  // of the prefix and the name meets a pattern's end, or does not fall off.
-  const PatternTrie& trie = automaton_.trie();
-  for (std::size_t s = 0; s < prefix.size(); ++s) {
-    int node = 0;
-    for (std::string_view part : {prefix.substr(s), name}) {
-      for (std::size_t i = 0; i < part.size() && node >= 0; ++i) {
-        node = trie.Child(node, static_cast<unsigned char>(part[i]));
-        if (node >= 0 && trie.PatternAt(node) >= 0) return check;
-      }
-    }
-    if (node >= 0) return check;
-  }
-  check.makes_patterns = false;
-  return check;
+void RewriteRules::WorkOutRescanChecks() {
+  // The names of every entry, both modes; with the mode keywords they are
+  // the patterns that the trie of the automaton holds.
+  std::vector<std::string_view> names;
+  names.reserve(2 * entries_.size());
+  for (const Entry& entry : entries_)
+    for (int header = 0; header < 2; ++header) names.push_back(LoweredName(entry, header != 0));
+  std::string_view words[kModeWordCount];
+  for (std::size_t i = 0; i < kModeWordCount; ++i) words[i] = kModeWords[i].text;
+  const std::vector<RescanCheck> checks = WorkOutRescan(LowerAscii(prefix_), words, names, automaton_.trie());
+  for (std::size_t i = 0; i < entries_.size(); ++i)
+    for (int header = 0; header < 2; ++header) entries_[i].rescan[header] = checks[2 * i + static_cast<std::size_t>(header)];
 }
 
 }  // namespace vandrel

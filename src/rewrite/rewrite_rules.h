@@ -4,23 +4,27 @@
 // themselves are stated in modify_file.h.)
 //
 // They hold, per rename entry, the lowered search names of both modes and
-// their replacements; one automaton over all search names and the seven
-// mode keywords; per pattern of the automaton the entries that search it
-// and what it is (a name, a keyword switching to the header or to the
-// body); and per entry and mode what inserting the prefix before its name
-// can do to the rest of the line (RescanCheck), which decides whether a line
-// can be built straight from the places of its hits.
+// their replacements; one automaton over all search names and the mode
+// keywords (mode_words.h); per pattern of the automaton the entries that
+// search it and what it is (a name, a keyword switching to the header or to
+// the body); and per entry and mode what inserting the prefix before its
+// name can do to the rest of the line (RescanCheck, rescan_analysis.h),
+// which decides whether a line can be built straight from the places of its
+// hits.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/line_list.h"
+#include "rewrite/mode_words.h"
 #include "rewrite/pattern_scanner.h"
+#include "rewrite/rescan_analysis.h"
 
 namespace vandrel {
 
@@ -31,23 +35,28 @@ constexpr std::string_view kAsmSwitch = "{$define asm_version}";
 // The occurrence number is an 8-bit counter that stops at 255.
 constexpr int kMaxOccurrence = 255;
 
-// The mode keywords: the first two switch to the header, the others to the
-// body, and the body wins.
-constexpr std::string_view kModeWords[] = {"uses", "unit ", "var", "const", "resourcestring", "begin", "end of uses"};
-constexpr int kModeWordCount = 7;
-constexpr int kModeOnWordCount = 2;
-
 // What a pattern of the automaton is to the rewriting, as bits; a name can
-// be a keyword as well.
+// be a keyword as well. Bit kFirstWordBit + i: mode keyword i of
+// kModeWords.
 constexpr unsigned kName = 1;
 constexpr unsigned kModeOn = 2;
 constexpr unsigned kModeOff = 4;
-constexpr unsigned kFirstWordBit = 3;  // bit kFirstWordBit + i: mode keyword i
-constexpr unsigned kWordBits = 0x7f;   // the 7 bits of the mode keywords, shifted down
+constexpr unsigned kFirstWordBit = 3;
+constexpr unsigned WordRole(std::size_t word) { return 1u << (kFirstWordBit + word); }
 // A name an entry searches in the header, or in the body: never the same
 // pattern, as only body names hold a ".".
-constexpr unsigned kHeaderName = 1u << 10;
-constexpr unsigned kBodyName = 1u << 11;
+constexpr unsigned kHeaderName = 1u << (kFirstWordBit + kModeWordCount);
+constexpr unsigned kBodyName = kHeaderName << 1;
+static_assert(kFirstWordBit + kModeWordCount + 2 <= std::numeric_limits<unsigned>::digits,
+              "the roles of a pattern must fit an unsigned");
+// The mode keywords among `roles`.
+constexpr ModeWordSet WordsOf(unsigned roles) {
+  return static_cast<ModeWordSet>((roles >> kFirstWordBit) & kAllModeWords);
+}
+// The role of mode keyword `word`: its bit and where it sends the mode.
+constexpr unsigned ModeWordRoles(std::size_t word) {
+  return WordRole(word) | (kModeWords[word].sends_to == SendsTo::kHeader ? kModeOn : kModeOff);
+}
 
 // The mode update: the header mode after a line that holds the keywords of
 // `roles`, from `header` before it. Every path of the rewriting goes
@@ -71,14 +80,6 @@ class RewriteRules {
   RewriteRules(const RewriteRules&) = delete;
   RewriteRules& operator=(const RewriteRules&) = delete;
 
-  // What inserting the prefix before a search name can do to the scan
-  // result of the line.
-  struct RescanCheck {
-    bool makes_patterns = false;       // it can make some pattern
-    bool overlaps_itself = false;      // two occurrences of the name can overlap
-    std::uint8_t breakable_words = 0;  // bit i: it can break mode keyword i
-  };
-
   struct Entry {
     std::size_t lowered_at;      // in lowered_: the longer search name, lowered
     std::size_t replacement_at;  // in replacements_: prefix + the longer search name, as listed
@@ -90,7 +91,6 @@ class RewriteRules {
   };
 
   const std::string& prefix() const { return prefix_; }
-  const std::string& prefix_lowered() const { return prefix_lowered_; }
   bool no_entries() const { return entries_.empty(); }
   std::size_t entry_count() const { return entries_.size(); }
   const Entry& entry(std::size_t i) const { return entries_[i]; }
@@ -105,11 +105,11 @@ class RewriteRules {
   }
 
   const PatternAutomaton& automaton() const { return automaton_; }
-  int mode_id(int word) const { return mode_ids_[word]; }
+  int mode_id(std::size_t word) const { return mode_ids_[word]; }
   // What pattern `id` is (kName, kModeOn, ... bits), and what the patterns
   // that end in an output state of the automaton are together.
   unsigned Roles(int id) const { return roles_[static_cast<std::size_t>(id)]; }
-  unsigned HitRoles(const PatternAutomaton::Hit& hit) const { return output_roles_[automaton_.OutputIndex(hit)]; }
+  unsigned HitRoles(const PatternAutomaton::Hit& hit) const { return output_roles_[hit.output()]; }
   unsigned OutputRoles(std::size_t index) const { return output_roles_[index]; }
   // The entries that search pattern `id` in some mode, and in the given one,
   // in list order.
@@ -133,15 +133,16 @@ class RewriteRules {
   // The rescan checks of those entries together: bit i when one of them can
   // break mode keyword i, and kAnyRescan when one can make a pattern or
   // overlaps itself.
-  static constexpr unsigned kAnyRescan = 1u << 7;
-  unsigned OutputRescan(std::size_t index, bool header) const { return output_rescan_[header ? 1 : 0][index]; }
+  using RescanSet = UnsignedOfBits<kModeWordCount + 1>;
+  static constexpr RescanSet kAnyRescan = static_cast<RescanSet>(std::uint64_t{1} << kModeWordCount);
+  RescanSet OutputRescan(std::size_t index, bool header) const { return output_rescan_[header ? 1 : 0][index]; }
 
   // Whether inserting the prefix before the entry's search name in `header`
   // mode, anywhere in a line, can make or break a mode keyword or make any
   // search name: when not, the scan result of the line stays good enough
   // (it may still list names that are gone, which then find nothing).
   // `words` has bit i set when the line holds mode keyword i.
-  bool NeedsRescan(const Entry& entry, bool header, unsigned words) const {
+  bool NeedsRescan(const Entry& entry, bool header, ModeWordSet words) const {
     const RescanCheck& check = entry.rescan[header ? 1 : 0];
     return check.makes_patterns || (check.breakable_words & words) != 0;
   }
@@ -156,15 +157,13 @@ class RewriteRules {
   // ids that `id_of` gives each entry (-1 for none).
   template <class IdOf>
   void IndexEntries(IdOf id_of, std::vector<int>* start, std::vector<int>* list) const;
-  RescanCheck WorkOutRescan(std::string_view name) const;
   void IndexNameEnds();
   // Fills the entries, their names and the mode keyword ids; the trie of
   // all their patterns, for the automaton.
   PatternTrie CollectPatterns(const std::vector<std::string>& rename_entries, const AutomatonLimits& limits);
-  void FindPrefixFollowers();
+  void WorkOutRescanChecks();
 
   std::string prefix_;
-  std::string prefix_lowered_;
   std::vector<Entry> entries_;
   std::string lowered_;
   std::string replacements_;
@@ -181,13 +180,8 @@ class RewriteRules {
   // OutputRescan().
   std::vector<std::uint32_t> name_end_start_[2];
   std::vector<NameEnd> name_ends_[2];
-  std::vector<std::uint8_t> output_rescan_[2];
+  std::vector<RescanSet> output_rescan_[2];
 
-  // For the rescan checks, from the prefix and all patterns: whether some
-  // pattern ends in a start of the prefix, and what follows the prefix
-  // where a pattern holds it after something else.
-  bool prefix_start_ends_a_pattern_ = false;
-  std::vector<std::string_view> prefix_followers_;
 };
 
 }  // namespace vandrel

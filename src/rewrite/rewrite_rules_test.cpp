@@ -44,7 +44,7 @@ TEST(RewriteRulesTest, SizesAreCheckedBeforeTheRoomIsTaken) {
     try {
       const RewriteRules rules("kol", entries, limits);
       EXPECT_FALSE(c.fails) << c.most_bytes;
-      EXPECT_EQ(rules.automaton().dense(), c.dense) << c.most_bytes;
+      EXPECT_EQ(testing::IsDense(rules.automaton()), c.dense) << c.most_bytes;
       std::vector<std::string> lines = {"uses Graphs, " + name + "x;", "begin graphs.x; " + name + "."};
       testing::RewriteLines(rules, "unit.pas", lines);
       EXPECT_TRUE(lines == (std::vector<std::string>{"uses kolgraphs, kol" + name + "x;",

@@ -6,9 +6,11 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "rewrite/line_sink.h"
+#include "rewrite/pattern_scanner.h"
 #include "rewrite/rewrite_rules.h"
 
 namespace vandrel::testing {
@@ -37,5 +39,11 @@ std::string RewriteBytes(const RewriteRules& rules, std::string_view file_name, 
 // Automaton limits that leave no room for a dense table: the rules then
 // scan with the trie and its fail links.
 AutomatonLimits CompactLimits();
+
+// Whether the automaton is of the dense kind, rather than the compact one.
+inline bool IsDense(const PatternAutomaton& automaton) {
+  return automaton.WithKind(
+      [](const auto& kind) { return std::is_same_v<std::decay_t<decltype(kind)>, DenseAutomaton>; });
+}
 
 }  // namespace vandrel::testing

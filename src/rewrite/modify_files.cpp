@@ -44,7 +44,7 @@
 #include "rewrite/file_rewriter.h"
 #include "rewrite/line_sink.h"
 #include "rewrite/modify_file.h"
-#include "rewrite/text_search.h"
+#include "platform/ascii.h"
 
 namespace vandrel {
 

@@ -5,7 +5,7 @@
 
 #include "platform/file_system.h"
 #include "platform/fixed_names.h"
-#include "rewrite/text_search.h"
+#include "platform/ascii.h"
 
 namespace vandrel {
 

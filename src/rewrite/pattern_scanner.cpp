@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "platform/failure.h"
-#include "rewrite/text_search.h"
+#include "platform/ascii.h"
 
 namespace vandrel {
 

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "rewrite/text_search.h"
+#include "platform/ascii.h"
 
 namespace vandrel {
 namespace {

@@ -15,7 +15,7 @@
 #include "reference/literal_rewrite.h"
 #include "rewrite/modify_file.h"
 #include "rewrite/output_plan.h"
-#include "rewrite/text_search.h"
+#include "platform/ascii.h"
 #include "support/line_files.h"
 #include "support/rewrite_lines.h"
 

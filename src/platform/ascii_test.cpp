@@ -1,4 +1,4 @@
-#include "rewrite/text_search.h"
+#include "platform/ascii.h"
 
 #include <gtest/gtest.h>
 

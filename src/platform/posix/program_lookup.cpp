@@ -9,6 +9,7 @@
 
 #include "platform/ascii.h"
 #include "platform/command_line.h"
+#include "platform/fixed_names.h"
 
 namespace vandrel::posix {
 
@@ -77,7 +78,7 @@ ResolvedProgram FindProgram(const std::string& name, const std::string& search_p
 
 ResolvedProgram ResolveProgram(const std::string& name, const LookupEnvironment& environment) {
   ResolvedProgram result = FindProgram(name, environment.path);
-  if (result.error == 0 || !EqualIgnoringAsciiCase(name, "notepad.exe")) return result;
+  if (result.error == 0 || !EqualIgnoringAsciiCase(name, kViewerProgram)) return result;
   // less gets -X, so that the notes stay on the screen when it ends (without
   // it, less clears what it showed), and -f: the notes are in code page 1251,
   // which less in a UTF-8 locale would otherwise take for a binary file and

@@ -12,8 +12,8 @@
 #include "platform/code_page.h"
 #include "platform/file_system.h"
 #include "platform/fixed_names.h"
+#include "platform/output_plan.h"
 #include "rewrite/modify_file.h"
-#include "rewrite/output_plan.h"
 
 namespace vandrel {
 

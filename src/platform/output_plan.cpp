@@ -1,4 +1,4 @@
-#include "rewrite/output_plan.h"
+#include "platform/output_plan.h"
 
 #include <unordered_map>
 #include <unordered_set>

@@ -1,4 +1,4 @@
-#include "rewrite/output_plan.h"
+#include "platform/output_plan.h"
 
 #include <gtest/gtest.h>
 

@@ -38,13 +38,13 @@
 #include <utility>
 #include <vector>
 
+#include "platform/ascii.h"
 #include "platform/file_system.h"
 #include "platform/line_list.h"
 #include "platform/machine.h"
 #include "rewrite/file_rewriter.h"
 #include "rewrite/line_sink.h"
 #include "rewrite/modify_file.h"
-#include "platform/ascii.h"
 
 namespace vandrel {
 

@@ -1,5 +1,4 @@
 #include "rewrite/modify_file.h"
-#include "rewrite/output_plan.h"
 
 #include <filesystem>
 #include <map>
@@ -11,6 +10,7 @@
 
 #include "platform/failure.h"
 #include "platform/machine.h"
+#include "platform/output_plan.h"
 #include "support/temp_folder.h"
 
 namespace vandrel {

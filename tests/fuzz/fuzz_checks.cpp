@@ -9,13 +9,13 @@
 #include <sstream>
 #include <system_error>
 
+#include "platform/ascii.h"
 #include "platform/failure.h"
-#include "platform/line_list.h"
 #include "platform/fixed_names.h"
+#include "platform/line_list.h"
+#include "platform/output_plan.h"
 #include "reference/literal_rewrite.h"
 #include "rewrite/modify_file.h"
-#include "rewrite/output_plan.h"
-#include "platform/ascii.h"
 #include "support/line_files.h"
 #include "support/rewrite_lines.h"
 

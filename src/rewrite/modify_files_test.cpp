@@ -1,13 +1,17 @@
 #include "rewrite/modify_file.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <random>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "platform/ascii.h"
 #include "platform/failure.h"
 #include "platform/machine.h"
 #include "platform/output_plan.h"
@@ -194,6 +198,78 @@ TEST_F(ModifyFilesTest, SameFileListedManyTimes) {
   EXPECT_TRUE(renamed == ReadFile("portedlib/kola.pas"));
   EXPECT_TRUE(plain == ReadFile("portedlib/a.pas"));
   EXPECT_TRUE(ReadFile("a.pas") == source);
+}
+
+// A run's copies named by its plan and rewritten with the plan's prefix, for
+// prefixes other than the tool's own too: each unit that a copy names in a
+// unit header, a uses clause or a qualified name is a copy in the folder, the
+// renamed ones with the prefix, and the clean-up deletes every copy written.
+TEST_F(ModifyFilesTest, CopiesAndReferencesAgreeForAnyPrefix) {
+  WriteFile("kol.pas",
+            "unit kol;\r\ninterface\r\nuses Windows, Graphs, tools;\r\nvar x: Integer;\r\nbegin\r\n"
+            "  x := Graphs.Count + TOOLS.Size;\r\nend.\r\n");
+  WriteFile("graphs.pas", "unit Graphs;\r\ninterface\r\nuses Tools;\r\nbegin\r\n  Tools.Init;\r\nend.\r\n");
+  WriteFile("tools.pas", "unit Tools;\r\nend.\r\n");
+  const LineList need_list({"kol.pas", "graphs.pas", "tools.pas"});
+  const LineList rename_list({"graphs.pas", "tools.pas"});
+  // The library's units, by the names of their sources; "Windows" is none.
+  const std::string_view units[] = {"kol", "graphs", "tools"};
+  const std::regex unit_header(R"(^unit (\w+);)");
+  const std::regex uses_clause(R"((?:^|\n)uses ([^;]*);)");
+  const std::regex qualified(R"((\w+)\.\w)");
+  const std::regex word(R"(\w+)");
+
+  for (const std::string_view prefix : {"vx", "Zq", "kol"}) {
+    SCOPED_TRACE(std::string(prefix));
+    fs::remove_all(folder() / "portedlib");
+    fs::create_directory(folder() / "portedlib");
+    const OutputPlan plan(prefix, need_list, rename_list);
+    const RewriteRules rules(plan.prefix(), rename_list);
+    std::vector<FileJob> jobs;
+    for (std::size_t i = 0; i < need_list.lines().size(); ++i) jobs.push_back({need_list.lines()[i], plan.outputs()[i]});
+    ModifyFiles(rules, jobs, [] {});
+
+    const std::map<std::string, std::string> outputs = Outputs();
+    std::set<std::string> copies;  // the units of the copies, lowered
+    for (const auto& [path, text] : outputs) {
+      const std::string name = LowerAscii(fs::path(path).stem().string());
+      copies.insert(name);
+      std::smatch header;
+      ASSERT_TRUE(std::regex_search(text, header, unit_header)) << path;
+      EXPECT_EQ(LowerAscii(header[1].str()), name) << path << " names itself otherwise";
+    }
+    const std::string lowered_prefix = LowerAscii(prefix);
+    EXPECT_EQ(copies, (std::set<std::string>{"kol", lowered_prefix + "graphs", lowered_prefix + "tools"}));
+
+    for (const auto& [path, text] : outputs) {
+      std::vector<std::string> references;
+      std::smatch found;
+      if (std::regex_search(text, found, uses_clause)) {
+        const std::string list = found[1].str();
+        for (auto name = std::sregex_iterator(list.begin(), list.end(), word); name != std::sregex_iterator(); ++name)
+          references.push_back(name->str());
+      }
+      for (auto ref = std::sregex_iterator(text.begin(), text.end(), qualified); ref != std::sregex_iterator(); ++ref)
+        references.push_back((*ref)[1].str());
+      for (const std::string& reference : references) {
+        const std::string lowered = LowerAscii(reference);
+        const bool library_unit = std::any_of(std::begin(units), std::end(units), [&](std::string_view unit) {
+          return lowered.size() >= unit.size() && lowered.compare(lowered.size() - unit.size(), unit.size(), unit) == 0;
+        });
+        if (library_unit) {
+          EXPECT_EQ(copies.count(lowered), 1u) << path << " refers to " << reference << ", which is no copy";
+        }
+      }
+    }
+
+    std::set<std::string> deleted;
+    for (std::string path : plan.deletions()) {
+      for (char& c : path)
+        if (c == '\\') c = '/';
+      deleted.insert(path);
+    }
+    for (const auto& [path, text] : outputs) EXPECT_EQ(deleted.count(path), 1u) << path << " is not deleted";
+  }
 }
 
 }  // namespace

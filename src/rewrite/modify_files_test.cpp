@@ -15,6 +15,7 @@
 #include "platform/failure.h"
 #include "platform/machine.h"
 #include "platform/output_plan.h"
+#include "support/line_files.h"
 #include "support/temp_folder.h"
 
 namespace vandrel {
@@ -91,7 +92,7 @@ TEST_F(ModifyFilesTest, SameOutputsAsOneFileAfterTheOther) {
   jobs.insert(jobs.begin() + 20, Job("src\\inner.pas", false));
   jobs.insert(jobs.begin() + 30, Job("unit7.pas", false));
   jobs.insert(jobs.begin() + 31, Job("unit7.pas", false));
-  const LineList rename_list({"graphs.pas", "tools.pas", "unit7.pas"});
+  const LineList rename_list = testing::ListOf({"graphs.pas", "tools.pas", "unit7.pas"});
 
   ModifyOneByOne(jobs, rename_list);
   const std::map<std::string, std::string> expected = Outputs();
@@ -119,7 +120,7 @@ TEST_F(ModifyFilesTest, LaterJobReadsWhatAnEarlierOneSaved) {
   while (source.size() < (std::size_t{3} << 20)) source += "uses Graphs;\r\n";
   std::string twice;
   for (std::size_t i = 0; i < source.size() / 14; ++i) twice += "uses kolkolgraphs;\r\n";
-  const LineList rename_list({"graphs.pas"});
+  const LineList rename_list = testing::ListOf({"graphs.pas"});
   static const struct {
     const char* existing;      // in the output folder before the run
     const char* first_output;  // the copy of the large source
@@ -170,7 +171,7 @@ TEST_F(ModifyFilesTest, FailureEndsTheRunAtItsJob) {
     }
     const unsigned processors = UsableProcessors();
     try {
-      ModifyAll(jobs, LineList({"graphs.pas"}));
+      ModifyAll(jobs, testing::ListOf({"graphs.pas"}));
       ADD_FAILURE() << "no failure";
     } catch (const Failure& failure) {
       EXPECT_EQ(failure.kind(), c.kind);
@@ -190,7 +191,7 @@ TEST_F(ModifyFilesTest, SameFileListedManyTimes) {
   WriteFile("a.pas", source);
   std::vector<FileJob> jobs(60, Job("a.pas", false));
   for (int i = 0; i < 60; i += 2) jobs[static_cast<std::size_t>(i)] = Job("a.pas", true);
-  const LineList rename_list({"graphs.pas", "a.pas"});
+  const LineList rename_list = testing::ListOf({"graphs.pas", "a.pas"});
   ModifyAll(jobs, rename_list);
   const std::string renamed = ReadFile("portedlib/kola.pas");
   const std::string plain = ReadFile("portedlib/a.pas");
@@ -210,8 +211,8 @@ TEST_F(ModifyFilesTest, CopiesAndReferencesAgreeForAnyPrefix) {
             "  x := Graphs.Count + TOOLS.Size;\r\nend.\r\n");
   WriteFile("graphs.pas", "unit Graphs;\r\ninterface\r\nuses Tools;\r\nbegin\r\n  Tools.Init;\r\nend.\r\n");
   WriteFile("tools.pas", "unit Tools;\r\nend.\r\n");
-  const LineList need_list({"kol.pas", "graphs.pas", "tools.pas"});
-  const LineList rename_list({"graphs.pas", "tools.pas"});
+  const LineList need_list = testing::ListOf({"kol.pas", "graphs.pas", "tools.pas"});
+  const LineList rename_list = testing::ListOf({"graphs.pas", "tools.pas"});
   // The library's units, by the names of their sources; "Windows" is none.
   const std::string_view units[] = {"kol", "graphs", "tools"};
   const std::regex unit_header(R"(^unit (\w+);)");
@@ -226,7 +227,8 @@ TEST_F(ModifyFilesTest, CopiesAndReferencesAgreeForAnyPrefix) {
     const OutputPlan plan(prefix, need_list, rename_list);
     const RewriteRules rules(plan.prefix(), rename_list);
     std::vector<FileJob> jobs;
-    for (std::size_t i = 0; i < need_list.lines().size(); ++i) jobs.push_back({need_list.lines()[i], plan.outputs()[i]});
+    for (std::size_t i = 0; i < need_list.lines().size(); ++i)
+      jobs.push_back({need_list.lines()[i], plan.outputs()[i]});
     ModifyFiles(rules, jobs, [] {});
 
     const std::map<std::string, std::string> outputs = Outputs();

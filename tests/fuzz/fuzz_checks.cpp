@@ -124,7 +124,7 @@ std::string CheckLineListFiles(std::string_view bytes, const std::vector<std::st
   WriteBytes(source, bytes);
   try {
     // load replaces what the list held.
-    LineList list({"left over"});
+    LineList list = testing::ListOf({"left over"});
     list.load(source);
     if (list.lines() != lines) return "load gives " + Describe(list.lines()) + ", the split " + Describe(lines);
     testing::SaveLines(list, saved);
@@ -244,7 +244,7 @@ std::string CheckRewrite(std::string_view bytes, Depth depth) {
     const std::string output = OutputName(prefix, on_disk, false);
     const std::string other_output = OutputName(prefix, other, false);
     try {
-      const RewriteRules rules(prefix, LineList(input.rename_list));
+      const RewriteRules rules(prefix, input.rename_list);
       for (const std::string& name : {on_disk, other, on_disk}) {
         const std::string copy = name == on_disk ? output : other_output;
         ModifyFile(rules, FileJob{name, copy});

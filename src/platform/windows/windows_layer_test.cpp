@@ -58,7 +58,7 @@ TEST_F(WindowsFileTest, FileHeldByAnotherProgramCannotBeHad) {
     EXPECT_EQ(failure.message(), "Unable to open file \"kol.pas\"");
   }
   try {
-    testing::SaveLines(LineList({"x"}), "kol.pas");
+    testing::SaveLines(testing::ListOf({"x"}), "kol.pas");
     ADD_FAILURE() << "save";
   } catch (const Failure& failure) {
     EXPECT_EQ(failure.kind(), "EFCreateError");

@@ -12,8 +12,8 @@
 #include "platform/code_page.h"
 #include "platform/file_system.h"
 #include "platform/fixed_names.h"
+#include "platform/output_plan.h"
 #include "rewrite/modify_file.h"
-#include "rewrite/output_plan.h"
 
 namespace vandrel {
 
@@ -158,7 +158,7 @@ int RunDriver(ConsoleOut& out, ConsoleIn& in, ErrorOut& err) {
   // The output folder is found once (a PortedLib of an earlier run, say),
   // not again for every copy; made when missing, it gets the name as written.
   const std::string output_folder = FoundPath(std::string(kOutputFolder));
-  const OutputPlan plan(need_list, rename_list, output_folder);
+  const OutputPlan plan(kRenamePrefix, need_list, rename_list, output_folder);
   // A copy that is a listed source itself, whichever way the output folder
   // leads there, would destroy it. No copy exists before the folder does.
   const std::vector<FileIdentity> sources = SourceIdentities(need_list);
@@ -171,8 +171,9 @@ int RunDriver(ConsoleOut& out, ConsoleIn& in, ErrorOut& err) {
   out.WriteLine(" All is well , all files seem to exist . Modifying them ... ");
   out.WriteRussianLine(ConsoleRussian(" Всё хорошо, кажется, все файлы существуют. Модифицирую их ... "));
   {
-    // The rules and their buffers go before the compiler starts.
-    const RewriteRules rules(kRenamePrefix, rename_list);
+    // The rules and their buffers go before the compiler starts. They take
+    // the plan's prefix, so that the references name the copies.
+    const RewriteRules rules(plan.prefix(), rename_list);
     std::vector<FileJob> jobs;
     jobs.reserve(need_list.lines().size());
     for (std::size_t i = 0; i < need_list.lines().size(); ++i) jobs.push_back({need_list.lines()[i], plan.outputs()[i]});

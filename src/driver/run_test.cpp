@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/line_files.h"
 #include "support/temp_folder.h"
 
 namespace vandrel {
@@ -13,10 +14,10 @@ TEST_F(CheckFilesTest, EveryEntryMustBeAFile) {
   WriteFile("a.pas", "");
   WriteFile("sub/b.pas", "");
   EXPECT_TRUE(CheckFiles(LineList()));
-  EXPECT_TRUE(CheckFiles(LineList({"a.pas", "sub\\b.pas", "a.pas"})));
-  EXPECT_FALSE(CheckFiles(LineList({"a.pas", "missing.pas"})));
-  EXPECT_FALSE(CheckFiles(LineList({"sub"})));
-  EXPECT_FALSE(CheckFiles(LineList({"a.pas", ""})));
+  EXPECT_TRUE(CheckFiles(testing::ListOf({"a.pas", "sub\\b.pas", "a.pas"})));
+  EXPECT_FALSE(CheckFiles(testing::ListOf({"a.pas", "missing.pas"})));
+  EXPECT_FALSE(CheckFiles(testing::ListOf({"sub"})));
+  EXPECT_FALSE(CheckFiles(testing::ListOf({"a.pas", ""})));
 }
 
 TEST(LeavesOutputFolderTest, AbsoluteDriveAndParentEntries) {

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "platform/console.h"
-#include "rewrite/output_plan.h"
+#include "platform/output_plan.h"
 
 namespace vandrel {
 

@@ -10,6 +10,8 @@
 
 #include "platform/code_page.h"
 #include "platform/file_system.h"
+#include "support/code_pages.h"
+#include "support/line_files.h"
 #include "support/temp_folder.h"
 
 namespace vandrel {
@@ -157,7 +159,7 @@ TEST_F(CleanUpTest, DeletesTheRewrittenCopiesThatTheListsName) {
 
     FakeOutput sink;
     ConsoleOut out(sink);
-    CleanUp(out, OutputPlan(LineList(c.need), LineList(c.rename)));
+    CleanUp(out, OutputPlan("kol", testing::ListOf(c.need), testing::ListOf(c.rename)));
     out.Flush();
 
     std::set<std::string> expected = sources;
@@ -169,7 +171,7 @@ TEST_F(CleanUpTest, DeletesTheRewrittenCopiesThatTheListsName) {
 
 TEST_F(CleanUpTest, PromptAsksOnceAndCleansUpOnlyOnYes) {
   const std::string question = "\r\nWould you like to delete a modified sources? Y/N \r\n" +
-                               ToCp866("Вы хотите удалить измененные исходники? Y/N ");
+                               testing::ToCp866("Вы хотите удалить измененные исходники? Y/N ");
   static const struct {
     const char* input;
     bool deleted;
@@ -184,7 +186,7 @@ TEST_F(CleanUpTest, PromptAsksOnceAndCleansUpOnlyOnYes) {
     ConsoleOut out(sink);
     FakeInput source(c.input);
     ConsoleIn in(source, out);
-    RunDeletionPrompt(out, in, OutputPlan(LineList({"a.pas"}), LineList({"b.pas"})));
+    RunDeletionPrompt(out, in, OutputPlan("kol", testing::ListOf({"a.pas"}), testing::ListOf({"b.pas"})));
     out.Flush();
     EXPECT_EQ(sink.bytes, question + (c.deleted ? "Cleaning up...\r\n" : "")) << c.input;
     EXPECT_EQ(Exists("portedlib/a.pas"), !c.deleted) << c.input;

@@ -7,6 +7,7 @@
 
 #include "platform/code_page.h"
 #include "platform/failure.h"
+#include "support/code_pages.h"
 #include "support/temp_folder.h"
 
 namespace vandrel {
@@ -16,7 +17,7 @@ class NotesTest : public vandrel::testing::TempFolderTest {
  protected:
   static std::string Expected(const std::string& folder, NotesEncoding encoding = NotesEncoding::kCp1251) {
     auto text = [encoding](const char* utf8) {
-      return encoding == NotesEncoding::kCp1251 ? ToCp1251(utf8) : std::string(utf8);
+      return encoding == NotesEncoding::kCp1251 ? testing::ToCp1251(utf8) : std::string(utf8);
     };
     const std::string mark = encoding == NotesEncoding::kUtf8WithByteOrderMark ? "\uFEFF" : "";
     return mark + text("Библиотека KOL скомпилирована в ") + folder + "\r\n" +

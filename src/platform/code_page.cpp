@@ -60,9 +60,6 @@ std::array<char32_t, 128> Cp866Letters() {
 
 }  // namespace
 
-std::string ToCp866(std::string_view utf8) { return Convert(utf8, Target::kCp866); }
-std::string ToCp1251(std::string_view utf8) { return Convert(utf8, Target::kCp1251); }
-
 std::wstring Cp866ToWide(std::string_view cp866) {
   static const std::array<char32_t, 128> letters = Cp866Letters();
   std::wstring wide;

@@ -11,14 +11,8 @@
 
 namespace vandrel {
 
-// ASCII passes unchanged; Cyrillic letters (А..я, Ё, ё) map to the code page.
-// Any other character is a mistake in the program's own texts and throws
-// std::invalid_argument.
-std::string ToCp866(std::string_view utf8);
-std::string ToCp1251(std::string_view utf8);
-
-// The way back from ToCp866, to UTF-16 (on Windows) or UTF-32: ASCII and the
-// code page 866 bytes of the Cyrillic letters. Any other byte throws
+// The way back from code page 866, to UTF-16 (on Windows) or UTF-32: ASCII
+// and the code page 866 bytes of the Cyrillic letters. Any other byte throws
 // std::invalid_argument, as the texts are the program's own.
 std::wstring Cp866ToWide(std::string_view cp866);
 
@@ -42,15 +36,16 @@ enum class NotesEncoding {
 // 1251 when the system's ANSI code page is 1251, else UTF-8 with the mark.
 NotesEncoding SystemNotesEncoding();
 
-// A Russian console text: `utf8` unchanged when `as_utf8`, else ToCp866. The
-// same characters are accepted either way, so a text that the code page
-// cannot carry throws in every locale. The one-argument form asks
-// TextIsUtf8().
+// A Russian console text: `utf8` unchanged when `as_utf8`, else in code page
+// 866, where ASCII passes unchanged and the Cyrillic letters (А..я, Ё, ё)
+// map to the code page. Any other character is a mistake in the program's
+// own texts and throws std::invalid_argument, either way, so that such a
+// text throws in every locale. The one-argument form asks TextIsUtf8().
 std::string ConsoleRussian(std::string_view utf8, bool as_utf8);
 std::string ConsoleRussian(std::string_view utf8);
 
 // A Russian text of the notes file: `utf8` unchanged for the UTF-8
-// encodings, else ToCp1251; otherwise as ConsoleRussian.
+// encodings, else in code page 1251; otherwise as ConsoleRussian.
 std::string NotesRussian(std::string_view utf8, NotesEncoding encoding);
 
 // A name that the system gave (the current folder) as the notes carry it: on

@@ -4,6 +4,8 @@
 
 #include <stdexcept>
 
+#include "support/code_pages.h"
+
 namespace vandrel {
 namespace {
 
@@ -15,18 +17,21 @@ std::string Bytes(std::initializer_list<int> values) {
 
 TEST(CodePageTest, AlphabetEdgesAndYo) {
   // А Я а п р я Ё ё
-  EXPECT_EQ(ToCp866("АЯапряЁё"), Bytes({0x80, 0x9F, 0xA0, 0xAF, 0xE0, 0xEF, 0xF0, 0xF1}));
-  EXPECT_EQ(ToCp1251("АЯапряЁё"), Bytes({0xC0, 0xDF, 0xE0, 0xEF, 0xF0, 0xFF, 0xA8, 0xB8}));
+  EXPECT_EQ(ConsoleRussian("АЯапряЁё", /*as_utf8=*/false),
+            Bytes({0x80, 0x9F, 0xA0, 0xAF, 0xE0, 0xEF, 0xF0, 0xF1}));
+  EXPECT_EQ(NotesRussian("АЯапряЁё", NotesEncoding::kCp1251),
+            Bytes({0xC0, 0xDF, 0xE0, 0xEF, 0xF0, 0xFF, 0xA8, 0xB8}));
 }
 
 TEST(CodePageTest, AsciiPassesAndWordsConvert) {
-  EXPECT_EQ(ToCp866("Ошибка! x.txt "), Bytes({0x8E, 0xE8, 0xA8, 0xA1, 0xAA, 0xA0}) + "! x.txt ");
-  EXPECT_EQ(ToCp1251("Всё"), Bytes({0xC2, 0xF1, 0xB8}));
+  EXPECT_EQ(ConsoleRussian("Ошибка! x.txt ", /*as_utf8=*/false),
+            Bytes({0x8E, 0xE8, 0xA8, 0xA1, 0xAA, 0xA0}) + "! x.txt ");
+  EXPECT_EQ(NotesRussian("Всё", NotesEncoding::kCp1251), Bytes({0xC2, 0xF1, 0xB8}));
 }
 
 TEST(CodePageTest, OtherCharactersAreRejected) {
-  EXPECT_THROW(ToCp866("é"), std::invalid_argument);
-  EXPECT_THROW(ToCp1251("\xE2\x80\x94"), std::invalid_argument);  // an em dash
+  EXPECT_THROW(ConsoleRussian("é", /*as_utf8=*/false), std::invalid_argument);
+  EXPECT_THROW(NotesRussian("\xE2\x80\x94", NotesEncoding::kCp1251), std::invalid_argument);  // an em dash
 }
 
 TEST(CodePageTest, RussianTextsFollowTheChosenEncoding) {
@@ -37,8 +42,9 @@ TEST(CodePageTest, RussianTextsFollowTheChosenEncoding) {
       "ЁёАЯапря",
   };
   for (const char* text : texts) {
-    EXPECT_EQ(ConsoleRussian(text, /*as_utf8=*/false), ToCp866(text)) << text;
-    EXPECT_EQ(NotesRussian(text, NotesEncoding::kCp1251), ToCp1251(text)) << text;
+    // Against the code pages worked out by the test's own table.
+    EXPECT_EQ(ConsoleRussian(text, /*as_utf8=*/false), testing::ToCp866(text)) << text;
+    EXPECT_EQ(NotesRussian(text, NotesEncoding::kCp1251), testing::ToCp1251(text)) << text;
     EXPECT_EQ(ConsoleRussian(text, /*as_utf8=*/true), text) << text;
     EXPECT_EQ(NotesRussian(text, NotesEncoding::kUtf8), text) << text;
     EXPECT_EQ(NotesRussian(text, NotesEncoding::kUtf8WithByteOrderMark), text) << text;
@@ -57,8 +63,9 @@ TEST(CodePageTest, Cp866BackToTheLetters) {
       L"АБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯабвгдеёжзийклмнопрстуфхцчшщъыьэюя";
   const std::string utf8 =
       "АБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯабвгдеёжзийклмнопрстуфхцчшщъыьэюя";
-  EXPECT_EQ(Cp866ToWide(ToCp866(utf8)), letters);
-  EXPECT_EQ(Cp866ToWide(ToCp866("Файл ..\\x.pas, Y/N\r\n")), L"Файл ..\\x.pas, Y/N\r\n");
+  EXPECT_EQ(Cp866ToWide(ConsoleRussian(utf8, /*as_utf8=*/false)), letters);
+  EXPECT_EQ(Cp866ToWide(ConsoleRussian("Файл ..\\x.pas, Y/N\r\n", /*as_utf8=*/false)),
+            L"Файл ..\\x.pas, Y/N\r\n");
   EXPECT_EQ(Cp866ToWide(std::string("a\0b", 3)), std::wstring(L"a\0b", 3));
   EXPECT_EQ(Cp866ToWide(Bytes({0x80, 0xAF, 0xE0, 0xEF, 0xF0, 0xF1})), L"АпряЁё");
 }

@@ -7,6 +7,7 @@
 
 #include "platform/code_page.h"
 #include "platform/failure.h"
+#include "support/code_pages.h"
 
 namespace vandrel {
 namespace {
@@ -105,24 +106,24 @@ class ApartOutput : public StdOutput {
 };
 
 TEST(ConsoleOutTest, RussianTextReachesAStreamThatTakesItApartByItself) {
-  const std::string russian = ToCp866("Ошибка! Файл ");
-  const std::string tail = ToCp866(" был бы записан вне каталога portedlib. ");
+  const std::string russian = testing::ToCp866("Ошибка! Файл ");
+  const std::string tail = testing::ToCp866(" был бы записан вне каталога portedlib. ");
   ApartOutput sink(true);
   ConsoleOut out(sink);
   out.WriteLine("Error!");
   out.WriteRussian(russian);
   out.Write("..\\x.pas");
   out.WriteRussian(tail);
-  out.WriteRussianLine(ToCp866("Всё"));
+  out.WriteRussianLine(testing::ToCp866("Всё"));
   EXPECT_EQ(sink.blocks, (std::vector<std::string>{"w:Error!\r\n", "r:" + russian, "w:..\\x.pas", "r:" + tail,
-                                                   "r:" + ToCp866("Всё"), "w:\r\n"}));
+                                                   "r:" + testing::ToCp866("Всё"), "w:\r\n"}));
 }
 
 TEST(ConsoleOutTest, RussianTextOfOtherStreamsIsBufferedWithTheRest) {
   // A file or a pipe: the same blocks of 256 bytes as for any text.
   FakeOutput file(false);
   ConsoleOut to_file(file);
-  const std::string russian = ToCp866(std::string(200, 'x') + "Всё хорошо");
+  const std::string russian = testing::ToCp866(std::string(200, 'x') + "Всё хорошо");
   to_file.WriteLine("English");
   to_file.WriteRussianLine(russian);
   to_file.WriteRussian(russian);
@@ -141,7 +142,7 @@ TEST(ConsoleOutTest, RussianTextOfOtherStreamsIsBufferedWithTheRest) {
 TEST(ConsoleOutTest, LongRussianTextGoesApartInPiecesOfTheBufferSize) {
   ApartOutput sink(true);
   ConsoleOut out(sink);
-  const std::string russian = ToCp866("Вы хотите удалить измененные исходники? ");
+  const std::string russian = testing::ToCp866("Вы хотите удалить измененные исходники? ");
   std::string text;
   while (text.size() < 600) text += russian;
   out.Write("pending ");
@@ -160,7 +161,7 @@ TEST(ConsoleOutTest, AFailedRussianWriteFails) {
     sink.russian_result = result;
     ConsoleOut out(sink);
     try {
-      out.WriteRussian(ToCp866("Всё"));
+      out.WriteRussian(testing::ToCp866("Всё"));
       ADD_FAILURE() << message;
     } catch (const Failure& failure) {
       EXPECT_EQ(failure.kind(), "EInOutError");

@@ -4,27 +4,52 @@
 // finishing stages share one copy of them.
 #pragma once
 
+#include <algorithm>
+#include <array>
+#include <cstddef>
 #include <string_view>
 
 namespace vandrel {
 
+namespace fixed_names {
+
+// The parts joined into one constant at compile time, so that a name that
+// stands in a longer fixed text is still written once.
+template <const std::string_view&... kParts>
+struct Joined {
+  static constexpr std::array<char, (kParts.size() + ... + 0)> kBytes = [] {
+    std::array<char, (kParts.size() + ... + 0)> bytes{};
+    std::size_t at = 0;
+    ((std::copy(kParts.begin(), kParts.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at)), at += kParts.size()),
+     ...);
+    return bytes;
+  }();
+  static constexpr std::string_view kText{kBytes.data(), kBytes.size()};
+};
+
+}  // namespace fixed_names
+
 // The two lists, in the current folder.
-constexpr std::string_view kNeedListFile = "needfiles.txt";
-constexpr std::string_view kRenameListFile = "renfiles.txt";
+inline constexpr std::string_view kNeedListFile = "needfiles.txt";
+inline constexpr std::string_view kRenameListFile = "renfiles.txt";
 
 // What the units named in the rename list get before their names.
-constexpr std::string_view kRenamePrefix = "kol";
+inline constexpr std::string_view kRenamePrefix = "kol";
 
 // The folder below the current one that receives the rewritten copies.
-constexpr std::string_view kOutputFolder = "portedlib";
+inline constexpr std::string_view kOutputFolder = "portedlib";
 
-// The compiler and its command line: the adapted main unit in the output
-// folder.
-constexpr std::string_view kCompilerProgram = "fpc.exe";
-constexpr std::string_view kCompilerArguments = "-Mdelphi -Rintel -OG2p3 -Xs -XX -CX -Sg portedlib\\kol.pas";
+// The compiler and its command line: its options, then the adapted main
+// unit in the output folder, as a Windows path.
+inline constexpr std::string_view kCompilerProgram = "fpc.exe";
+inline constexpr std::string_view kCompilerOptions = "-Mdelphi -Rintel -OG2p3 -Xs -XX -CX -Sg ";
+inline constexpr std::string_view kPathSeparator = "\\";
+inline constexpr std::string_view kMainUnit = "kol.pas";
+inline constexpr std::string_view kCompilerArguments =
+    fixed_names::Joined<kCompilerOptions, kOutputFolder, kPathSeparator, kMainUnit>::kText;
 
 // The notes, in the current folder, and the viewer they are shown in.
-constexpr std::string_view kNotesFile = "vandrelinfo.txt";
-constexpr std::string_view kViewerProgram = "notepad.exe";
+inline constexpr std::string_view kNotesFile = "vandrelinfo.txt";
+inline constexpr std::string_view kViewerProgram = "notepad.exe";
 
 }  // namespace vandrel

@@ -18,9 +18,6 @@ namespace vandrel {
 
 class LineList {
  public:
-  LineList() = default;
-  explicit LineList(std::vector<std::string> lines) : lines_(std::move(lines)) {}
-
   // Replaces the content with the lines of the file. A line ends at CR, LF or
   // CR LF; bytes after the last line end form a last line only when there are
   // any. Fails with EFOpenError when the file cannot be opened, EReadError

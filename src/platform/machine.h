@@ -22,8 +22,9 @@ std::vector<unsigned> ProcessorsFromThisOne(std::size_t count);
 
 // Keeps the thread that makes it on one processor while it lives; then the
 // thread may use again the processors it could before (so that the programs
-// it starts later are not bound). It must be destroyed on the thread that
-// made it.
+// it starts later are not bound), unless its processors were changed from
+// outside meanwhile (taskset -a -p, say): then they stay as they were set.
+// It must be destroyed on the thread that made it.
 // When the system refuses, nothing changes and kept() is false.
 class ThreadKeptOnProcessor {
  public:
@@ -35,7 +36,7 @@ class ThreadKeptOnProcessor {
   bool kept() const { return before_ != nullptr; }
 
  private:
-  struct Before;  // the processors the thread could use, as the system has them
+  struct Before;  // the processors the thread could use, and the one it keeps to
   std::unique_ptr<Before> before_;
 };
 

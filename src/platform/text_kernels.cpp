@@ -4,14 +4,14 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/ascii.h"
+
 namespace vandrel {
 
 namespace {
 
 constexpr std::uint64_t kOnes = 0x0101010101010101u;
 constexpr std::uint64_t kHighs = kOnes << 7;
-
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; }
 
 }  // namespace
 
@@ -98,7 +98,8 @@ std::size_t FindIgnoringCase(std::string_view text, std::size_t from, std::strin
   const auto first = static_cast<unsigned char>(lowered[0]);
   const bool letter = first >= 'a' && first <= 'z';
   // Setting bit 5 maps "A".."Z" onto "a".."z"; for a letter nothing else
-  // lands on it, so one comparison finds both cases.
+  // lands on it, so one comparison finds both cases: LowerAscii, eight bytes
+  // at once, for this one byte.
   const std::uint64_t wanted = kOnes * first;
   const std::uint64_t fold = letter ? kOnes * 0x20u : 0;
   std::size_t i = from;
@@ -119,7 +120,7 @@ std::size_t FindIgnoringCase(std::string_view text, std::size_t from, std::strin
       continue;
     }
     std::size_t j = 1;
-    while (j < size && Lower(data[i + j]) == lowered[j]) ++j;
+    while (j < size && LowerAscii(data[i + j]) == lowered[j]) ++j;
     if (j == size) return i;
     ++i;
   }

@@ -6,10 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/ascii.h"
+
 namespace vandrel {
 namespace {
-
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; }
 
 std::size_t NaiveLineEnd(std::string_view bytes, std::size_t from) {
   for (std::size_t i = from; i < bytes.size(); ++i)
@@ -33,7 +33,7 @@ bool NaiveAllCrLf(std::string_view bytes) {
 std::size_t NaiveFind(std::string_view text, std::size_t from, std::string_view lowered) {
   for (std::size_t i = from; i + lowered.size() <= text.size(); ++i) {
     std::size_t j = 0;
-    while (j < lowered.size() && Lower(text[i + j]) == lowered[j]) ++j;
+    while (j < lowered.size() && LowerAscii(text[i + j]) == lowered[j]) ++j;
     if (j == lowered.size()) return i;
   }
   return kNotFound;
@@ -96,6 +96,32 @@ TEST(TextKernelsTest, AgreeWithPlainLoopsAroundTheirBlocks) {
                 << ", from " << from;
           }
         }
+      }
+    }
+  }
+}
+
+// The search folds a word at a time by setting bit 5 where the first byte
+// is a letter; with every byte before and after every first byte it finds
+// what LowerAscii finds, in the word steps and in the bytes after them.
+TEST(TextKernelsTest, FindIgnoringCaseFoldsEveryByteAsLowerAsciiDoes) {
+  std::string every;
+  for (int b = 0; b < 256; ++b) every += static_cast<char>(b);
+  for (int b = 0; b < 256; ++b) {
+    const char first = static_cast<char>(b);
+    if (LowerAscii(first) != first) continue;  // a needle is lowered already
+    const std::string needle{first, 'q'};
+    for (const char after : {'q', 'Q'}) {
+      std::string text;
+      for (char c : every) text += std::string{c, after, '-'};
+      for (std::size_t from : {std::size_t{0}, text.size() - 20}) {
+        std::size_t fast = from;
+        std::size_t naive = from;
+        do {
+          fast = FindIgnoringCase(text, fast, needle);
+          naive = NaiveFind(text, naive, needle);
+          ASSERT_EQ(fast, naive) << "first byte " << b << ", then " << after << ", from " << from;
+        } while (fast++ != kNotFound && naive++ != kNotFound);
       }
     }
   }

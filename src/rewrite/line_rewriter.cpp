@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "platform/text_kernels.h"
-#include "rewrite/text_search.h"
+#include "platform/ascii.h"
 
 namespace vandrel {
 

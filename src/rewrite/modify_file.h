@@ -79,9 +79,11 @@ void ModifyFile(const RewriteRules& rules, const FileJob& job);
 // on a failure the same failure, with the outputs of the earlier jobs
 // written and none of the later ones. Where the machine has processors to
 // spare, helper threads read and rewrite the next files into memory while
-// this thread saves the current one; while they run, this thread keeps to
-// one processor and each helper to another, and afterwards this thread may
-// use all the processors it could before.
+// this thread saves the current one; while they run, when together they take
+// every processor the process may use, this thread keeps to one processor
+// and each helper to another, and afterwards this thread may use all the
+// processors it could before (unless they were changed from outside
+// meanwhile).
 void ModifyFiles(const RewriteRules& rules, const std::vector<FileJob>& jobs, const std::function<void()>& before_each);
 
 }  // namespace vandrel

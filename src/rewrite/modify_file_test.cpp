@@ -4,7 +4,7 @@
 
 #include "platform/failure.h"
 #include "platform/file_system.h"
-#include "rewrite/output_plan.h"
+#include "platform/output_plan.h"
 #include "support/rewrite_lines.h"
 #include "support/temp_folder.h"
 

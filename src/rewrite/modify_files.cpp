@@ -38,13 +38,13 @@
 #include <utility>
 #include <vector>
 
+#include "platform/ascii.h"
 #include "platform/file_system.h"
 #include "platform/line_list.h"
 #include "platform/machine.h"
 #include "rewrite/file_rewriter.h"
 #include "rewrite/line_sink.h"
 #include "rewrite/modify_file.h"
-#include "rewrite/text_search.h"
 
 namespace vandrel {
 
@@ -93,10 +93,15 @@ class FilesAhead {
     const unsigned spare = processors > 1 ? processors - 1 : 0;
     const std::size_t helpers = std::min<std::size_t>({kMostHelpers, spare, jobs.size() > 1 ? jobs.size() - 1 : 0});
     // While helpers run, this thread and each helper keep to a processor of
-    // their own (see ProcessorsFromThisOne); one without runs where the
-    // system puts it. This thread is free again once they have stopped, and
-    // so are the programs it starts later.
-    const std::vector<unsigned> places = ProcessorsFromThisOne(helpers + 1);
+    // their own (see ProcessorsFromThisOne) when together they take every
+    // processor the process may use; one without runs where the system puts
+    // it. This thread is free again once they have stopped, and so are the
+    // programs it starts later. With processors to spare they are not bound:
+    // measured in turns, with other load on the machine, binding won on two
+    // processors and lost on many, where a thread kept to a processor that
+    // other work keeps busy cannot move to an idle one.
+    const bool bound = helpers > 0 && helpers + 1 >= processors;
+    const std::vector<unsigned> places = bound ? ProcessorsFromThisOne(helpers + 1) : std::vector<unsigned>();
     if (helpers > 0 && places.size() > 1) kept_here_.emplace(places[0]);
     for (std::size_t i = 0; i < helpers; ++i) {
       const std::optional<unsigned> place = i + 1 < places.size() ? std::optional<unsigned>(places[i + 1]) : std::nullopt;

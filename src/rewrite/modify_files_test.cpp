@@ -1,16 +1,21 @@
 #include "rewrite/modify_file.h"
-#include "rewrite/output_plan.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <random>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "platform/ascii.h"
 #include "platform/failure.h"
 #include "platform/machine.h"
+#include "platform/output_plan.h"
+#include "support/line_files.h"
 #include "support/temp_folder.h"
 
 namespace vandrel {
@@ -87,7 +92,7 @@ TEST_F(ModifyFilesTest, SameOutputsAsOneFileAfterTheOther) {
   jobs.insert(jobs.begin() + 20, Job("src\\inner.pas", false));
   jobs.insert(jobs.begin() + 30, Job("unit7.pas", false));
   jobs.insert(jobs.begin() + 31, Job("unit7.pas", false));
-  const LineList rename_list({"graphs.pas", "tools.pas", "unit7.pas"});
+  const LineList rename_list = testing::ListOf({"graphs.pas", "tools.pas", "unit7.pas"});
 
   ModifyOneByOne(jobs, rename_list);
   const std::map<std::string, std::string> expected = Outputs();
@@ -115,7 +120,7 @@ TEST_F(ModifyFilesTest, LaterJobReadsWhatAnEarlierOneSaved) {
   while (source.size() < (std::size_t{3} << 20)) source += "uses Graphs;\r\n";
   std::string twice;
   for (std::size_t i = 0; i < source.size() / 14; ++i) twice += "uses kolkolgraphs;\r\n";
-  const LineList rename_list({"graphs.pas"});
+  const LineList rename_list = testing::ListOf({"graphs.pas"});
   static const struct {
     const char* existing;      // in the output folder before the run
     const char* first_output;  // the copy of the large source
@@ -166,7 +171,7 @@ TEST_F(ModifyFilesTest, FailureEndsTheRunAtItsJob) {
     }
     const unsigned processors = UsableProcessors();
     try {
-      ModifyAll(jobs, LineList({"graphs.pas"}));
+      ModifyAll(jobs, testing::ListOf({"graphs.pas"}));
       ADD_FAILURE() << "no failure";
     } catch (const Failure& failure) {
       EXPECT_EQ(failure.kind(), c.kind);
@@ -186,7 +191,7 @@ TEST_F(ModifyFilesTest, SameFileListedManyTimes) {
   WriteFile("a.pas", source);
   std::vector<FileJob> jobs(60, Job("a.pas", false));
   for (int i = 0; i < 60; i += 2) jobs[static_cast<std::size_t>(i)] = Job("a.pas", true);
-  const LineList rename_list({"graphs.pas", "a.pas"});
+  const LineList rename_list = testing::ListOf({"graphs.pas", "a.pas"});
   ModifyAll(jobs, rename_list);
   const std::string renamed = ReadFile("portedlib/kola.pas");
   const std::string plain = ReadFile("portedlib/a.pas");
@@ -194,6 +199,79 @@ TEST_F(ModifyFilesTest, SameFileListedManyTimes) {
   EXPECT_TRUE(renamed == ReadFile("portedlib/kola.pas"));
   EXPECT_TRUE(plain == ReadFile("portedlib/a.pas"));
   EXPECT_TRUE(ReadFile("a.pas") == source);
+}
+
+// A run's copies named by its plan and rewritten with the plan's prefix, for
+// prefixes other than the tool's own too: each unit that a copy names in a
+// unit header, a uses clause or a qualified name is a copy in the folder, the
+// renamed ones with the prefix, and the clean-up deletes every copy written.
+TEST_F(ModifyFilesTest, CopiesAndReferencesAgreeForAnyPrefix) {
+  WriteFile("kol.pas",
+            "unit kol;\r\ninterface\r\nuses Windows, Graphs, tools;\r\nvar x: Integer;\r\nbegin\r\n"
+            "  x := Graphs.Count + TOOLS.Size;\r\nend.\r\n");
+  WriteFile("graphs.pas", "unit Graphs;\r\ninterface\r\nuses Tools;\r\nbegin\r\n  Tools.Init;\r\nend.\r\n");
+  WriteFile("tools.pas", "unit Tools;\r\nend.\r\n");
+  const LineList need_list = testing::ListOf({"kol.pas", "graphs.pas", "tools.pas"});
+  const LineList rename_list = testing::ListOf({"graphs.pas", "tools.pas"});
+  // The library's units, by the names of their sources; "Windows" is none.
+  const std::string_view units[] = {"kol", "graphs", "tools"};
+  const std::regex unit_header(R"(^unit (\w+);)");
+  const std::regex uses_clause(R"((?:^|\n)uses ([^;]*);)");
+  const std::regex qualified(R"((\w+)\.\w)");
+  const std::regex word(R"(\w+)");
+
+  for (const std::string_view prefix : {"vx", "Zq", "kol"}) {
+    SCOPED_TRACE(std::string(prefix));
+    fs::remove_all(folder() / "portedlib");
+    fs::create_directory(folder() / "portedlib");
+    const OutputPlan plan(prefix, need_list, rename_list);
+    const RewriteRules rules(plan.prefix(), rename_list);
+    std::vector<FileJob> jobs;
+    for (std::size_t i = 0; i < need_list.lines().size(); ++i)
+      jobs.push_back({need_list.lines()[i], plan.outputs()[i]});
+    ModifyFiles(rules, jobs, [] {});
+
+    const std::map<std::string, std::string> outputs = Outputs();
+    std::set<std::string> copies;  // the units of the copies, lowered
+    for (const auto& [path, text] : outputs) {
+      const std::string name = LowerAscii(fs::path(path).stem().string());
+      copies.insert(name);
+      std::smatch header;
+      ASSERT_TRUE(std::regex_search(text, header, unit_header)) << path;
+      EXPECT_EQ(LowerAscii(header[1].str()), name) << path << " names itself otherwise";
+    }
+    const std::string lowered_prefix = LowerAscii(prefix);
+    EXPECT_EQ(copies, (std::set<std::string>{"kol", lowered_prefix + "graphs", lowered_prefix + "tools"}));
+
+    for (const auto& [path, text] : outputs) {
+      std::vector<std::string> references;
+      std::smatch found;
+      if (std::regex_search(text, found, uses_clause)) {
+        const std::string list = found[1].str();
+        for (auto name = std::sregex_iterator(list.begin(), list.end(), word); name != std::sregex_iterator(); ++name)
+          references.push_back(name->str());
+      }
+      for (auto ref = std::sregex_iterator(text.begin(), text.end(), qualified); ref != std::sregex_iterator(); ++ref)
+        references.push_back((*ref)[1].str());
+      for (const std::string& reference : references) {
+        const std::string lowered = LowerAscii(reference);
+        const bool library_unit = std::any_of(std::begin(units), std::end(units), [&](std::string_view unit) {
+          return lowered.size() >= unit.size() && lowered.compare(lowered.size() - unit.size(), unit.size(), unit) == 0;
+        });
+        if (library_unit) {
+          EXPECT_EQ(copies.count(lowered), 1u) << path << " refers to " << reference << ", which is no copy";
+        }
+      }
+    }
+
+    std::set<std::string> deleted;
+    for (std::string path : plan.deletions()) {
+      for (char& c : path)
+        if (c == '\\') c = '/';
+      deleted.insert(path);
+    }
+    for (const auto& [path, text] : outputs) EXPECT_EQ(deleted.count(path), 1u) << path << " is not deleted";
+  }
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "rewrite/text_search.h"
+#include "platform/ascii.h"
 #include "support/rewrite_lines.h"
 
 namespace vandrel {

@@ -1,6 +1,6 @@
 #include "rewrite/pattern_trie.h"
 
-#include "rewrite/text_search.h"
+#include "platform/ascii.h"
 
 namespace vandrel {
 

@@ -576,7 +576,7 @@ TEST_F(ModifyFileDifferentialTest, GeneratedSources) {
     WriteFile(name, bytes);
     const bool renamed = generator.Chance(50) && c.prefix.size() > 0;
     const std::string output = "portedlib/" + (renamed ? c.prefix + name : name);
-    ModifyFile(RewriteRules(c.prefix, LineList(c.rename_list)), FileJob{name, output});
+    ModifyFile(RewriteRules(c.prefix, c.rename_list), FileJob{name, output});
     const std::string written = ReadFile(output);
     const std::string expected = literal::RewriteFile(bytes, c.prefix, name, c.rename_list);
     ASSERT_EQ(written, expected) << "seed " << seed << " source " << Escaped(bytes);
@@ -598,7 +598,7 @@ TEST_F(ModifyFileDifferentialTest, RulesServeManyFiles) {
     Generator generator(seed);
     Case c = generator.MakeCase();
     c.rename_list.push_back("graphs.pas");
-    const RewriteRules rules(c.prefix, LineList(c.rename_list));
+    const RewriteRules rules(c.prefix, c.rename_list);
     const std::string names[] = {"a.pas", "b.pas", "delphidef.inc", "c.pas", "d.pas"};
     for (const std::string& name : names) {
       // No mode keyword before the name: only a fresh header mode prefixes it.

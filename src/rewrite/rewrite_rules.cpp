@@ -5,7 +5,7 @@
 
 #include "platform/failure.h"
 #include "platform/machine.h"
-#include "rewrite/text_search.h"
+#include "platform/ascii.h"
 
 namespace vandrel {
 

@@ -9,6 +9,7 @@
 
 #include "e2e/harness.h"
 #include "platform/code_page.h"
+#include "support/code_pages.h"
 
 namespace vandrel::e2e {
 
@@ -26,17 +27,17 @@ inline const std::string kBanner = Line("Tessmar's Vandrel for using with FPC. V
 // The pairs that end a run early: no line end after the Russian text.
 inline std::string ListsMissingPair() {
   return Line("Error! A file needfiles.txt or renfiles.txt does not exist. ") +
-         ToCp866("Ошибка! Файл needfiles.txt или renfiles.txt не существует. ");
+         testing::ToCp866("Ошибка! Файл needfiles.txt или renfiles.txt не существует. ");
 }
 
 inline std::string SourcesMissingPair() {
-  return Line("Error! Some files does not exist. ") + ToCp866("Ошибка! Некоторые файлы не существуют. ");
+  return Line("Error! Some files does not exist. ") + testing::ToCp866("Ошибка! Некоторые файлы не существуют. ");
 }
 
 // The entry's bytes appear as listed.
 inline std::string OutsideOutputPair(const std::string& entry) {
   return Line("Error! The file " + entry + " would be written outside the folder portedlib. ") +
-         ToCp866("Ошибка! Файл ") + entry + ToCp866(" был бы записан вне каталога portedlib. ");
+         testing::ToCp866("Ошибка! Файл ") + entry + testing::ToCp866(" был бы записан вне каталога portedlib. ");
 }
 
 // After a compiler run that did not end with status 0; the status as the
@@ -44,8 +45,8 @@ inline std::string OutsideOutputPair(const std::string& entry) {
 inline std::string FailedBuildPair(const std::string& status) {
   return Line("Error! The compiler failed with exit status " + status +
               ". The rewritten sources stay in the folder portedlib. ") +
-         ToCp866("Ошибка! Компилятор завершился с кодом выхода ") + status +
-         ToCp866(". Измененные исходники остались в каталоге portedlib. ");
+         testing::ToCp866("Ошибка! Компилятор завершился с кодом выхода ") + status +
+         testing::ToCp866(". Измененные исходники остались в каталоге portedlib. ");
 }
 
 // A line of the target's own text (on standard error, and the answers to
@@ -84,7 +85,7 @@ inline std::string NotAFileLine(int line, const std::string& what, const std::st
 // Written once all listed sources are found, before the rewriting.
 inline std::string StartPair() {
   return Line(" All is well , all files seem to exist . Modifying them ... ") +
-         Line(ToCp866(" Всё хорошо, кажется, все файлы существуют. Модифицирую их ... "));
+         Line(testing::ToCp866(" Всё хорошо, кажется, все файлы существуют. Модифицирую их ... "));
 }
 
 // The separator of the paths the tool forms on the target.
@@ -93,7 +94,7 @@ inline std::string Sep() { return std::string(1, TargetSeparator()); }
 // The deletion question, after its empty line; no line end after the Russian.
 inline std::string Question() {
   return Line("") + Line("Would you like to delete a modified sources? Y/N ") +
-         ToCp866("Вы хотите удалить измененные исходники? Y/N ");
+         testing::ToCp866("Вы хотите удалить измененные исходники? Y/N ");
 }
 
 // The name the tool gives a copy on the target: on POSIX with its last part
@@ -126,7 +127,7 @@ inline std::string ReportedFolder(const std::filesystem::path& folder) {
 // byte-order mark (the folder has ASCII names only).
 inline std::string NotesBytes(const std::string& reported_folder) {
   const bool utf8 = CurrentTarget().windows;
-  auto text = [utf8](const char* russian) { return utf8 ? std::string(russian) : ToCp1251(russian); };
+  auto text = [utf8](const char* russian) { return utf8 ? std::string(russian) : testing::ToCp1251(russian); };
   return std::string(utf8 ? "\uFEFF" : "") + text("Библиотека KOL скомпилирована в ") + reported_folder + Sep() +
          "portedlib\r\n" + " \r\n" + text("Скопируйте ее в нужный Вам каталог,\r\n") +
          text("и отредактируйте файл настроек FPC ' fpc.cfg', добавьте в него строку "

@@ -147,8 +147,8 @@ class RussianTextTest : public E2eTest, public ::testing::WithParamInterface<Loc
     if (CurrentTarget().windows) GTEST_SKIP() << "Windows always gets the code pages";
     if (!Utf8LocaleInstalled()) GTEST_SKIP() << "the C.UTF-8 locale is not installed";
   }
-  std::string Console(const char* text) const { return GetParam().utf8 ? std::string(text) : ToCp866(text); }
-  std::string Notes(const char* text) const { return GetParam().utf8 ? std::string(text) : ToCp1251(text); }
+  std::string Console(const char* text) const { return GetParam().utf8 ? std::string(text) : testing::ToCp866(text); }
+  std::string Notes(const char* text) const { return GetParam().utf8 ? std::string(text) : testing::ToCp1251(text); }
 };
 
 TEST_P(RussianTextTest, StopMessageFollowsTheLocale) {

@@ -9,13 +9,13 @@
 #include <sstream>
 #include <system_error>
 
+#include "platform/ascii.h"
 #include "platform/failure.h"
-#include "platform/line_list.h"
 #include "platform/fixed_names.h"
+#include "platform/line_list.h"
+#include "platform/output_plan.h"
 #include "reference/literal_rewrite.h"
 #include "rewrite/modify_file.h"
-#include "rewrite/output_plan.h"
-#include "rewrite/text_search.h"
 #include "support/line_files.h"
 #include "support/rewrite_lines.h"
 
@@ -124,7 +124,7 @@ std::string CheckLineListFiles(std::string_view bytes, const std::vector<std::st
   WriteBytes(source, bytes);
   try {
     // load replaces what the list held.
-    LineList list({"left over"});
+    LineList list = testing::ListOf({"left over"});
     list.load(source);
     if (list.lines() != lines) return "load gives " + Describe(list.lines()) + ", the split " + Describe(lines);
     testing::SaveLines(list, saved);
@@ -244,7 +244,7 @@ std::string CheckRewrite(std::string_view bytes, Depth depth) {
     const std::string output = OutputName(prefix, on_disk, false);
     const std::string other_output = OutputName(prefix, other, false);
     try {
-      const RewriteRules rules(prefix, LineList(input.rename_list));
+      const RewriteRules rules(prefix, input.rename_list);
       for (const std::string& name : {on_disk, other, on_disk}) {
         const std::string copy = name == on_disk ? output : other_output;
         ModifyFile(rules, FileJob{name, copy});

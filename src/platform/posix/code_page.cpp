@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/ascii.h"
 #include "platform/posix/code_page.h"
 
 namespace vandrel {
@@ -16,10 +17,7 @@ namespace posix {
 namespace {
 
 bool IsUtf8(std::string_view charset) {
-  std::string upper(charset);
-  for (char& c : upper)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - ('a' - 'A'));
-  return upper == "UTF-8" || upper == "UTF8";
+  return EqualIgnoringAsciiCase(charset, "utf-8") || EqualIgnoringAsciiCase(charset, "utf8");
 }
 
 // The name of the LC_CTYPE locale as the environment gives it: the first of

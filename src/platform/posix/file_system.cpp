@@ -10,6 +10,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/ascii.h"
 #include "platform/posix/native_path.h"
 
 namespace vandrel {
@@ -91,8 +92,7 @@ std::string LocalFileName(std::string_view name) {
   std::string local(name);
   const std::size_t last = local.find_last_of("\\/");
   const std::size_t start = last == std::string::npos ? 0 : last + 1;
-  for (std::size_t i = start; i < local.size(); ++i)
-    if (local[i] >= 'A' && local[i] <= 'Z') local[i] = static_cast<char>(local[i] + ('a' - 'A'));
+  for (std::size_t i = start; i < local.size(); ++i) local[i] = LowerAscii(local[i]);
   return local;
 }
 
@@ -103,13 +103,13 @@ void DeleteCaseTwins(const std::vector<std::string>& paths, const std::vector<Fi
     if (HoldsZeroByte(path)) continue;
     auto [folder, name] = posix::SplitLast(posix::ResolvePath(path, NameMatch::kExact));
     if (name.empty()) continue;
-    folders[folder][posix::FoldCase(name)].insert(name);
+    folders[folder][LowerAscii(name)].insert(name);
   }
   std::vector<std::string> names;
   for (const auto& [folder, wanted] : folders) {
     if (!posix::ListFolder(folder, &names)) continue;
     for (const std::string& name : names) {
-      const auto twins = wanted.find(posix::FoldCase(name));
+      const auto twins = wanted.find(LowerAscii(name));
       if (twins == wanted.end() || twins->second.count(name) != 0) continue;
       const std::string native = folder + "/" + name;
       struct stat info;

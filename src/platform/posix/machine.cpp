@@ -33,6 +33,7 @@ std::vector<unsigned> ProcessorsFromThisOne(std::size_t count) {
 
 struct ThreadKeptOnProcessor::Before {
   cpu_set_t set;
+  cpu_set_t kept;
 };
 
 ThreadKeptOnProcessor::ThreadKeptOnProcessor(unsigned processor) {
@@ -40,14 +41,19 @@ ThreadKeptOnProcessor::ThreadKeptOnProcessor(unsigned processor) {
   auto before = std::make_unique<Before>();
   CPU_ZERO(&before->set);
   if (pthread_getaffinity_np(pthread_self(), sizeof before->set, &before->set) != 0) return;
-  cpu_set_t one;
-  CPU_ZERO(&one);
-  CPU_SET(processor, &one);
-  if (pthread_setaffinity_np(pthread_self(), sizeof one, &one) == 0) before_ = std::move(before);
+  CPU_ZERO(&before->kept);
+  CPU_SET(processor, &before->kept);
+  if (pthread_setaffinity_np(pthread_self(), sizeof before->kept, &before->kept) == 0) before_ = std::move(before);
 }
 
 ThreadKeptOnProcessor::~ThreadKeptOnProcessor() {
-  if (before_) pthread_setaffinity_np(pthread_self(), sizeof before_->set, &before_->set);
+  if (!before_) return;
+  // Processors set from outside while the thread was kept are the user's
+  // choice, and they stay.
+  cpu_set_t now;
+  CPU_ZERO(&now);
+  if (pthread_getaffinity_np(pthread_self(), sizeof now, &now) != 0 || !CPU_EQUAL(&now, &before_->kept)) return;
+  pthread_setaffinity_np(pthread_self(), sizeof before_->set, &before_->set);
 }
 
 std::uint64_t PhysicalMemoryBytes() {

@@ -1,12 +1,18 @@
 // The processors helpers are given, and keeping a thread on one, checked
-// against what the system says of the thread afterwards.
+// against what the system says of the thread afterwards; and when a run
+// keeps its threads to processors.
 #include "platform/machine.h"
 
 #include <gtest/gtest.h>
 #include <sched.h>
 
+#include <filesystem>
+#include <string>
 #include <thread>
 #include <vector>
+
+#include "rewrite/modify_file.h"
+#include "support/temp_folder.h"
 
 namespace vandrel {
 namespace {
@@ -62,6 +68,41 @@ TEST(ProcessorsTest, AThreadKeptOnAProcessorStaysThereAndThenHasItsOwnAgain) {
   }
 }
 
+// Processors set from outside while the thread is kept (as taskset -a -p
+// sets them for every thread of a running process) are the user's choice:
+// they stay when the thread is let go, rather than those it had before.
+TEST(ProcessorsTest, ProcessorsSetFromOutsideMeanwhileStay) {
+  const std::vector<unsigned> usable = UsableSet();
+  if (usable.size() < 2) GTEST_SKIP() << "one usable processor";
+  const struct {
+    const char* what;
+    std::vector<unsigned> outside;
+  } cases[] = {
+      {"another processor alone", {usable.front()}},
+      {"that one and another", {usable.front(), usable.back()}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::thread([&] {
+      ASSERT_TRUE(KeepThreadOnAll(usable));
+      {
+        const ThreadKeptOnProcessor kept(usable.back());
+        ASSERT_TRUE(kept.kept());
+        // From another thread, as taskset does it from another process.
+        const pthread_t self = pthread_self();
+        std::thread([&] {
+          cpu_set_t set;
+          CPU_ZERO(&set);
+          for (unsigned processor : c.outside) CPU_SET(processor, &set);
+          ASSERT_EQ(pthread_setaffinity_np(self, sizeof set, &set), 0);
+        }).join();
+        EXPECT_EQ(ThreadSet(), c.outside);
+      }
+      EXPECT_EQ(ThreadSet(), c.outside);
+    }).join();
+  }
+}
+
 TEST(ProcessorsTest, AProcessorBeyondWhatTheSystemNumbersIsRefused) {
   std::thread([] {
     const std::vector<unsigned> before = ThreadSet();
@@ -109,6 +150,44 @@ TEST(ProcessorsTest, ThisOneFirstThenTheOtherUsableProcessorsInTurn) {
         return;
       }
       GTEST_SKIP() << "the system kept moving the thread";
+    }).join();
+  }
+}
+
+// A run's threads keep to processors of their own only when together they
+// take every processor the thread may use: the thread that saves the files
+// is seen from ModifyFiles()'s call before each file, on two processors kept
+// to one, and with more processors than the helpers and itself never.
+class RunThreadsTest : public testing::TempFolderTest {};
+
+TEST_F(RunThreadsTest, KeptToProcessorsOnlyWhenTheyTakeThemAll) {
+  const std::vector<unsigned> usable = UsableSet();
+  if (usable.size() < 2) GTEST_SKIP() << "one usable processor";
+  std::filesystem::create_directory(folder() / "portedlib");
+  std::vector<FileJob> jobs;
+  for (int i = 0; i < 12; ++i) {
+    const std::string name = "unit" + std::to_string(i) + ".pas";
+    WriteFile(name, std::string(20000, 'x') + "\r\nuses Graphs;\r\n");
+    jobs.push_back({name, "portedlib/" + name});
+  }
+  const RewriteRules rules("kol", std::vector<std::string>{"graphs.pas"});
+  struct Case {
+    std::size_t processors;
+    bool kept;
+  };
+  std::vector<Case> cases = {{2, true}};
+  // Five threads at most (four helpers): with six processors or more, some
+  // stay free.
+  if (usable.size() >= 6) cases.push_back({usable.size(), false});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.processors);
+    std::thread([&] {
+      const std::vector<unsigned> given(usable.begin(), usable.begin() + static_cast<std::ptrdiff_t>(c.processors));
+      ASSERT_TRUE(KeepThreadOnAll(given));
+      std::size_t fewest = c.processors;
+      ModifyFiles(rules, jobs, [&] { fewest = std::min(fewest, ThreadSet().size()); });
+      EXPECT_EQ(fewest, c.kept ? 1u : c.processors);
+      EXPECT_EQ(ThreadSet(), given);
     }).join();
   }
 }

@@ -7,18 +7,11 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/ascii.h"
+
 namespace vandrel::posix {
 
 namespace {
-
-char Fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; }
-
-bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (Fold(a[i]) != Fold(b[i])) return false;
-  return true;
-}
 
 bool EntryExists(const std::string& path) {
   struct stat info;
@@ -126,12 +119,6 @@ bool ListFolder(const std::string& folder, std::vector<std::string>* names) {
     if (name != "." && name != "..") names->emplace_back(name);
   }
   return true;
-}
-
-std::string FoldCase(std::string_view name) {
-  std::string folded(name);
-  for (char& c : folded) c = Fold(c);
-  return folded;
 }
 
 std::pair<std::string, std::string> SplitLast(const std::string& native) {

@@ -34,9 +34,6 @@ std::string ResolvePath(const std::string& path, NameMatch match = NameMatch::kI
 // read.
 bool ListFolder(const std::string& folder, std::vector<std::string>* names);
 
-// ASCII letters "A" to "Z" as "a" to "z", every other byte as it is.
-std::string FoldCase(std::string_view name);
-
 // The folder part ("." for none) and the last component of a native path.
 std::pair<std::string, std::string> SplitLast(const std::string& native);
 

@@ -74,7 +74,7 @@ TEST_F(ResolvePathTest, FileServicesFindNamesWrittenInAnotherCase) {
 
 TEST_F(ResolvePathTest, WrittenFilesGoIntoTheExistingFolder) {
   WriteFile("PortedLib/kolgraphs.pas", "old\r\n");
-  const LineList list(std::vector<std::string>{"new"});
+  const LineList list = testing::ListOf(std::vector<std::string>{"new"});
   // Copies get exactly the names the tool gives them, in the folder found.
   testing::SaveLines(list, "portedlib\\KOL.pas");
   testing::SaveLines(list, "portedlib\\kolgraphs.pas");

@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "platform/ascii.h"
 #include "platform/command_line.h"
+#include "platform/fixed_names.h"
 
 namespace vandrel::posix {
 
@@ -17,21 +19,7 @@ namespace {
 constexpr const char* kDefaultSearchPath = "/bin:/usr/bin";
 
 bool EndsWithExe(std::string_view name) {
-  if (name.size() <= 4) return false;
-  std::string_view tail = name.substr(name.size() - 4);
-  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  return tail[0] == '.' && lower(tail[1]) == 'e' && lower(tail[2]) == 'x' && lower(tail[3]) == 'e';
-}
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
+  return name.size() > 4 && EqualIgnoringAsciiCase(name.substr(name.size() - 4), ".exe");
 }
 
 // True for an executable regular file; `*seen` is set when the file is there
@@ -90,7 +78,7 @@ ResolvedProgram FindProgram(const std::string& name, const std::string& search_p
 
 ResolvedProgram ResolveProgram(const std::string& name, const LookupEnvironment& environment) {
   ResolvedProgram result = FindProgram(name, environment.path);
-  if (result.error == 0 || !EqualsIgnoringCase(name, "notepad.exe")) return result;
+  if (result.error == 0 || !EqualIgnoringAsciiCase(name, kViewerProgram)) return result;
   // less gets -X, so that the notes stay on the screen when it ends (without
   // it, less clears what it showed), and -f: the notes are in code page 1251,
   // which less in a UTF-8 locale would otherwise take for a binary file and

@@ -34,12 +34,13 @@ struct ResolvedProgram {
 // was there but could not be executed, else ENOENT.
 ResolvedProgram FindProgram(const std::string& name, const std::string& search_path);
 
-// FindProgram(), except that "notepad.exe" (any letter case), when neither it
-// nor "notepad" is found, falls back to the viewer named by VISUAL, then by
-// EDITOR (each a program name followed by its options, split at blanks),
-// then to less (with -X, so that the notes stay on the screen after it ends,
-// and -f, so that it shows the file without asking whether to open what it
-// takes for a binary file), then to more: the first of them that is found.
+// FindProgram(), except that the viewer, kViewerProgram ("notepad.exe", in
+// any letter case), when neither it nor "notepad" is found, falls back to
+// the viewer named by VISUAL, then by EDITOR (each a program name followed
+// by its options, split at blanks), then to less (with -X, so that the notes
+// stay on the screen after it ends, and -f, so that it shows the file
+// without asking whether to open what it takes for a binary file), then to
+// more: the first of them that is found.
 ResolvedProgram ResolveProgram(const std::string& name, const LookupEnvironment& environment);
 
 }  // namespace vandrel::posix

@@ -36,17 +36,25 @@ std::vector<unsigned> ProcessorsFromThisOne(std::size_t count) {
 
 struct ThreadKeptOnProcessor::Before {
   DWORD_PTR mask;
+  DWORD_PTR kept;
 };
 
 ThreadKeptOnProcessor::ThreadKeptOnProcessor(unsigned processor) {
   if (processor >= sizeof(DWORD_PTR) * 8) return;
   // The mask replaced is the answer.
-  const DWORD_PTR before = SetThreadAffinityMask(GetCurrentThread(), DWORD_PTR{1} << processor);
-  if (before != 0) before_ = std::make_unique<Before>(Before{before});
+  const DWORD_PTR kept = DWORD_PTR{1} << processor;
+  const DWORD_PTR before = SetThreadAffinityMask(GetCurrentThread(), kept);
+  if (before != 0) before_ = std::make_unique<Before>(Before{before, kept});
 }
 
 ThreadKeptOnProcessor::~ThreadKeptOnProcessor() {
-  if (before_) SetThreadAffinityMask(GetCurrentThread(), before_->mask);
+  if (!before_) return;
+  // The system tells a thread's mask only as the one a new mask replaces:
+  // the mask found is put back at once when it is not the one kept, as it
+  // was set from outside meanwhile (or with the process's) and is the
+  // user's choice.
+  const DWORD_PTR now = SetThreadAffinityMask(GetCurrentThread(), before_->mask);
+  if (now != 0 && now != before_->kept) SetThreadAffinityMask(GetCurrentThread(), now);
 }
 
 std::uint64_t PhysicalMemoryBytes() {

@@ -58,7 +58,7 @@ TEST_F(WindowsFileTest, FileHeldByAnotherProgramCannotBeHad) {
     EXPECT_EQ(failure.message(), "Unable to open file \"kol.pas\"");
   }
   try {
-    testing::SaveLines(LineList({"x"}), "kol.pas");
+    testing::SaveLines(testing::ListOf({"x"}), "kol.pas");
     ADD_FAILURE() << "save";
   } catch (const Failure& failure) {
     EXPECT_EQ(failure.kind(), "EFCreateError");
@@ -353,6 +353,33 @@ TEST(WindowsMachineTest, AThreadKeptOnAProcessorHasItAloneAndThenItsOwnAgain) {
     EXPECT_EQ(SetThreadAffinityMask(GetCurrentThread(), process), process);
     const ThreadKeptOnProcessor refused(sizeof(DWORD_PTR) * 8);
     EXPECT_FALSE(refused.kept());
+  }).join();
+}
+
+// A mask set from outside while the thread is kept (another thread or
+// program setting it, or the process's mask changed) stays when the thread
+// is let go, rather than the one it had before.
+TEST(WindowsMachineTest, AMaskSetFromOutsideMeanwhileStays) {
+  DWORD_PTR process = 0;
+  DWORD_PTR system = 0;
+  ASSERT_TRUE(GetProcessAffinityMask(GetCurrentProcess(), &process, &system));
+  std::vector<unsigned> usable;
+  for (unsigned c = 0; c < sizeof(DWORD_PTR) * 8; ++c)
+    if ((process >> c) & 1) usable.push_back(c);
+  if (usable.size() < 2) GTEST_SKIP() << "one usable processor";
+  const DWORD_PTR outside = DWORD_PTR{1} << usable.front();
+  std::thread([&] {
+    HANDLE self = nullptr;
+    ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &self,
+                                /*dwDesiredAccess=*/0, /*bInheritHandle=*/FALSE, DUPLICATE_SAME_ACCESS));
+    const ScopedHandle thread(self);
+    {
+      const ThreadKeptOnProcessor kept(usable.back());
+      ASSERT_TRUE(kept.kept());
+      std::thread([&] { EXPECT_EQ(SetThreadAffinityMask(thread.get(), outside), DWORD_PTR{1} << usable.back()); })
+          .join();
+    }
+    EXPECT_EQ(SetThreadAffinityMask(GetCurrentThread(), process), outside);
   }).join();
 }
 

@@ -1,11 +1,10 @@
-#include "rewrite/output_plan.h"
+#include "platform/output_plan.h"
 
 #include <unordered_map>
 #include <unordered_set>
 
+#include "platform/ascii.h"
 #include "platform/file_system.h"
-#include "platform/fixed_names.h"
-#include "rewrite/text_search.h"
 
 namespace vandrel {
 
@@ -14,7 +13,9 @@ std::string OutputName(std::string_view prefix, std::string_view file_name, bool
   return JoinPath(folder, LocalFileName(name));
 }
 
-OutputPlan::OutputPlan(const LineList& need_list, const LineList& rename_list, std::string_view folder) {
+OutputPlan::OutputPlan(std::string_view prefix, const LineList& need_list, const LineList& rename_list,
+                       std::string_view folder)
+    : prefix_(prefix) {
   const std::vector<std::string>& need = need_list.lines();
   const std::vector<std::string>& rename = rename_list.lines();
 
@@ -28,7 +29,7 @@ OutputPlan::OutputPlan(const LineList& need_list, const LineList& rename_list, s
 
   outputs_.reserve(need.size());
   for (const std::string& entry : need)
-    outputs_.push_back(OutputName(kRenamePrefix, entry, lowered_renames.count(LowerAscii(entry)) != 0, folder));
+    outputs_.push_back(OutputName(prefix_, entry, lowered_renames.count(LowerAscii(entry)) != 0, folder));
 
   if (rename.empty()) return;
   // The first rename entry that differs from a given name is the first one
@@ -48,11 +49,11 @@ OutputPlan::OutputPlan(const LineList& need_list, const LineList& rename_list, s
     const std::size_t equal_at = equal == first_index.end() ? rename.size() : equal->second;
     const std::size_t other_at = rename[0] != entry ? 0 : first_other;
     if (equal_at < other_at) {
-      delete_once(OutputName(kRenamePrefix, entry, true, folder));
-      if (other_at < rename.size()) delete_once(OutputName(kRenamePrefix, entry, false, folder));
+      delete_once(OutputName(prefix_, entry, true, folder));
+      if (other_at < rename.size()) delete_once(OutputName(prefix_, entry, false, folder));
     } else {
-      delete_once(OutputName(kRenamePrefix, entry, false, folder));
-      if (equal_at < rename.size()) delete_once(OutputName(kRenamePrefix, entry, true, folder));
+      delete_once(OutputName(prefix_, entry, false, folder));
+      if (equal_at < rename.size()) delete_once(OutputName(prefix_, entry, true, folder));
     }
   }
 }

@@ -23,11 +23,17 @@ class OutputPlan {
  public:
   // Built once from the lists, with lookups made once, so that the cost
   // grows with the lengths of the lists, not with their product. The copies
-  // go into `folder`: the output folder as the system finds it.
-  OutputPlan(const LineList& need_list, const LineList& rename_list, std::string_view folder = kOutputFolder);
+  // go into `folder`: the output folder as the system finds it. `prefix` is
+  // the one the rewriting puts before the renamed units' names: the run
+  // gives the rewriting prefix(), so that the copies' names and the
+  // references to them agree.
+  OutputPlan(std::string_view prefix, const LineList& need_list, const LineList& rename_list,
+             std::string_view folder = kOutputFolder);
 
-  // The copy of each entry of the need list, by its index: with the rename
-  // prefix when some rename entry equals the entry ignoring ASCII case.
+  const std::string& prefix() const { return prefix_; }
+
+  // The copy of each entry of the need list, by its index: with the prefix
+  // when some rename entry equals the entry ignoring ASCII case.
   const std::vector<std::string>& outputs() const { return outputs_; }
 
   // What the clean-up deletes, each path once, in the order in which it
@@ -40,6 +46,7 @@ class OutputPlan {
   const std::vector<std::string>& deletions() const { return deletions_; }
 
  private:
+  std::string prefix_;
   std::vector<std::string> outputs_;
   std::vector<std::string> deletions_;
 };

@@ -1,4 +1,4 @@
-#include "rewrite/output_plan.h"
+#include "platform/output_plan.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/file_system.h"
+#include "support/line_files.h"
 
 namespace vandrel {
 namespace {
@@ -25,7 +26,7 @@ TEST(OutputNameTest, PrefixOnlyWhenRenamedInTheSystemsLocalForm) {
 }
 
 TEST(OutputPlanTest, RenamedWhenSomeRenameEntryIsEqualIgnoringAsciiCase) {
-  const LineList rename_list({"graphs.pas", "TOOLS.PAS", "graphs.pas"});
+  const LineList rename_list = testing::ListOf({"graphs.pas", "TOOLS.PAS", "graphs.pas"});
   static const struct {
     const char* entry;
     bool renamed;
@@ -35,12 +36,14 @@ TEST(OutputPlanTest, RenamedWhenSomeRenameEntryIsEqualIgnoringAsciiCase) {
       {"\xC0.pas", false},
   };
   for (const auto& c : cases) {
-    const OutputPlan plan(LineList({c.entry}), rename_list);
+    const OutputPlan plan("kol", testing::ListOf({c.entry}), rename_list);
     ASSERT_EQ(plan.outputs().size(), 1u);
     EXPECT_EQ(plan.outputs()[0], c.renamed ? Prefixed(c.entry) : Copy(c.entry)) << c.entry;
   }
-  EXPECT_EQ(OutputPlan(LineList({"\xC0.pas"}), LineList({"\xE0.pas"})).outputs(), Names{Copy("\xC0.pas")});
-  EXPECT_EQ(OutputPlan(LineList({"x.pas", "x.pas"}), LineList()).outputs(), (Names{Copy("x.pas"), Copy("x.pas")}));
+  EXPECT_EQ(OutputPlan("kol", testing::ListOf({"\xC0.pas"}), testing::ListOf({"\xE0.pas"})).outputs(),
+            Names{Copy("\xC0.pas")});
+  EXPECT_EQ(OutputPlan("kol", testing::ListOf({"x.pas", "x.pas"}), LineList()).outputs(),
+            (Names{Copy("x.pas"), Copy("x.pas")}));
 }
 
 TEST(OutputPlanTest, DeletionsOfTheCleanUp) {
@@ -64,7 +67,8 @@ TEST(OutputPlanTest, DeletionsOfTheCleanUp) {
       {"an empty need list", {}, {"a.pas"}, {}},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(OutputPlan(LineList(c.need), LineList(c.rename)).deletions(), c.deletions) << c.label;
+    EXPECT_EQ(OutputPlan("kol", testing::ListOf(c.need), testing::ListOf(c.rename)).deletions(), c.deletions)
+        << c.label;
 }
 
 // The clean-up's rule walked literally: every pair of entries, in order.
@@ -88,7 +92,8 @@ TEST(OutputPlanTest, DeletionsAreThoseOfEveryPairInOrder) {
     Names need, rename;
     for (std::size_t i = random() % 6; i > 0; --i) need.push_back(kNames[random() % std::size(kNames)]);
     for (std::size_t i = random() % 6; i > 0; --i) rename.push_back(kNames[random() % std::size(kNames)]);
-    ASSERT_EQ(OutputPlan(LineList(need), LineList(rename)).deletions(), LiteralDeletions(need, rename))
+    ASSERT_EQ(OutputPlan("kol", testing::ListOf(need), testing::ListOf(rename)).deletions(),
+              LiteralDeletions(need, rename))
         << ::testing::PrintToString(need) << " " << ::testing::PrintToString(rename);
   }
 }

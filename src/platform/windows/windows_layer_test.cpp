@@ -330,16 +330,22 @@ TEST(WindowsStdStreamsTest, PipeInputEndsWhenItsWriterIsGoneAndMissingOutputIsUn
   EXPECT_EQ(RunChild("pipe-in-no-out", reader.get(), /*out=*/nullptr), 0u);
 }
 
+// The process's affinity mask in `*process`, and the processors it names.
+std::vector<unsigned> ProcessProcessors(DWORD_PTR* process) {
+  DWORD_PTR system = 0;
+  std::vector<unsigned> usable;
+  if (!GetProcessAffinityMask(GetCurrentProcess(), process, &system)) return usable;
+  for (unsigned c = 0; c < sizeof(DWORD_PTR) * 8; ++c)
+    if ((*process >> c) & 1) usable.push_back(c);
+  return usable;
+}
+
 // A thread kept on a processor: its affinity is that one processor
 // (SetThreadAffinityMask answers with the mask it replaces), and the one it
 // had before comes back; the processors for a step start with this one.
 TEST(WindowsMachineTest, AThreadKeptOnAProcessorHasItAloneAndThenItsOwnAgain) {
   DWORD_PTR process = 0;
-  DWORD_PTR system = 0;
-  ASSERT_TRUE(GetProcessAffinityMask(GetCurrentProcess(), &process, &system));
-  std::vector<unsigned> usable;
-  for (unsigned c = 0; c < sizeof(DWORD_PTR) * 8; ++c)
-    if ((process >> c) & 1) usable.push_back(c);
+  const std::vector<unsigned> usable = ProcessProcessors(&process);
   ASSERT_FALSE(usable.empty());
   std::thread([&] {
     {
@@ -361,11 +367,8 @@ TEST(WindowsMachineTest, AThreadKeptOnAProcessorHasItAloneAndThenItsOwnAgain) {
 // is let go, rather than the one it had before.
 TEST(WindowsMachineTest, AMaskSetFromOutsideMeanwhileStays) {
   DWORD_PTR process = 0;
-  DWORD_PTR system = 0;
-  ASSERT_TRUE(GetProcessAffinityMask(GetCurrentProcess(), &process, &system));
-  std::vector<unsigned> usable;
-  for (unsigned c = 0; c < sizeof(DWORD_PTR) * 8; ++c)
-    if ((process >> c) & 1) usable.push_back(c);
+  const std::vector<unsigned> usable = ProcessProcessors(&process);
+  ASSERT_FALSE(usable.empty());
   if (usable.size() < 2) GTEST_SKIP() << "one usable processor";
   const DWORD_PTR outside = DWORD_PTR{1} << usable.front();
   std::thread([&] {

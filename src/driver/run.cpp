@@ -12,6 +12,7 @@
 #include "platform/code_page.h"
 #include "platform/file_system.h"
 #include "platform/fixed_names.h"
+#include "platform/output_folder.h"
 #include "rewrite/modify_file.h"
 #include "rewrite/output_plan.h"
 
@@ -51,9 +52,11 @@ std::vector<FileIdentity> SourceIdentities(const LineList& need_list) {
 
 // The index of the first copy in `outputs` that is the very file of a listed
 // source (through an output folder that is a link to the library, a hard
-// link left there, or any other way), so that writing it would destroy that
-// source; -1 when there is none.
-long long FirstCopyOver(const std::vector<FileIdentity>& sources, const std::vector<std::string>& outputs) {
+// link left there, or any other way), so that replacing it would destroy
+// that source; -1 when there is none. A copy is never written in place, so
+// no other file can be written through one.
+long long FirstCopyOver(const std::vector<FileIdentity>& sources, const OutputFolder& folder,
+                        const std::vector<std::string>& outputs) {
   const std::unordered_set<FileIdentity, IdentityHash> known(sources.begin(), sources.end());
   std::unordered_set<std::string_view> asked;
   FileIdentity identity;
@@ -61,8 +64,7 @@ long long FirstCopyOver(const std::vector<FileIdentity>& sources, const std::vec
     // The copy's own name as the tool creates it: a file beside it in
     // another letter case is not written. A copy named again is the same
     // file as before.
-    if (asked.insert(outputs[i]).second && IdentifyEntry(outputs[i], &identity, NameMatch::kExact) &&
-        known.count(identity) != 0)
+    if (asked.insert(outputs[i]).second && folder.Identify(outputs[i], &identity) && known.count(identity) != 0)
       return static_cast<long long>(i);
   }
   return -1;
@@ -125,13 +127,16 @@ void RunDriver(ConsoleOut& out, ConsoleIn& in) {
   }
   // The output folder is found once (a PortedLib of an earlier run, say),
   // not again for every copy; made when missing, it gets the name as written.
+  // It is opened once, too, and every copy, look-up and deletion below it
+  // goes through that handle until the clean-up is over: a link below it,
+  // or the folder renamed or replaced meanwhile, leads nothing elsewhere.
   const std::string output_folder = FoundPath(std::string(kOutputFolder));
+  OutputFolder folder = OutputFolder::Open(output_folder);
   const OutputPlan plan(need_list, rename_list, output_folder);
   // A copy that is a listed source itself, whichever way the output folder
   // leads there, would destroy it. No copy exists before the folder does.
-  const std::vector<FileIdentity> sources = SourceIdentities(need_list);
-  const bool folder_there = DirectoryExists(output_folder);
-  if (const long long over = folder_there ? FirstCopyOver(sources, plan.outputs()) : -1; over >= 0) {
+  std::vector<FileIdentity> sources = SourceIdentities(need_list);
+  if (const long long over = folder.is_open() ? FirstCopyOver(sources, folder, plan.outputs()) : -1; over >= 0) {
     StopForOutside(out, in, need_list.lines()[static_cast<std::size_t>(over)]);
     return;
   }
@@ -144,17 +149,18 @@ void RunDriver(ConsoleOut& out, ConsoleIn& in) {
     std::vector<FileJob> jobs;
     jobs.reserve(need_list.lines().size());
     for (std::size_t i = 0; i < need_list.lines().size(); ++i) jobs.push_back({need_list.lines()[i], plan.outputs()[i]});
-    ModifyFiles(rules, jobs, [&] {
-      if (!DirectoryExists(output_folder)) CreateDir(output_folder);
-    });
+    const std::vector<FileIdentity> written = ModifyFiles(rules, jobs, folder, [&] { folder.Make(); });
+    sources.insert(sources.end(), written.begin(), written.end());
   }
   // Where letter case counts, a copy that an earlier run (or another
   // program meanwhile) left under another spelling of the same name would
-  // stand beside the new one: it goes, unless it is a listed source.
-  DeleteCaseTwins(plan.outputs(), sources);
+  // stand beside the new one: it goes, unless it is a listed source or a
+  // copy just written (which a file system that ignores letter case shows
+  // under the old spelling).
+  folder.DeleteCaseTwins(plan.outputs(), sources);
 
   RunCompilerStage(out);
-  RunDeletionPrompt(out, in, plan);
+  RunDeletionPrompt(out, in, plan, folder);
   WriteNotes(out);
 }
 

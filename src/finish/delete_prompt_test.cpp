@@ -157,7 +157,7 @@ TEST_F(CleanUpTest, DeletesTheRewrittenCopiesThatTheListsName) {
 
     FakeOutput sink;
     ConsoleOut out(sink);
-    CleanUp(out, OutputPlan(LineList(c.need), LineList(c.rename)));
+    CleanUp(out, OutputPlan(LineList(c.need), LineList(c.rename)), OutputFolder::Open("portedlib"));
     out.Flush();
 
     std::set<std::string> expected = sources;
@@ -184,7 +184,7 @@ TEST_F(CleanUpTest, PromptAsksOnceAndCleansUpOnlyOnYes) {
     ConsoleOut out(sink);
     FakeInput source(c.input);
     ConsoleIn in(source, out);
-    RunDeletionPrompt(out, in, OutputPlan(LineList({"a.pas"}), LineList({"b.pas"})));
+    RunDeletionPrompt(out, in, OutputPlan(LineList({"a.pas"}), LineList({"b.pas"})), OutputFolder::Open("portedlib"));
     out.Flush();
     EXPECT_EQ(sink.bytes, question + (c.deleted ? "Cleaning up...\r\n" : "")) << c.input;
     EXPECT_EQ(Exists("portedlib/a.pas"), !c.deleted) << c.input;

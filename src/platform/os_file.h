@@ -46,8 +46,10 @@ class OsFile {
   // file_system.h describes, the file's own name as `match` says) allowing no
   // other access while it is open. On failure the result is closed and
   // `*error` says why:
-  // - only plain files are read: a folder, a device, a pipe or a socket is
-  //   kAccessDenied, found without waiting;
+  // - only plain files are read or written: a folder, a device, a pipe or a
+  //   socket is kAccessDenied, found by its name before it is opened, so
+  //   that nothing waits for it; a plain file that another program holds a
+  //   lease or a lock on is waited for, as other programs wait;
   // - a file is never written through a symbolic link in its own place, nor
   //   when it is read-only (on POSIX: a plain file with none of its write
   //   permission bits set, whoever runs the tool): kAccessDenied.
@@ -82,6 +84,9 @@ class OsFile {
   OsFileError Close();
 
  private:
+  friend class OutputFolder;
+  friend class PendingFile;
+
   explicit OsFile(long long handle) : handle_(handle) {}
   // A file descriptor on POSIX, a HANDLE on Windows; -1 when closed.
   long long handle_ = -1;

@@ -25,13 +25,9 @@ namespace {
 }  // namespace
 
 TextFileWriter TextFileWriter::OpenNew(const std::string& path) {
+  OutputFolder folder = OutputFolder::OfFile(path);
   OsFileError error;
-  {
-    OsFile created = OsFile::Open(path, OsFile::Mode::kCreate, &error);
-    if (!created.is_open()) FailOpen(error);
-    if (created.Close() != OsFileError::kNone) FailOpen(OsFileError::kDiskFull);
-  }
-  OsFile file = OsFile::Open(path, OsFile::Mode::kAppendExisting, &error);
+  PendingFile file = folder.Create(path, &error);
   if (!file.is_open()) FailOpen(error);
   return TextFileWriter(std::move(file));
 }
@@ -50,14 +46,15 @@ void TextFileWriter::EndLine() { Write("\r\n"); }
 
 void TextFileWriter::Flush() {
   if (used_ == 0) return;
-  OsFileError error = file_.Write(buffer_, used_);
+  OsFileError error = file_.file().Write(buffer_, used_);
   used_ = 0;
   if (error != OsFileError::kNone) Fail("EInOutError", "Disk Full");
 }
 
 void TextFileWriter::Close() {
   Flush();
-  if (file_.Close() != OsFileError::kNone) Fail("EInOutError", "Disk Full");
+  Placed placed;
+  if (const OsFileError error = file_.Place(&placed); error != OsFileError::kNone) FailOpen(error);
 }
 
 }  // namespace vandrel

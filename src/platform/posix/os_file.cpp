@@ -60,20 +60,44 @@ bool IsReadOnlyFile(const struct stat& info) {
 // Opens the file to be written: an existing one without emptying it, so that
 // it can be looked at first, else a new one. A symbolic link in the file's
 // own place is never followed (a link there would lead the write to a file
-// anywhere); a folder on the way may be a link. O_NONBLOCK keeps a named
-// pipe without a reader from holding the open for ever.
+// anywhere). Only a plain file is opened, so that a named pipe without a
+// reader cannot hold the open for ever; no O_NONBLOCK, so that a lease
+// another program holds on a plain file is waited for.
 int OpenForWriting(const std::string& native, int flags, bool create, bool* created) {
-  flags |= O_WRONLY | O_NOFOLLOW | O_NONBLOCK;
+  flags |= O_WRONLY | O_NOFOLLOW;
   *created = false;
   for (int attempt = 0; attempt < 3; ++attempt) {
-    const int fd = OpenRetrying(native.c_str(), flags);
-    if (fd >= 0 || errno != ENOENT || !create) return fd;
+    struct stat info;
+    if (lstat(native.c_str(), &info) == 0) {
+      if (!S_ISREG(info.st_mode)) {
+        errno = S_ISLNK(info.st_mode) ? ELOOP : EACCES;
+        return -1;
+      }
+      const int fd = OpenRetrying(native.c_str(), flags);
+      if (fd >= 0 || errno != ENOENT || !create) return fd;
+    } else if (errno != ENOENT || !create) {
+      return -1;
+    }
     const int made = OpenRetrying(native.c_str(), flags | O_CREAT | O_EXCL);
     if (made >= 0) *created = true;
-    // Made by another program in between: open it as an existing file.
+    // Made by another program in between: look at it as an existing file.
     if (made >= 0 || errno != EEXIST) return made;
   }
   return -1;
+}
+
+// Opens a file to be read: only a plain file, found so by its name (a link
+// followed) before it is opened, so that a pipe without a writer or a
+// device is refused without waiting, and a plain file is opened without
+// O_NONBLOCK: a lease another program holds on it is waited for.
+int OpenForReading(const std::string& native) {
+  struct stat info;
+  if (stat(native.c_str(), &info) != 0) return -1;
+  if (!S_ISREG(info.st_mode)) {
+    errno = EACCES;
+    return -1;
+  }
+  return OpenRetrying(native.c_str(), O_CLOEXEC | O_RDONLY);
 }
 
 }  // namespace
@@ -90,9 +114,7 @@ OsFile OsFile::Open(const std::string& path, Mode mode, OsFileError* error, Name
   int fd;
   bool created = false;
   if (mode == Mode::kReadExisting) {
-    // O_NONBLOCK: a named pipe opens at once instead of waiting for a writer,
-    // and is then refused below like any other file that is not plain.
-    fd = OpenRetrying(native.c_str(), O_CLOEXEC | O_RDONLY | O_NONBLOCK);
+    fd = OpenForReading(native);
   } else {
     fd = OpenForWriting(native, O_CLOEXEC | (mode == Mode::kAppendExisting ? O_APPEND : 0), mode == Mode::kCreate,
                         &created);
@@ -112,7 +134,8 @@ OsFile OsFile::Open(const std::string& path, Mode mode, OsFileError* error, Name
   if (mode == Mode::kReadExisting) {
     // Only plain files are read. Reading a folder "succeeds" at open() on
     // Linux, a device such as /dev/zero never ends, and a pipe or a socket
-    // may wait for a writer for ever; Windows refuses them as well.
+    // may wait for a writer for ever; Windows refuses them as well. (Looked
+    // at again here: the name may have been given to another entry since.)
     if (!S_ISREG(info.st_mode)) {
       *error = OsFileError::kAccessDenied;
       return OsFile();
@@ -127,12 +150,6 @@ OsFile OsFile::Open(const std::string& path, Mode mode, OsFileError* error, Name
       *error = ErrorFromErrno(errno, mode);
       return OsFile();
     }
-  }
-  // Reads and writes wait as usual from here on.
-  const int status = fcntl(fd, F_GETFL);
-  if (status < 0 || fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
-    *error = OsFileError::kOther;
-    return OsFile();
   }
   *error = OsFileError::kNone;
   return file;

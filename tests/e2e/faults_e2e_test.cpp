@@ -1187,8 +1187,6 @@ TEST_P(FaultTest, FinishesOrStopsWithTheRightTextAndChangesNothingElse) {
   const FaultRun run = c.make(folder());
   Lay(run);
   if (HasFatalFailure() || IsSkipped()) return;
-  for (const std::string& name : run.leased) HoldLease(name);
-  if (HasFatalFailure()) return;
 
   RunOptions options;
   options.stdin_bytes = run.stdin_bytes;
@@ -1224,6 +1222,9 @@ TEST_P(FaultTest, FinishesOrStopsWithTheRightTextAndChangesNothingElse) {
   }
 
   const Fingerprints before = Untouchable(run);
+  // Taken after the fingerprints, whose reading would break them.
+  for (const std::string& name : run.leased) HoldLease(name);
+  if (HasFatalFailure()) return;
   const ProcessResult result = Run(options);
   SCOPED_TRACE("standard error: " + result.err);
 

@@ -12,8 +12,7 @@ PendingFile::PendingFile(PendingFile&& other) noexcept
     : file_(std::move(other.file_)),
       folder_(std::exchange(other.folder_, -1)),
       written_name_(std::move(other.written_name_)),
-      place_name_(std::move(other.place_name_)),
-      place_path_(std::move(other.place_path_)) {}
+      place_name_(std::move(other.place_name_)) {}
 
 PendingFile& PendingFile::operator=(PendingFile&& other) noexcept {
   if (this != &other) {
@@ -22,7 +21,6 @@ PendingFile& PendingFile::operator=(PendingFile&& other) noexcept {
     folder_ = std::exchange(other.folder_, -1);
     written_name_ = std::move(other.written_name_);
     place_name_ = std::move(other.place_name_);
-    place_path_ = std::move(other.place_path_);
   }
   return *this;
 }

@@ -66,13 +66,13 @@ class PendingFile {
   void Discard();
 
   OsFile file_;
-  // The folder that holds it (its own handle, or -1), the name it is being
-  // written under and the name of its place; the two are the same for a
-  // new file.
+  // The folder that holds it (a handle of its own, or -1), the name it is
+  // being written under and the name of its place (below that folder on
+  // POSIX, as the system takes the paths on Windows); the two are the same
+  // for a new file.
   long long folder_ = -1;
   std::string written_name_;
   std::string place_name_;
-  std::string place_path_;  // the place's path as the system takes it (Windows)
 };
 
 class OutputFolder {

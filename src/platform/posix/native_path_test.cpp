@@ -11,6 +11,7 @@
 #include "platform/file_system.h"
 #include "platform/line_list.h"
 #include "platform/os_file.h"
+#include "platform/output_folder.h"
 #include "platform/process.h"
 #include "support/line_files.h"
 #include "support/temp_folder.h"
@@ -67,8 +68,9 @@ TEST_F(ResolvePathTest, FileServicesFindNamesWrittenInAnotherCase) {
   EXPECT_EQ(list.lines()[0], "unit KOL;");
 
   // Deleted are only the names the tool gives, in the folder found.
-  EXPECT_FALSE(DeleteFile("portedlib\\old.pas"));
-  EXPECT_TRUE(DeleteFile("portedlib\\Old.pas"));
+  const OutputFolder output = OutputFolder::Open("portedlib");
+  EXPECT_FALSE(output.Delete("portedlib\\old.pas"));
+  EXPECT_TRUE(output.Delete("portedlib\\Old.pas"));
   EXPECT_FALSE(Exists("PortedLib/Old.pas"));
 }
 
@@ -138,9 +140,10 @@ TEST_F(ResolvePathTest, CaseTwinsOfTheGivenFilesAreDeleted) {
   WriteFile("PortedLib/other.pas", "other");
   WriteFile("PortedLib/OTHER2.pas", "a twin of a name not there");
   std::filesystem::create_directory(folder() / "PortedLib" / "KOLSUB");
+  const OutputFolder output = OutputFolder::Open("portedlib");
   FileIdentity source;
-  ASSERT_TRUE(IdentifyEntry("PortedLib/KolGraphs.pas", &source, NameMatch::kExact));
-  DeleteCaseTwins({"portedlib/kol.pas", "portedlib\\kolgraphs.pas", "portedlib/koltools.pas", "portedlib/kolsub",
+  ASSERT_TRUE(output.Identify("portedlib/KolGraphs.pas", &source));
+  output.DeleteCaseTwins({"portedlib/kol.pas", "portedlib\\kolgraphs.pas", "portedlib/koltools.pas", "portedlib/kolsub",
                    "portedlib/other2.pas"},
                   {source});
   std::set<std::string> left;

@@ -1,8 +1,6 @@
 #include "platform/file_system.h"
 
 #include <windows.h>
-// <windows.h> turns DeleteFile into DeleteFileA; ours is vandrel::DeleteFile.
-#undef DeleteFile
 
 #include <string>
 
@@ -37,10 +35,7 @@ bool CreateDir(const std::string& path) {
   return CreateDirectoryA(path.c_str(), /*lpSecurityAttributes=*/nullptr) != 0;
 }
 
-// The system itself refuses read-only and in-use files and folders.
-bool DeleteFile(const std::string& path) { return DeleteFileA(path.c_str()) != 0; }
-
-bool IdentifyEntry(const std::string& path, FileIdentity* identity, NameMatch) {
+bool IdentifyEntry(const std::string& path, FileIdentity* identity) {
   if (path.find('\0') != std::string::npos) return false;
   // No access asked for, every sharing allowed: this open keeps nobody out
   // and is not kept out by a program that holds the file without sharing.
@@ -82,7 +77,5 @@ char PathSeparator() { return '\\'; }
 std::string LocalFileName(std::string_view name) { return std::string(name); }
 
 std::string FoundPath(const std::string& path) { return path; }
-
-void DeleteCaseTwins(const std::vector<std::string>&, const std::vector<FileIdentity>&) {}
 
 }  // namespace vandrel

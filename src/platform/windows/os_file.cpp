@@ -6,14 +6,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/windows/win32_error.h"
+
 namespace vandrel {
 
-namespace {
+namespace windows {
 
-// ReadFile and WriteFile take a 32-bit count; larger requests go in pieces.
-constexpr std::size_t kMaxTransfer = 1u << 30;
-
-// The one place where the system's error codes become the tool's.
 OsFileError ErrorFromWin32(DWORD error) {
   switch (error) {
     case ERROR_FILE_NOT_FOUND:
@@ -34,6 +32,15 @@ OsFileError ErrorFromWin32(DWORD error) {
       return OsFileError::kOther;
   }
 }
+
+}  // namespace windows
+
+using windows::ErrorFromWin32;
+
+namespace {
+
+// ReadFile and WriteFile take a 32-bit count; larger requests go in pieces.
+constexpr std::size_t kMaxTransfer = 1u << 30;
 
 HANDLE AsHandle(long long handle) { return reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(handle)); }
 

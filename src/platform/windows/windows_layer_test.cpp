@@ -2,8 +2,6 @@
 // programs out (and are kept out by them), file attributes, the standard
 // handles a process is started with, and stack addresses relative to the image.
 #include <windows.h>
-// Ours is vandrel::DeleteFile; <windows.h> would turn the name into DeleteFileA.
-#undef DeleteFile
 
 #include <gtest/gtest.h>
 
@@ -18,6 +16,7 @@
 #include "platform/line_list.h"
 #include "platform/machine.h"
 #include "platform/os_file.h"
+#include "platform/output_folder.h"
 #include "platform/std_streams.h"
 #include "platform/text_file_writer.h"
 #include "platform/windows/scoped_handle.h"
@@ -39,7 +38,33 @@ HANDLE OpenShared(const std::string& path) {
                      /*hTemplateFile=*/nullptr);
 }
 
+// The clean-up's deletion of a file named without a folder part.
+bool DeleteIn(const std::string& name) { return OutputFolder::OfFile(name).Delete(name); }
+
 class WindowsFileTest : public testing::TempFolderTest {};
+
+// The output folder is held from its opening on: it cannot be renamed or
+// removed meanwhile (so that no other folder takes its name), and neither
+// can a folder below it while a copy is written there; files in it can be
+// made and replaced all the same.
+TEST_F(WindowsFileTest, OutputFolderIsHeldAgainstRenames) {
+  WriteFile("out/sub/old.pas", "old");
+  {
+    OutputFolder output = OutputFolder::Open("out");
+    ASSERT_TRUE(output.is_open());
+    EXPECT_FALSE(MoveFileA("out", "moved"));
+    OsFileError error;
+    PendingFile file = output.Create("out\\sub\\old.pas", &error);
+    ASSERT_TRUE(file.is_open());
+    EXPECT_FALSE(MoveFileA("out\\sub", "out\\moved"));
+    ASSERT_EQ(file.file().Write("new", 3), OsFileError::kNone);
+    Placed placed;
+    EXPECT_EQ(file.Place(&placed), OsFileError::kNone);
+    EXPECT_TRUE(placed.replaced_known);
+  }
+  EXPECT_EQ(ReadFile("out/sub/old.pas"), "new");
+  EXPECT_TRUE(MoveFileA("out", "moved"));
+}
 
 TEST_F(WindowsFileTest, FileHeldByAnotherProgramCannotBeHad) {
   WriteFile("kol.pas", "unit KOL;\r\n");
@@ -65,13 +90,15 @@ TEST_F(WindowsFileTest, FileHeldByAnotherProgramCannotBeHad) {
     EXPECT_EQ(failure.message(), "Unable to create file \"kol.pas\"");
   }
   try {
-    TextFileWriter::OpenNew("notes.txt");
+    // Written afresh, the notes are refused when they are to replace the
+    // file held.
+    TextFileWriter::OpenNew("notes.txt").Close();
     ADD_FAILURE() << "OpenNew";
   } catch (const Failure& failure) {
     EXPECT_EQ(failure.kind(), "EInOutError");
     EXPECT_EQ(failure.message(), "Access denied");
   }
-  EXPECT_FALSE(DeleteFile("kol.pas"));
+  EXPECT_FALSE(DeleteIn("kol.pas"));
 
   // Once the other program lets go, everything works again.
   kol.Close();
@@ -83,7 +110,7 @@ TEST_F(WindowsFileTest, FileHeldByAnotherProgramCannotBeHad) {
   TextFileWriter writer = TextFileWriter::OpenNew("notes.txt");
   writer.Close();
   EXPECT_EQ(ReadFile("notes.txt"), "");
-  EXPECT_TRUE(DeleteFile("kol.pas"));
+  EXPECT_TRUE(DeleteIn("kol.pas"));
 }
 
 TEST_F(WindowsFileTest, OpenFileKeepsOthersOut) {
@@ -103,7 +130,7 @@ TEST_F(WindowsFileTest, OpenFileKeepsOthersOut) {
     ScopedHandle other(OpenShared("a.pas"));
     EXPECT_EQ(other.get(), INVALID_HANDLE_VALUE) << c.name;
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION)) << c.name;
-    EXPECT_FALSE(DeleteFile("a.pas")) << c.name;
+    EXPECT_FALSE(DeleteIn("a.pas")) << c.name;
     // Our own second opening is another program's too.
     OsFileError second;
     EXPECT_FALSE(OsFile::Open("a.pas", OsFile::Mode::kReadExisting, &second).is_open()) << c.name;
@@ -178,7 +205,7 @@ TEST_F(WindowsFileTest, AttributesDoNotHideFiles) {
     LineList list;
     list.load(c.name);
     EXPECT_EQ(list.lines().size(), 1u) << c.name;
-    EXPECT_EQ(DeleteFile(c.name), c.deletable) << c.name;
+    EXPECT_EQ(DeleteIn(c.name), c.deletable) << c.name;
     SetFileAttributesA(c.name, FILE_ATTRIBUTE_NORMAL);
   }
 }

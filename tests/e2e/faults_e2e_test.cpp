@@ -185,6 +185,8 @@ struct FaultRun {
   // moved it (VANDREL_STANDIN_SWAP_FPC): its entries are checked there,
   // and "portedlib" is then whatever the stand-in left in its place.
   std::string output_moved_to;
+  // What the stand-in's swap came to: "made" or "refused" (empty: none).
+  std::string swap;
   Input input = Input::kBytes;  // kClosed: no standard input at all
   std::string stdin_bytes = "n\r\n";
   std::vector<int> ignored_signals;  // the tool starts with these ignored
@@ -487,6 +489,7 @@ const FaultCase kCases[] = {
                                     {"../elsewhere/x.pas", "the user's own\r\n"},
                                     {"../elsewhere/X.PAS", "the user's other\r\n"}});
          r.env["VANDREL_STANDIN_SWAP_FPC"] = "portedlib/sub|portedlib/sub.old|../../elsewhere";
+         r.swap = "made";
          r.stdin_bytes = "y\r\n";
          r.out += Line("Cleaning up...");
          r.portedlib = Files{{"sub", "-> ../../elsewhere"}, {"sub.old/", ""}, {"sub.old/x.pas", "unit x;\r\n"}};
@@ -495,7 +498,8 @@ const FaultCase kCases[] = {
      nullptr, kNoLinksSeen},
     // The output folder moved away and replaced by a link to the library
     // before the question, then "Y": the clean-up deletes in the folder the
-    // copies went to, which the tool holds, not in the library.
+    // copies went to, which the tool holds, not in the library. On Windows
+    // the folder, held without FILE_SHARE_DELETE, cannot be moved at all.
     {"output_folder_swapped_for_a_link_to_the_library_then_y",
      [](const fs::path&) {
        return CompleteRun([](FaultRun& r) {
@@ -503,10 +507,10 @@ const FaultCase kCases[] = {
          r.stdin_bytes = "y\r\n";
          r.out += Line("Cleaning up...");
          r.portedlib = Files{};
-         r.output_moved_to = "portedlib.moved";
+         r.swap = CurrentTarget().windows ? "refused" : "made";
+         if (!CurrentTarget().windows) r.output_moved_to = "portedlib.moved";
        });
-     },
-     nullptr, kNoLinksSeen},
+     }},
     // Where names ignore letter case (a FAT volume), an old copy in another
     // case is the new copy's place: replaced, and not deleted afterwards as
     // a twin of it.
@@ -1241,6 +1245,7 @@ TEST_P(FaultTest, FinishesOrStopsWithTheRightTextAndChangesNothingElse) {
     EXPECT_FALSE(Exists("vandrelinfo.txt")) << "notes written";
   }
   EXPECT_EQ(StandinCalls("fpc").size(), static_cast<std::size_t>(run.compiler_starts)) << "compiler starts";
+  if (!run.swap.empty()) EXPECT_NE(ReadFile("fpc.calls").find("swap " + run.swap + "\n"), std::string::npos);
   EXPECT_EQ(StandinCalls("notepad").size(), static_cast<std::size_t>(run.viewer_starts)) << "viewer starts";
   EXPECT_TRUE(SameFingerprints(before, Untouchable(run)));
 }

@@ -16,7 +16,8 @@
 // VANDREL_STANDIN_SWAP_<NAME>, "folder|moved|target", moves the folder
 // `folder` to `moved` and puts a symbolic link to `target` in its place, as
 // another program might while the tool runs (paths relative to the current
-// folder, the target relative to the link).
+// folder, the target relative to the link), and adds a line "swap made" or
+// "swap refused" to its record.
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -83,7 +84,11 @@ int main(int argc, char** argv) {
   if (std::fclose(file) != 0 || !written) return 121;
 
   if (const char* swap = std::getenv(("VANDREL_STANDIN_SWAP_" + UpperName(name)).c_str())) {
-    if (!Swap(swap)) return 122;
+    const std::string line = Swap(swap) ? "swap made\n" : "swap refused\n";
+    std::FILE* again = std::fopen(calls_file.c_str(), "ab");
+    if (again == nullptr) return 120;
+    const bool noted = std::fwrite(line.data(), 1, line.size(), again) == line.size();
+    if (std::fclose(again) != 0 || !noted) return 121;
   }
   if (const char* output = std::getenv("VANDREL_STANDIN_OUTPUT")) {
     std::fputs(output, stdout);

@@ -1,8 +1,6 @@
 #include "platform/output_folder.h"
 
 #include <windows.h>
-// <windows.h> turns DeleteFile into DeleteFileA.
-#undef DeleteFile
 
 #include <atomic>
 #include <string>

@@ -70,6 +70,33 @@ long long FirstCopyOver(const std::vector<FileIdentity>& sources, const OutputFo
   return -1;
 }
 
+// Says which entries of the list name no file, each with its line: a name
+// misspelt, a folder, or an empty line.
+void TellMissingFiles(ErrorOut& err, const LineList& need_list) {
+  for (std::size_t i = 0; i < need_list.lines().size(); ++i) {
+    const std::string& entry = need_list.lines()[i];
+    if (FileExists(entry)) continue;
+    const char* what = DirectoryExists(entry) ? "a folder, not a file" : "missing";
+    err.WriteLine("vandrel: " + std::string(kNeedListFile) + ":" + std::to_string(i + 1) + ": " + what + ": " +
+                  entry);
+  }
+}
+
+// The compiler's own messages tell what went wrong; the rewritten sources
+// stay for another try, so there is no question, and the notes, which say
+// the library is ready, are not written.
+void StopForFailedBuild(ConsoleOut& out, ConsoleIn& in, int status) {
+  // Shown unsigned: a Windows program ended by an exception reports a code
+  // such as 3221225477 (0xC0000005), which is how the system names it.
+  const std::string shown = std::to_string(static_cast<unsigned>(status));
+  out.WriteLine("Error! The compiler failed with exit status " + shown +
+                ". The rewritten sources stay in the folder portedlib. ");
+  out.WriteRussian(ConsoleRussian("Ошибка! Компилятор завершился с кодом выхода "));
+  out.Write(shown);
+  out.WriteRussian(ConsoleRussian(". Измененные исходники остались в каталоге portedlib. "));
+  in.WaitForEnter();
+}
+
 void StopForOutside(ConsoleOut& out, ConsoleIn& in, const std::string& entry) {
   // The entry's bytes are the user's and stay as they are, also between
   // the Russian words.
@@ -101,12 +128,12 @@ bool LeavesOutputFolder(std::string_view entry) {
   return false;
 }
 
-void RunDriver(ConsoleOut& out, ConsoleIn& in) {
+int RunDriver(ConsoleOut& out, ConsoleIn& in, ErrorOut& err) {
   out.WriteLine(kBanner);
   if (!FileExists(std::string(kNeedListFile)) || !FileExists(std::string(kRenameListFile))) {
     StopWithMessage(out, in, "Error! A file needfiles.txt or renfiles.txt does not exist. ",
                     ConsoleRussian("Ошибка! Файл needfiles.txt или renfiles.txt не существует. "));
-    return;
+    return 0;
   }
   LineList need_list;
   need_list.load(std::string(kNeedListFile));
@@ -114,15 +141,20 @@ void RunDriver(ConsoleOut& out, ConsoleIn& in) {
   rename_list.load(std::string(kRenameListFile));
 
   if (!CheckFiles(need_list)) {
-    StopWithMessage(out, in, "Error! Some files does not exist. ", ConsoleRussian("Ошибка! Некоторые файлы не существуют. "));
-    return;
+    // The names come between the English line and its Russian twin, which
+    // waits at its end for Enter.
+    out.WriteLine("Error! Some files does not exist. ");
+    TellMissingFiles(err, need_list);
+    out.WriteRussian(ConsoleRussian("Ошибка! Некоторые файлы не существуют. "));
+    in.WaitForEnter();
+    return 0;
   }
   // A copy written outside the output folder would overwrite the user's own
   // files, and the clean-up would later delete there.
   for (const std::string& entry : need_list.lines()) {
     if (LeavesOutputFolder(entry)) {
       StopForOutside(out, in, entry);
-      return;
+      return 0;
     }
   }
   // The output folder is found once (a PortedLib of an earlier run, say),
@@ -138,7 +170,7 @@ void RunDriver(ConsoleOut& out, ConsoleIn& in) {
   std::vector<FileIdentity> sources = SourceIdentities(need_list);
   if (const long long over = folder.is_open() ? FirstCopyOver(sources, folder, plan.outputs()) : -1; over >= 0) {
     StopForOutside(out, in, need_list.lines()[static_cast<std::size_t>(over)]);
-    return;
+    return 0;
   }
 
   out.WriteLine(" All is well , all files seem to exist . Modifying them ... ");
@@ -149,7 +181,16 @@ void RunDriver(ConsoleOut& out, ConsoleIn& in) {
     std::vector<FileJob> jobs;
     jobs.reserve(need_list.lines().size());
     for (std::size_t i = 0; i < need_list.lines().size(); ++i) jobs.push_back({need_list.lines()[i], plan.outputs()[i]});
-    const std::vector<FileIdentity> written = ModifyFiles(rules, jobs, folder, [&] { folder.Make(); });
+    // A folder that cannot be made shows later as a copy that cannot be
+    // created; the system's reason is told once, when it first happens.
+    bool told = false;
+    const std::vector<FileIdentity> written = ModifyFiles(rules, jobs, folder, [&] {
+      std::string reason;
+      if (!folder.Make(&reason) && !told) {
+        err.WriteLine("vandrel: cannot make the folder " + output_folder + ": " + reason);
+        told = true;
+      }
+    });
     sources.insert(sources.end(), written.begin(), written.end());
   }
   // Where letter case counts, a copy that an earlier run (or another
@@ -159,9 +200,13 @@ void RunDriver(ConsoleOut& out, ConsoleIn& in) {
   // under the old spelling).
   folder.DeleteCaseTwins(plan.outputs(), sources);
 
-  RunCompilerStage(out);
+  if (const int status = RunCompilerStage(out); status != 0) {
+    StopForFailedBuild(out, in, status);
+    return kBuildFailedExitStatus;
+  }
   RunDeletionPrompt(out, in, plan, folder);
   WriteNotes(out);
+  return 0;
 }
 
 }  // namespace vandrel

@@ -16,8 +16,14 @@ bool CheckFiles(const LineList& need_list);
 // an absolute path, a drive, or a ".." segment.
 bool LeavesOutputFolder(std::string_view entry);
 
-// The whole run in the current folder. Expected conditions end it after a
-// message pair; a failed service throws Failure.
-void RunDriver(ConsoleOut& out, ConsoleIn& in);
+// The exit status of a run whose compiler did not end with status 0.
+constexpr int kBuildFailedExitStatus = 1;
+
+// The whole run in the current folder; returns its exit status: 0, or
+// kBuildFailedExitStatus after a failed build, which ends the run after its
+// message pair, before the deletion question and the notes. Expected
+// conditions end it after a message pair, with status 0; a failed service
+// throws Failure. `err` gets the lines that tell more than the messages.
+int RunDriver(ConsoleOut& out, ConsoleIn& in, ErrorOut& err);
 
 }  // namespace vandrel

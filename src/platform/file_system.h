@@ -20,8 +20,9 @@ bool FileExists(const std::string& path);
 bool DirectoryExists(const std::string& path);
 
 // Creates one folder, no missing parents. False when the name already exists
-// or cannot be created.
-bool CreateDir(const std::string& path);
+// or cannot be created; then `reason`, when given, gets the system's own
+// words for why ("Permission denied", say).
+bool CreateDir(const std::string& path, std::string* reason = nullptr);
 
 // The identity of the file or folder the path names (a link is followed);
 // false when there is none or the system does not tell it. (What lies in

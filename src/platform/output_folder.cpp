@@ -4,6 +4,8 @@
 
 #include <utility>
 
+#include "platform/file_system.h"
+
 namespace vandrel {
 
 PendingFile::~PendingFile() { Discard(); }
@@ -47,6 +49,14 @@ OutputFolder OutputFolder::OfFile(const std::string& path) {
   folder.path_.clear();
   folder.current_ = true;
   return folder;
+}
+
+bool OutputFolder::Make(std::string* reason) {
+  if (is_open()) return true;
+  if (path_.find('\0') != std::string::npos) return false;
+  CreateDir(path_, reason);
+  *this = Open(path_);
+  return is_open();
 }
 
 bool OutputFolder::Below(const std::string& path, std::string* rest) const {

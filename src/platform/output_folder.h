@@ -94,10 +94,10 @@ class OutputFolder {
   bool is_open() const { return handle_ != -1; }
   const std::string& path() const { return path_; }
 
-  // Makes the folder when it is not open yet and opens it; the result of
-  // the creation is not reported (a plain file in its place, say): the
-  // folder then stays closed.
-  void Make();
+  // Makes the folder when it is not open yet, and opens it; false when it
+  // is still not open then (a plain file in its place, say), with the
+  // system's reason in `*reason` when the folder could not be made.
+  bool Make(std::string* reason);
 
   // Opens the file `path` for its place: no link, folder, device, pipe or
   // read-only file there is written or replaced (kAccessDenied), a folder

@@ -125,15 +125,17 @@ TEST_F(OutputFolderTest, PlacesThatCannotBeHad) {
 TEST_F(OutputFolderTest, MakeCreatesTheFolderOnce) {
   OutputFolder output = OutputFolder::Open("made");
   EXPECT_FALSE(output.is_open());
-  output.Make();
+  std::string reason;
+  EXPECT_TRUE(output.Make(&reason));
   ASSERT_TRUE(output.is_open());
   EXPECT_EQ(Save(output, "made\\a.pas", "a"), OsFileError::kNone);
   EXPECT_EQ(ReadFile("made/a.pas"), "a");
   // A plain file in its place: the folder stays closed, nothing is made.
   WriteFile("plain", "a file");
   OutputFolder plain = OutputFolder::Open("plain");
-  plain.Make();
+  EXPECT_FALSE(plain.Make(&reason));
   EXPECT_FALSE(plain.is_open());
+  EXPECT_FALSE(reason.empty());
   EXPECT_EQ(ReadFile("plain"), "a file");
 }
 

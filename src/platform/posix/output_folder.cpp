@@ -199,12 +199,6 @@ OutputFolder OutputFolder::Open(const std::string& path) {
   return folder;
 }
 
-void OutputFolder::Make() {
-  if (is_open() || path_.find('\0') != std::string::npos) return;
-  mkdir(posix::ResolvePath(path_).c_str(), 0777);
-  *this = Open(path_);
-}
-
 void OutputFolder::Close() {
   if (handle_ >= 0) close(Fd(handle_));
   handle_ = -1;

@@ -138,12 +138,6 @@ OutputFolder OutputFolder::Open(const std::string& path) {
   return folder;
 }
 
-void OutputFolder::Make() {
-  if (is_open() || path_.find('\0') != std::string::npos) return;
-  CreateDirectoryA(path_.c_str(), /*lpSecurityAttributes=*/nullptr);
-  *this = Open(path_);
-}
-
 void OutputFolder::Close() {
   if (handle_ != -1) CloseHandle(AsHandle(handle_));
   handle_ = -1;

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/failure.h"
+#include "platform/file_system.h"
 
 namespace vandrel {
 
@@ -25,9 +26,12 @@ namespace {
 }  // namespace
 
 TextFileWriter TextFileWriter::OpenNew(const std::string& path) {
-  OutputFolder folder = OutputFolder::OfFile(path);
+  // Found as the tool finds what it reads: an old file in another letter
+  // case is the one replaced, not left beside the new one.
+  const std::string found = FoundPath(path);
+  OutputFolder folder = OutputFolder::OfFile(found);
   OsFileError error;
-  PendingFile file = folder.Create(path, &error);
+  PendingFile file = folder.Create(found, &error);
   if (!file.is_open()) FailOpen(error);
   return TextFileWriter(std::move(file));
 }

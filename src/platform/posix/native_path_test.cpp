@@ -13,6 +13,7 @@
 #include "platform/os_file.h"
 #include "platform/output_folder.h"
 #include "platform/process.h"
+#include "platform/text_file_writer.h"
 #include "support/line_files.h"
 #include "support/temp_folder.h"
 
@@ -86,25 +87,15 @@ TEST_F(ResolvePathTest, WrittenFilesGoIntoTheExistingFolder) {
   EXPECT_EQ(ReadFile("PortedLib/kolgraphs.pas"), "new\r\n");
   EXPECT_EQ(ReadFile("PortedLib/KOLGRAPHS.pas"), "new\r\n");
 
-  // Other files written (the notes) find an existing one in another case.
-  OsFileError error;
-  {
-    OsFile file = OsFile::Open("PORTEDLIB\\Notes.txt", OsFile::Mode::kCreate, &error);
-    ASSERT_TRUE(file.is_open());
-    EXPECT_EQ(file.Write("a", 1), OsFileError::kNone);
+  // The notes replace an existing file in another case.
+  for (const char* name : {"PORTEDLIB\\Notes.txt", "portedlib\\NOTES.TXT", "portedlib\\notes.TXT"}) {
+    TextFileWriter notes = TextFileWriter::OpenNew(name);
+    notes.Write(name);
+    notes.Close();
   }
-  {
-    OsFile file = OsFile::Open("portedlib\\NOTES.TXT", OsFile::Mode::kAppendExisting, &error);
-    ASSERT_TRUE(file.is_open());
-    EXPECT_EQ(file.Write("b", 1), OsFileError::kNone);
-  }
-  {
-    OsFile file = OsFile::Open("portedlib\\notes.TXT", OsFile::Mode::kCreate, &error);
-    ASSERT_TRUE(file.is_open());
-    EXPECT_EQ(file.Write("c", 1), OsFileError::kNone);
-  }
-  EXPECT_EQ(ReadFile("PortedLib/Notes.txt"), "c");
+  EXPECT_EQ(ReadFile("PortedLib/Notes.txt"), "portedlib\\notes.TXT");
   EXPECT_FALSE(Exists("PortedLib/notes.TXT"));
+  EXPECT_FALSE(Exists("PortedLib/NOTES.TXT"));
 }
 
 TEST_F(ResolvePathTest, ProgramArgumentsNamingFilesAreResolved) {

@@ -113,29 +113,27 @@ TEST_F(WindowsFileTest, FileHeldByAnotherProgramCannotBeHad) {
   EXPECT_TRUE(DeleteIn("kol.pas"));
 }
 
+// A file the tool reads or writes keeps other programs out while it is open,
+// and the tool's own second opening too.
 TEST_F(WindowsFileTest, OpenFileKeepsOthersOut) {
   WriteFile("a.pas", "abc");
-  static const struct {
-    const char* name;
-    OsFile::Mode mode;
-  } cases[] = {
-      {"read", OsFile::Mode::kReadExisting},
-      {"create", OsFile::Mode::kCreate},
-      {"append", OsFile::Mode::kAppendExisting},
-  };
-  for (const auto& c : cases) {
+  OutputFolder here = OutputFolder::OfFile("b.pas");
+  for (const char* way : {"read", "write"}) {
+    const std::string name = way == std::string("read") ? "a.pas" : "b.pas";
     OsFileError error;
-    OsFile file = OsFile::Open("a.pas", c.mode, &error);
-    ASSERT_TRUE(file.is_open()) << c.name;
-    ScopedHandle other(OpenShared("a.pas"));
-    EXPECT_EQ(other.get(), INVALID_HANDLE_VALUE) << c.name;
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION)) << c.name;
-    EXPECT_FALSE(DeleteIn("a.pas")) << c.name;
+    OsFile read;
+    PendingFile written;
+    if (name == "a.pas") read = OsFile::OpenToRead(name, &error);
+    else written = here.Create(name, &error);
+    ASSERT_TRUE(read.is_open() || written.is_open()) << way;
+    ScopedHandle other(OpenShared(name));
+    EXPECT_EQ(other.get(), INVALID_HANDLE_VALUE) << way;
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION)) << way;
+    EXPECT_FALSE(DeleteIn(name)) << way;
     // Our own second opening is another program's too.
     OsFileError second;
-    EXPECT_FALSE(OsFile::Open("a.pas", OsFile::Mode::kReadExisting, &second).is_open()) << c.name;
-    EXPECT_EQ(second, OsFileError::kAccessDenied) << c.name;
-    EXPECT_EQ(file.Close(), OsFileError::kNone) << c.name;
+    EXPECT_FALSE(OsFile::OpenToRead(name, &second).is_open()) << way;
+    EXPECT_EQ(second, OsFileError::kAccessDenied) << way;
   }
 }
 
@@ -144,46 +142,39 @@ TEST_F(WindowsFileTest, OpenErrorsTellWhy) {
   CreateDirectoryA("dir", nullptr);
   static const struct {
     const char* path;
-    OsFile::Mode mode;
     OsFileError error;
-  } cases[] = {
-      {"missing.pas", OsFile::Mode::kReadExisting, OsFileError::kNotFound},
-      {"missing.pas", OsFile::Mode::kAppendExisting, OsFileError::kNotFound},
-      {"nofolder\\a.pas", OsFile::Mode::kReadExisting, OsFileError::kBadPath},
-      {"nofolder\\a.pas", OsFile::Mode::kCreate, OsFileError::kBadPath},
-      {"dir", OsFile::Mode::kReadExisting, OsFileError::kAccessDenied},
-      {"dir", OsFile::Mode::kCreate, OsFileError::kAccessDenied},
-      {"bad\"name.pas", OsFile::Mode::kCreate, OsFileError::kBadPath},
+  } reads[] = {
+      {"missing.pas", OsFileError::kNotFound},
+      {"nofolder\\a.pas", OsFileError::kBadPath},
+      {"dir", OsFileError::kAccessDenied},
+  }, writes[] = {
+      {"nofolder\\a.pas", OsFileError::kBadPath},
+      {"dir", OsFileError::kAccessDenied},
+      {"bad\"name.pas", OsFileError::kBadPath},
   };
-  for (const auto& c : cases) {
+  for (const auto& c : reads) {
     OsFileError error = OsFileError::kNone;
-    EXPECT_FALSE(OsFile::Open(c.path, c.mode, &error).is_open()) << c.path;
+    EXPECT_FALSE(OsFile::OpenToRead(c.path, &error).is_open()) << c.path;
+    EXPECT_EQ(error, c.error) << c.path;
+  }
+  OutputFolder here = OutputFolder::OfFile("a.pas");
+  for (const auto& c : writes) {
+    OsFileError error = OsFileError::kNone;
+    EXPECT_FALSE(here.Create(c.path, &error).is_open()) << c.path;
     EXPECT_EQ(error, c.error) << c.path;
   }
 }
 
-// A read-only file is not written, whoever runs the tool (Wine run as root
-// would let the system's own open through), and stays as it was.
+// A read-only file is not replaced, whoever runs the tool (Wine run as root
+// would let the system's own calls through), and stays as it was.
 TEST_F(WindowsFileTest, ReadOnlyFilesAreNotWritten) {
-  for (const OsFile::Mode mode : {OsFile::Mode::kCreate, OsFile::Mode::kAppendExisting}) {
-    WriteFile("readonly.pas", "keep");
-    ASSERT_TRUE(SetFileAttributesA("readonly.pas", FILE_ATTRIBUTE_READONLY));
-    OsFileError error = OsFileError::kNone;
-    EXPECT_FALSE(OsFile::Open("readonly.pas", mode, &error).is_open());
-    EXPECT_EQ(error, OsFileError::kAccessDenied);
-    SetFileAttributesA("readonly.pas", FILE_ATTRIBUTE_NORMAL);
-    EXPECT_EQ(ReadFile("readonly.pas"), "keep");
-  }
-}
-
-TEST_F(WindowsFileTest, AppendingStartsAtTheEnd) {
-  WriteFile("a.txt", "abc");
-  OsFileError error;
-  OsFile file = OsFile::Open("a.txt", OsFile::Mode::kAppendExisting, &error);
-  ASSERT_TRUE(file.is_open());
-  EXPECT_EQ(file.Write("de", 2), OsFileError::kNone);
-  EXPECT_EQ(file.Close(), OsFileError::kNone);
-  EXPECT_EQ(ReadFile("a.txt"), "abcde");
+  WriteFile("readonly.pas", "keep");
+  ASSERT_TRUE(SetFileAttributesA("readonly.pas", FILE_ATTRIBUTE_READONLY));
+  OsFileError error = OsFileError::kNone;
+  EXPECT_FALSE(OutputFolder::OfFile("readonly.pas").Create("readonly.pas", &error).is_open());
+  EXPECT_EQ(error, OsFileError::kAccessDenied);
+  SetFileAttributesA("readonly.pas", FILE_ATTRIBUTE_NORMAL);
+  EXPECT_EQ(ReadFile("readonly.pas"), "keep");
 }
 
 TEST_F(WindowsFileTest, AttributesDoNotHideFiles) {

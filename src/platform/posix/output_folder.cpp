@@ -127,8 +127,9 @@ std::optional<std::string> CaseTwinAt(int folder, const std::string& name) {
 // A name that no one else is likely to have chosen, for a file written in
 // the place of another until it is renamed over it.
 std::string TemporaryName() {
+  static const std::string stem = ".vandrel-tmp-" + std::to_string(getpid()) + "-";
   static std::atomic<unsigned long> next{0};
-  return ".vandrel-tmp-" + std::to_string(getpid()) + "-" + std::to_string(next++);
+  return stem + std::to_string(next++);
 }
 
 }  // namespace
@@ -218,7 +219,9 @@ ScopedFd OpenParent(int folder, const std::string& rest, std::string* name, OsFi
   const std::string native = posix::NativePath(rest);
   const std::size_t last = native.rfind('/');
   *name = last == std::string::npos ? native : native.substr(last + 1);
-  ScopedFd parent(OpenAt(folder, ".", O_RDONLY | O_DIRECTORY));
+  // A handle of its own, which a pending file keeps; a duplicate, not an
+  // open of ".", so that no name is looked up for it.
+  ScopedFd parent(fcntl(folder, F_DUPFD_CLOEXEC, 0));
   if (parent.get() < 0) {
     *error = ErrorFromErrno(errno);
     return ScopedFd();

@@ -12,6 +12,7 @@
 #include "platform/code_page.h"
 #include "platform/file_system.h"
 #include "platform/fixed_names.h"
+#include "platform/output_folder.h"
 #include "platform/output_plan.h"
 #include "rewrite/modify_file.h"
 
@@ -51,9 +52,11 @@ std::vector<FileIdentity> SourceIdentities(const LineList& need_list) {
 
 // The index of the first copy in `outputs` that is the very file of a listed
 // source (through an output folder that is a link to the library, a hard
-// link left there, or any other way), so that writing it would destroy that
-// source; -1 when there is none.
-long long FirstCopyOver(const std::vector<FileIdentity>& sources, const std::vector<std::string>& outputs) {
+// link left there, or any other way), so that replacing it would destroy
+// that source; -1 when there is none. A copy is never written in place, so
+// no other file can be written through one.
+long long FirstCopyOver(const std::vector<FileIdentity>& sources, const OutputFolder& folder,
+                        const std::vector<std::string>& outputs) {
   const std::unordered_set<FileIdentity, IdentityHash> known(sources.begin(), sources.end());
   std::unordered_set<std::string_view> asked;
   FileIdentity identity;
@@ -61,8 +64,7 @@ long long FirstCopyOver(const std::vector<FileIdentity>& sources, const std::vec
     // The copy's own name as the tool creates it: a file beside it in
     // another letter case is not written. A copy named again is the same
     // file as before.
-    if (asked.insert(outputs[i]).second && IdentifyEntry(outputs[i], &identity, NameMatch::kExact) &&
-        known.count(identity) != 0)
+    if (asked.insert(outputs[i]).second && folder.Identify(outputs[i], &identity) && known.count(identity) != 0)
       return static_cast<long long>(i);
   }
   return -1;
@@ -157,13 +159,16 @@ int RunDriver(ConsoleOut& out, ConsoleIn& in, ErrorOut& err) {
   }
   // The output folder is found once (a PortedLib of an earlier run, say),
   // not again for every copy; made when missing, it gets the name as written.
+  // It is opened once, too, and every copy, look-up and deletion below it
+  // goes through that handle until the clean-up is over: a link below it,
+  // or the folder renamed or replaced meanwhile, leads nothing elsewhere.
   const std::string output_folder = FoundPath(std::string(kOutputFolder));
+  OutputFolder folder = OutputFolder::Open(output_folder);
   const OutputPlan plan(kRenamePrefix, need_list, rename_list, output_folder);
   // A copy that is a listed source itself, whichever way the output folder
   // leads there, would destroy it. No copy exists before the folder does.
-  const std::vector<FileIdentity> sources = SourceIdentities(need_list);
-  const bool folder_there = DirectoryExists(output_folder);
-  if (const long long over = folder_there ? FirstCopyOver(sources, plan.outputs()) : -1; over >= 0) {
+  std::vector<FileIdentity> sources = SourceIdentities(need_list);
+  if (const long long over = folder.is_open() ? FirstCopyOver(sources, folder, plan.outputs()) : -1; over >= 0) {
     StopForOutside(out, in, need_list.lines()[static_cast<std::size_t>(over)]);
     return 0;
   }
@@ -180,24 +185,27 @@ int RunDriver(ConsoleOut& out, ConsoleIn& in, ErrorOut& err) {
     // A folder that cannot be made shows later as a copy that cannot be
     // created; the system's reason is told once, when it first happens.
     bool told = false;
-    ModifyFiles(rules, jobs, [&] {
+    const std::vector<FileIdentity> written = ModifyFiles(rules, jobs, folder, [&] {
       std::string reason;
-      if (!DirectoryExists(output_folder) && !CreateDir(output_folder, &reason) && !told) {
+      if (!folder.Make(&reason) && !told) {
         err.WriteLine("vandrel: cannot make the folder " + output_folder + ": " + reason);
         told = true;
       }
     });
+    sources.insert(sources.end(), written.begin(), written.end());
   }
   // Where letter case counts, a copy that an earlier run (or another
   // program meanwhile) left under another spelling of the same name would
-  // stand beside the new one: it goes, unless it is a listed source.
-  DeleteCaseTwins(plan.outputs(), sources);
+  // stand beside the new one: it goes, unless it is a listed source or a
+  // copy just written (which a file system that ignores letter case shows
+  // under the old spelling).
+  folder.DeleteCaseTwins(plan.outputs(), sources);
 
   if (const int status = RunCompilerStage(out); status != 0) {
     StopForFailedBuild(out, in, status);
     return kBuildFailedExitStatus;
   }
-  RunDeletionPrompt(out, in, plan);
+  RunDeletionPrompt(out, in, plan, folder);
   WriteNotes(out);
   return 0;
 }

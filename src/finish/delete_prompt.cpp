@@ -3,7 +3,6 @@
 #include <string>
 
 #include "platform/code_page.h"
-#include "platform/file_system.h"
 
 namespace vandrel {
 
@@ -30,16 +29,16 @@ bool ReadDeleteAnswer(ConsoleIn& in) {
   }
 }
 
-void CleanUp(ConsoleOut& out, const OutputPlan& plan) {
+void CleanUp(ConsoleOut& out, const OutputPlan& plan, const OutputFolder& folder) {
   out.WriteLine("Cleaning up...");
-  for (const std::string& path : plan.deletions()) DeleteFile(path);
+  for (const std::string& path : plan.deletions()) folder.Delete(path);
 }
 
-void RunDeletionPrompt(ConsoleOut& out, ConsoleIn& in, const OutputPlan& plan) {
+void RunDeletionPrompt(ConsoleOut& out, ConsoleIn& in, const OutputPlan& plan, const OutputFolder& folder) {
   out.WriteLine();
   out.WriteLine("Would you like to delete a modified sources? Y/N ");
   out.WriteRussian(ConsoleRussian("Вы хотите удалить измененные исходники? Y/N "));
-  if (ReadDeleteAnswer(in)) CleanUp(out, plan);
+  if (ReadDeleteAnswer(in)) CleanUp(out, plan, folder);
 }
 
 }  // namespace vandrel

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/console.h"
+#include "platform/output_folder.h"
 #include "platform/output_plan.h"
 
 namespace vandrel {
@@ -12,11 +13,12 @@ namespace vandrel {
 // with the byte 26 (Ctrl+Z), count as a no, so a run without input ends.
 bool ReadDeleteAnswer(ConsoleIn& in);
 
-// Writes "Cleaning up..." and deletes the plan's deletions, in order;
-// deletions that fail are ignored.
-void CleanUp(ConsoleOut& out, const OutputPlan& plan);
+// Writes "Cleaning up..." and deletes the plan's deletions, in order, in
+// `folder`, the output folder the copies were written to; deletions that
+// fail are ignored.
+void CleanUp(ConsoleOut& out, const OutputPlan& plan, const OutputFolder& folder);
 
 // Asks the question, reads the answer, and cleans up on a yes.
-void RunDeletionPrompt(ConsoleOut& out, ConsoleIn& in, const OutputPlan& plan);
+void RunDeletionPrompt(ConsoleOut& out, ConsoleIn& in, const OutputPlan& plan, const OutputFolder& folder);
 
 }  // namespace vandrel

@@ -159,7 +159,7 @@ TEST_F(CleanUpTest, DeletesTheRewrittenCopiesThatTheListsName) {
 
     FakeOutput sink;
     ConsoleOut out(sink);
-    CleanUp(out, OutputPlan("kol", testing::ListOf(c.need), testing::ListOf(c.rename)));
+    CleanUp(out, OutputPlan("kol", testing::ListOf(c.need), testing::ListOf(c.rename)), OutputFolder::Open("portedlib"));
     out.Flush();
 
     std::set<std::string> expected = sources;
@@ -186,7 +186,8 @@ TEST_F(CleanUpTest, PromptAsksOnceAndCleansUpOnlyOnYes) {
     ConsoleOut out(sink);
     FakeInput source(c.input);
     ConsoleIn in(source, out);
-    RunDeletionPrompt(out, in, OutputPlan("kol", testing::ListOf({"a.pas"}), testing::ListOf({"b.pas"})));
+    RunDeletionPrompt(out, in, OutputPlan("kol", testing::ListOf({"a.pas"}), testing::ListOf({"b.pas"})),
+                      OutputFolder::Open("portedlib"));
     out.Flush();
     EXPECT_EQ(sink.bytes, question + (c.deleted ? "Cleaning up...\r\n" : "")) << c.input;
     EXPECT_EQ(Exists("portedlib/a.pas"), !c.deleted) << c.input;

@@ -66,21 +66,6 @@ TEST_F(FileSystemTest, CreateDirTellsTheSystemsReason) {
   EXPECT_NE(missing_parent, name_taken);
 }
 
-TEST_F(FileSystemTest, DeleteFileOnlyDeletesWritableFiles) {
-  WriteFile("a.pas", "x");
-  WriteFile("dir/b.pas", "y");
-  WriteFile("ro.pas", "z");
-  std::filesystem::permissions(folder() / "ro.pas", std::filesystem::perms::owner_read);
-  EXPECT_TRUE(DeleteFile("a.pas"));
-  EXPECT_FALSE(Exists("a.pas"));
-  EXPECT_FALSE(DeleteFile("a.pas"));
-  EXPECT_FALSE(DeleteFile("dir"));
-  EXPECT_TRUE(Exists("dir"));
-  EXPECT_FALSE(DeleteFile("ro.pas"));
-  EXPECT_TRUE(Exists("ro.pas"));
-  EXPECT_TRUE(DeleteFile("dir\\b.pas"));
-}
-
 TEST_F(FileSystemTest, CurrentDirIsTheFullPath) {
   const std::string current = CurrentDir();
   EXPECT_TRUE(std::filesystem::equivalent(current, folder())) << current;

@@ -22,7 +22,7 @@ constexpr std::size_t kFirstBufferSize = std::size_t{1} << 20;
 
 FileBytes FileBytes::Read(const std::string& path) {
   OsFileError error;
-  OsFile file = OsFile::Open(path, OsFile::Mode::kReadExisting, &error);
+  OsFile file = OsFile::OpenToRead(path, &error);
   if (!file.is_open()) Fail("EFOpenError", "Unable to open file \"" + path + "\"");
   FileBytes bytes;
   if (!ReadOpen(file, &bytes)) Fail("EReadError", "Unable to read file \"" + path + "\"");
@@ -31,7 +31,7 @@ FileBytes FileBytes::Read(const std::string& path) {
 
 std::optional<FileBytes> FileBytes::ReadIfAtMost(const std::string& path, std::uint64_t most, FileIdentity* identity) {
   OsFileError error;
-  OsFile file = OsFile::Open(path, OsFile::Mode::kReadExisting, &error);
+  OsFile file = OsFile::OpenToRead(path, &error);
   std::uint64_t size = 0;
   if (!file.is_open() || !file.Describe(identity, &size) || size > most) return std::nullopt;
   FileBytes bytes;
@@ -41,7 +41,7 @@ std::optional<FileBytes> FileBytes::ReadIfAtMost(const std::string& path, std::u
 
 std::optional<FileBytes> FileBytes::ReadIfOpens(const std::string& path) {
   OsFileError error;
-  OsFile file = OsFile::Open(path, OsFile::Mode::kReadExisting, &error);
+  OsFile file = OsFile::OpenToRead(path, &error);
   if (!file.is_open()) return std::nullopt;
   FileBytes bytes;
   if (!ReadOpen(file, &bytes)) return std::nullopt;

@@ -1,6 +1,6 @@
 // A file opened for reading or writing without sharing, owned by the object
 // and closed when it goes. The thin layer over the system's file handles that
-// the line lists and the text-file writer are built on.
+// the line lists, the copies and the text-file writer are built on.
 #pragma once
 
 #include <cstddef>
@@ -29,12 +29,6 @@ enum class NameMatch {
 
 class OsFile {
  public:
-  enum class Mode {
-    kReadExisting,    // open an existing file for reading
-    kCreate,          // create, or empty an existing file, for writing
-    kAppendExisting,  // open an existing file for writing at its end
-  };
-
   OsFile() = default;
   ~OsFile();
   OsFile(OsFile&& other) noexcept;
@@ -42,17 +36,15 @@ class OsFile {
   OsFile(const OsFile&) = delete;
   OsFile& operator=(const OsFile&) = delete;
 
-  // Opens `path` ("\" separators allowed everywhere, letter case ignored as
-  // file_system.h describes, the file's own name as `match` says) allowing no
-  // other access while it is open. On failure the result is closed and
-  // `*error` says why:
-  // - only plain files are read: a folder, a device, a pipe or a socket is
-  //   kAccessDenied, found without waiting;
-  // - a file is never written through a symbolic link in its own place, nor
-  //   when it is read-only (on POSIX: a plain file with none of its write
-  //   permission bits set, whoever runs the tool): kAccessDenied.
-  static OsFile Open(const std::string& path, Mode mode, OsFileError* error,
-                     NameMatch match = NameMatch::kIgnoringCase);
+  // Opens the existing file `path` ("\" separators allowed everywhere,
+  // letter case ignored as file_system.h describes) for reading, allowing
+  // no other access while it is open. On failure the result is closed and
+  // `*error` says why. Only plain files are read: a folder, a device, a pipe
+  // or a socket is kAccessDenied, found by its name before it is opened, so
+  // that nothing waits for it; a plain file that another program holds a
+  // lease or a lock on is waited for, as other programs wait. (Files are
+  // written through platform/output_folder.h.)
+  static OsFile OpenToRead(const std::string& path, OsFileError* error);
 
   bool is_open() const;
 
@@ -82,6 +74,9 @@ class OsFile {
   OsFileError Close();
 
  private:
+  friend class OutputFolder;
+  friend class PendingFile;
+
   explicit OsFile(long long handle) : handle_(handle) {}
   // A file descriptor on POSIX, a HANDLE on Windows; -1 when closed.
   long long handle_ = -1;

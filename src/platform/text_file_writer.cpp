@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/failure.h"
+#include "platform/file_system.h"
 
 namespace vandrel {
 
@@ -25,13 +26,12 @@ namespace {
 }  // namespace
 
 TextFileWriter TextFileWriter::OpenNew(const std::string& path) {
+  // Found as the tool finds what it reads: an old file in another letter
+  // case is the one replaced, not left beside the new one.
+  const std::string found = FoundPath(path);
+  OutputFolder folder = OutputFolder::OfFile(found);
   OsFileError error;
-  {
-    OsFile created = OsFile::Open(path, OsFile::Mode::kCreate, &error);
-    if (!created.is_open()) FailOpen(error);
-    if (created.Close() != OsFileError::kNone) FailOpen(OsFileError::kDiskFull);
-  }
-  OsFile file = OsFile::Open(path, OsFile::Mode::kAppendExisting, &error);
+  PendingFile file = folder.Create(found, &error);
   if (!file.is_open()) FailOpen(error);
   return TextFileWriter(std::move(file));
 }
@@ -50,14 +50,15 @@ void TextFileWriter::EndLine() { Write("\r\n"); }
 
 void TextFileWriter::Flush() {
   if (used_ == 0) return;
-  OsFileError error = file_.Write(buffer_, used_);
+  OsFileError error = file_.file().Write(buffer_, used_);
   used_ = 0;
   if (error != OsFileError::kNone) Fail("EInOutError", "Disk Full");
 }
 
 void TextFileWriter::Close() {
   Flush();
-  if (file_.Close() != OsFileError::kNone) Fail("EInOutError", "Disk Full");
+  Placed placed;
+  if (const OsFileError error = file_.Place(&placed); error != OsFileError::kNone) FailOpen(error);
 }
 
 }  // namespace vandrel

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "platform/failure.h"
-#include "platform/file_system.h"
 #include "support/temp_folder.h"
 
 namespace vandrel {
@@ -39,30 +38,6 @@ TEST_F(TextFileWriterTest, OpenFailures) {
     } catch (const Failure& failure) {
       EXPECT_EQ(failure.kind(), "EInOutError") << c.path;
       EXPECT_EQ(failure.message(), c.message) << c.path;
-    }
-  }
-}
-
-// Writes the system does not take are a full disk, whether they go out when
-// the buffer fills, on a flush or on the close.
-TEST_F(TextFileWriterTest, WritesThatTakeNothingAreAFullDisk) {
-  if (PathSeparator() != '/') GTEST_SKIP() << "no device that refuses every write by name";
-  for (int way = 0; way < 3; ++way) {
-    TextFileWriter writer = TextFileWriter::OpenNew("/dev/full");
-    try {
-      if (way == 0) writer.Write(std::string(300, 'x'));
-      if (way == 1) {
-        writer.Write("x");
-        writer.Flush();
-      }
-      if (way == 2) {
-        writer.EndLine();
-        writer.Close();
-      }
-      ADD_FAILURE() << "written, way " << way;
-    } catch (const Failure& failure) {
-      EXPECT_EQ(failure.kind(), "EInOutError") << way;
-      EXPECT_EQ(failure.message(), "Disk Full") << way;
     }
   }
 }

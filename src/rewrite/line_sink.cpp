@@ -34,9 +34,25 @@ void AppendSpan(std::vector<OsFile::Span>& spans, const char* data, std::size_t 
 
 // The copy's own name, exactly: the tool names its copies itself, and a
 // file beside it in another letter case is not taken for one.
-LineWriter::LineWriter(const std::string& path) {
+LineWriter::LineWriter(OutputFolder& folder, const std::string& path) : path_(path) {
   OsFileError error;
-  file_ = OsFile::Open(path, OsFile::Mode::kCreate, &error, NameMatch::kExact);
+  file_ = folder.Create(path, &error);
+  if (!file_.is_open()) FailToCreate(path);
+  block_ = std::make_unique_for_overwrite<char[]>(kWriteBlockSize);
+  spans_.reserve(kMostSpans);
+}
+
+LineWriter::LineWriter(OutputFolder& folder, const std::string& path, OsFileError* error) : path_(path) {
+  file_ = folder.Create(path, error);
+  if (!file_.is_open()) return;
+  block_ = std::make_unique_for_overwrite<char[]>(kWriteBlockSize);
+  spans_.reserve(kMostSpans);
+}
+
+LineWriter::LineWriter(const std::string& path) : path_(path) {
+  OutputFolder folder = OutputFolder::OfFile(path);
+  OsFileError error;
+  file_ = folder.Create(path, &error);
   if (!file_.is_open()) FailToCreate(path);
   block_ = std::make_unique_for_overwrite<char[]>(kWriteBlockSize);
   spans_.reserve(kMostSpans);
@@ -46,19 +62,12 @@ void LineWriter::FailToCreate(const std::string& path) {
   Fail("EFCreateError", "Unable to create file \"" + path + "\"");
 }
 
-LineWriter::LineWriter(const std::string& path, OsFileError* error) {
-  file_ = OsFile::Open(path, OsFile::Mode::kCreate, error, NameMatch::kExact);
-  if (!file_.is_open()) return;
-  block_ = std::make_unique_for_overwrite<char[]>(kWriteBlockSize);
-  spans_.reserve(kMostSpans);
-}
-
 void LineWriter::WriteOut(const char* data, std::size_t size) {
-  if (size > 0 && file_.Write(data, size) != OsFileError::kNone) Fail("EInOutError", "Disk Full");
+  if (size > 0 && file_.file().Write(data, size) != OsFileError::kNone) Fail("EInOutError", "Disk Full");
 }
 
 void LineWriter::Flush() {
-  if (!spans_.empty() && file_.WriteSpans(spans_.data(), spans_.size()) != OsFileError::kNone)
+  if (!spans_.empty() && file_.file().WriteSpans(spans_.data(), spans_.size()) != OsFileError::kNone)
     Fail("EInOutError", "Disk Full");
   spans_.clear();
   used_ = 0;
@@ -105,18 +114,19 @@ void LineWriter::PutLines(std::string_view lines) {
 
 void LineWriter::PutSpans(const OsFile::Span* spans, std::size_t count) {
   Flush();
-  if (count > 0 && file_.WriteSpans(spans, count) != OsFileError::kNone) Fail("EInOutError", "Disk Full");
+  if (count > 0 && file_.file().WriteSpans(spans, count) != OsFileError::kNone) Fail("EInOutError", "Disk Full");
 }
 
 void LineWriter::Close() {
-  Flush();
-  if (file_.Close() != OsFileError::kNone) Fail("EInOutError", "Disk Full");
+  Placed placed;
+  Close(&placed);
 }
 
-void LineWriter::Close(FileIdentity* identity, bool* known) {
-  std::uint64_t size = 0;
-  *known = file_.Describe(identity, &size);
-  Close();
+void LineWriter::Close(Placed* placed) {
+  Flush();
+  const OsFileError error = file_.Place(placed);
+  if (error == OsFileError::kDiskFull || error == OsFileError::kOther) Fail("EInOutError", "Disk Full");
+  if (error != OsFileError::kNone) FailToCreate(path_);
 }
 
 char* RecordedLines::Room(std::size_t size) {

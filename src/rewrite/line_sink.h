@@ -2,7 +2,8 @@
 // bytes a load of the source and a save of its lines would give.
 //
 // LineWriter writes them into the output file in large gathered writes
-// (through platform's OsFile); RecordedLines keeps them in memory, to be
+// (through platform's OutputFolder, which puts the file in its place when it
+// is closed); RecordedLines keeps them in memory, to be
 // written later by a LineWriter, so that a file can be rewritten before its
 // output is created.
 #pragma once
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "platform/os_file.h"
+#include "platform/output_folder.h"
 
 namespace vandrel {
 
@@ -42,11 +44,14 @@ class LineSink {
 // closed or gone.
 class LineWriter final : public LineSink {
  public:
-  // Creates the file, or empties it; fails with EFCreateError.
-  explicit LineWriter(const std::string& path);
+  // Creates the file `path` in `folder`, to replace the file of that name
+  // when it is closed; fails with EFCreateError.
+  LineWriter(OutputFolder& folder, const std::string& path);
   // The same, with no failure: the writer is closed and `*error` says why
   // when the file cannot be created.
-  LineWriter(const std::string& path, OsFileError* error);
+  LineWriter(OutputFolder& folder, const std::string& path, OsFileError* error);
+  // The same in the folder that `path` names, opened for this file alone.
+  explicit LineWriter(const std::string& path);
 
   bool is_open() const { return file_.is_open(); }
   // The failure of a file that cannot be created: EFCreateError.
@@ -58,12 +63,15 @@ class LineWriter final : public LineSink {
   char* PutRoom(std::size_t size) override;
   void PutLines(std::string_view lines) override;
 
-  // Writes what is collected and closes the file; fails as Put() does. A
-  // writer that is not closed closes its file without writing the rest.
+  // Writes what is collected, closes the file and puts it in its place;
+  // fails as Put() does, or with EFCreateError when the place has been taken
+  // meanwhile by what is not replaced (a link, a folder, a read-only file).
+  // A writer that is not closed removes what it wrote, and the old file
+  // stays.
   void Close();
-  // Close(), with the identity of the file written in `*identity`; `*known`
-  // is false when the system does not tell it.
-  void Close(FileIdentity* identity, bool* known);
+  // Close(), with the identities of the file written and of the file it
+  // replaced in `*placed`.
+  void Close(Placed* placed);
 
   // Writes `count` spans of bytes, in order, after what is collected: lines
   // kept by a RecordedLines, say.
@@ -73,7 +81,8 @@ class LineWriter final : public LineSink {
   void Flush();
   void WriteOut(const char* data, std::size_t size);
 
-  OsFile file_;
+  PendingFile file_;
+  std::string path_;
   // The copied lines, and the spans to write: pieces of the block and bytes
   // of PutLines(), in order.
   std::unique_ptr<char[]> block_;

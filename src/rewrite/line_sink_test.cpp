@@ -130,7 +130,8 @@ TEST_F(LineWriterTest, CreateFailures) {
     EXPECT_EQ(failure.message(), "Unable to create file \"nofolder\\out.txt\"");
   }
   OsFileError error = OsFileError::kNone;
-  LineWriter writer("nofolder\\out.txt", &error);
+  OutputFolder here = OutputFolder::OfFile("out.txt");
+  LineWriter writer(here, "nofolder\\out.txt", &error);
   EXPECT_FALSE(writer.is_open());
   EXPECT_NE(error, OsFileError::kNone);
 }

@@ -57,6 +57,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/file_identity.h"
+#include "platform/output_folder.h"
 #include "rewrite/rewrite_rules.h"
 
 namespace vandrel {
@@ -68,14 +70,16 @@ struct FileJob {
   std::string output;
 };
 
-// Reads the source, rewrites it and writes the copy, creating or replacing
-// it; the folder of the copy must exist. Fails with EFOpenError or
+// Reads the source, rewrites it and writes the copy, creating it or
+// replacing the file of its name (written under another name and renamed
+// over it, see platform/output_folder.h); the folder of the copy must exist. Fails with EFOpenError or
 // EReadError for the source, EFCreateError or EInOutError "Disk Full" for
 // the copy.
 void ModifyFile(const RewriteRules& rules, const FileJob& job);
 
-// ModifyFile() for each job in turn, with `before_each` called before each
-// one, and the same outcome: the same files written with the same bytes, and
+// ModifyFile() for each job in turn, the copies made in `folder` (their
+// paths below it), with `before_each` called before each one, and the same
+// outcome: the same files written with the same bytes, and
 // on a failure the same failure, with the outputs of the earlier jobs
 // written and none of the later ones. Where the machine has processors to
 // spare, helper threads read and rewrite the next files into memory while
@@ -83,7 +87,9 @@ void ModifyFile(const RewriteRules& rules, const FileJob& job);
 // every processor the process may use, this thread keeps to one processor
 // and each helper to another, and afterwards this thread may use all the
 // processors it could before (unless they were changed from outside
-// meanwhile).
-void ModifyFiles(const RewriteRules& rules, const std::vector<FileJob>& jobs, const std::function<void()>& before_each);
+// meanwhile). The identities of the copies written, where the system tells
+// them.
+std::vector<FileIdentity> ModifyFiles(const RewriteRules& rules, const std::vector<FileJob>& jobs, OutputFolder& folder,
+                                      const std::function<void()>& before_each);
 
 }  // namespace vandrel

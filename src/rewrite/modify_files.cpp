@@ -6,11 +6,11 @@
 // leaves behind is decided here alone, one file after the other, exactly as
 // a plain loop over ModifyFile() decides it. Two things keep a file rewritten
 // ahead from differing from the one the loop would have read:
-// - the saving of an earlier file can write the very file that a later job
-//   reads (a link, the same name in another letter case). Each reader notes
-//   how many outputs were saved when it began and the identity of the file
-//   it read; when an output saved since then is that file, this thread reads
-//   it again itself. A save can also make a new name that a later source,
+// - the saving of an earlier file can replace the very file that a later job
+//   reads (through a link, or the same name in another letter case). Each
+//   reader notes how many outputs were saved when it began and the identity
+//   of the file it read; when an output saved since then replaced that file
+//   (or is it), this thread reads it again itself. A save can also make a new name that a later source,
 //   listed in another letter case, finds from then on (copies get the exact
 //   name the plan gives them); so an output saved since then whose name is
 //   the source's, ignoring letter case, sends it to be read again as well.
@@ -78,10 +78,9 @@ std::string Folded(std::string_view path) {
   return folded;
 }
 
-// The file a saved output went to, and its name.
+// The file a saved output went to, the file it replaced, and its name.
 struct Saved {
-  bool known = false;
-  FileIdentity file;
+  Placed placed;
   std::string folded_name;
 };
 
@@ -155,13 +154,16 @@ class FilesAhead {
     if (ahead.state != Ahead::State::kDone) return nullptr;
     const std::string source = Folded(jobs_[i].source);
     for (std::size_t k = ahead.saved_before; k < i; ++k) {
-      if (!saved_[k].known || saved_[k].file == ahead.file || saved_[k].folded_name == source) return nullptr;
+      const Placed& placed = saved_[k].placed;
+      if (!placed.written_known || placed.written == ahead.file ||
+          (placed.replaced_known && placed.replaced == ahead.file) || saved_[k].folded_name == source)
+        return nullptr;
     }
     return &ahead;
   }
 
-  // File `i` is saved under `output` (the file `saved.file` when
-  // `saved.known`): what it holds goes, and the helpers may go on.
+  // File `i` is saved under `output` (`saved.placed` tells the files):
+  // what it holds goes, and the helpers may go on.
   void NoteSaved(std::size_t i, const std::string& output, Saved saved) {
     saved.folded_name = Folded(output);
     bool wake = false;
@@ -271,19 +273,21 @@ FileBytes ReadSource(const std::string& path, FilesAhead& ahead) {
 }
 
 // The output of a file, created in `*writer`, likewise.
-void CreateOutput(const std::string& path, FilesAhead& ahead, std::optional<LineWriter>* writer) {
+void CreateOutput(OutputFolder& folder, const std::string& path, FilesAhead& ahead, std::optional<LineWriter>* writer) {
   OsFileError error = OsFileError::kNone;
-  writer->emplace(path, &error);
+  writer->emplace(folder, path, &error);
   if (!(*writer)->is_open() && ahead.helping()) {
     ahead.Stop();
-    writer->emplace(path, &error);
+    writer->emplace(folder, path, &error);
   }
   if (!(*writer)->is_open()) LineWriter::FailToCreate(path);
 }
 
 }  // namespace
 
-void ModifyFiles(const RewriteRules& rules, const std::vector<FileJob>& jobs, const std::function<void()>& before_each) {
+std::vector<FileIdentity> ModifyFiles(const RewriteRules& rules, const std::vector<FileJob>& jobs, OutputFolder& folder,
+                                      const std::function<void()>& before_each) {
+  std::vector<FileIdentity> written;
   FilesAhead ahead(rules, jobs);
   FileRewriter rewriter(rules);
   for (std::size_t i = 0; i < jobs.size(); ++i) {
@@ -294,7 +298,7 @@ void ModifyFiles(const RewriteRules& rules, const std::vector<FileJob>& jobs, co
     std::optional<FileBytes> source;
     if (done == nullptr) source.emplace(ReadSource(job.source, ahead));
     std::optional<LineWriter> writer;
-    CreateOutput(job.output, ahead, &writer);
+    CreateOutput(folder, job.output, ahead, &writer);
     if (done != nullptr)
       done->lines->WriteTo(*writer);
     else
@@ -302,10 +306,12 @@ void ModifyFiles(const RewriteRules& rules, const std::vector<FileJob>& jobs, co
     // The file written, from the open file itself: no look-up of its name,
     // unless the system does not tell it for the open file.
     Saved saved;
-    writer->Close(&saved.file, &saved.known);
-    if (!saved.known) saved.known = IdentifyEntry(job.output, &saved.file, NameMatch::kExact);
-    ahead.NoteSaved(i, job.output, saved);
+    writer->Close(&saved.placed);
+    if (!saved.placed.written_known) saved.placed.written_known = folder.Identify(job.output, &saved.placed.written);
+    if (saved.placed.written_known) written.push_back(saved.placed.written);
+    ahead.NoteSaved(i, job.output, std::move(saved));
   }
+  return written;
 }
 
 }  // namespace vandrel

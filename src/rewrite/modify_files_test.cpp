@@ -44,7 +44,8 @@ class ModifyFilesTest : public testing::TempFolderTest {
   // ModifyFiles() over `jobs`, counting the calls of its `before_each`.
   void ModifyAll(const std::vector<FileJob>& jobs, const LineList& rename_list, int* calls = nullptr) {
     const RewriteRules rules("kol", rename_list);
-    ModifyFiles(rules, jobs, [&] {
+    OutputFolder output = OutputFolder::Open("portedlib");
+    ModifyFiles(rules, jobs, output, [&] {
       if (calls != nullptr) ++*calls;
     });
   }
@@ -120,18 +121,24 @@ TEST_F(ModifyFilesTest, LaterJobReadsWhatAnEarlierOneSaved) {
   while (source.size() < (std::size_t{3} << 20)) source += "uses Graphs;\r\n";
   std::string twice;
   for (std::size_t i = 0; i < source.size() / 14; ++i) twice += "uses kolkolgraphs;\r\n";
+  const std::string old = "uses old;\r\n";
   const LineList rename_list = testing::ListOf({"graphs.pas"});
+  enum class Link { kNone, kHard, kSymbolic };
   static const struct {
     const char* existing;      // in the output folder before the run
     const char* first_output;  // the copy of the large source
     const char* second;        // the later source
-    bool linked;               // `second` a hard link of `existing`, made before the run
+    Link link;                 // `second` a link to `existing`, made before the run
+    bool reads_old;            // the later source still has the old bytes
   } cases[] = {
-      {"portedlib/X.pas", "portedlib/X.pas", "portedlib/X.pas", false},
-      {"portedlib/x.pas", "portedlib/X.pas", "portedlib/X.pas", false},
-      {"portedlib/X.pas", "portedlib/x.pas", "portedlib\\x.pas", false},
-      // Another name for the same file: only the file's identity tells.
-      {"portedlib/X.pas", "portedlib/X.pas", "L.pas", true},
+      {"portedlib/X.pas", "portedlib/X.pas", "portedlib/X.pas", Link::kNone, false},
+      {"portedlib/x.pas", "portedlib/X.pas", "portedlib/X.pas", Link::kNone, false},
+      {"portedlib/X.pas", "portedlib/x.pas", "portedlib\\x.pas", Link::kNone, false},
+      // Another name for the old file: the copy replaces the old file, which
+      // the hard link keeps as it was, while the symbolic link leads to the
+      // new copy. Only the identity of the file replaced tells.
+      {"portedlib/X.pas", "portedlib/X.pas", "L.pas", Link::kHard, true},
+      {"portedlib/X.pas", "portedlib/X.pas", "L.pas", Link::kSymbolic, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.existing) + " " + c.first_output + " " + c.second);
@@ -139,10 +146,15 @@ TEST_F(ModifyFilesTest, LaterJobReadsWhatAnEarlierOneSaved) {
     fs::remove(folder() / "L.pas");
     fs::create_directories(folder() / "portedlib" / "portedlib");
     WriteFile("X.pas", source);
-    WriteFile(c.existing, "uses old;\r\n");
-    if (c.linked) fs::create_hard_link(folder() / c.existing, folder() / c.second);
+    WriteFile(c.existing, old);
+    std::error_code error;
+    if (c.link == Link::kHard) fs::create_hard_link(folder() / c.existing, folder() / c.second);
+    if (c.link == Link::kSymbolic) {
+      fs::create_symlink(c.existing, folder() / c.second, error);
+      if (error) continue;  // no links where the system has none
+    }
     ModifyAll({{"X.pas", c.first_output}, {c.second, "portedlib/portedlib/out.pas"}}, rename_list);
-    EXPECT_TRUE(ReadFile("portedlib/portedlib/out.pas") == twice);
+    EXPECT_TRUE(ReadFile("portedlib/portedlib/out.pas") == (c.reads_old ? old : twice));
   }
 }
 
@@ -229,7 +241,8 @@ TEST_F(ModifyFilesTest, CopiesAndReferencesAgreeForAnyPrefix) {
     std::vector<FileJob> jobs;
     for (std::size_t i = 0; i < need_list.lines().size(); ++i)
       jobs.push_back({need_list.lines()[i], plan.outputs()[i]});
-    ModifyFiles(rules, jobs, [] {});
+    OutputFolder output = OutputFolder::Open("portedlib");
+    ModifyFiles(rules, jobs, output, [] {});
 
     const std::map<std::string, std::string> outputs = Outputs();
     std::set<std::string> copies;  // the units of the copies, lowered

@@ -15,12 +15,15 @@
 //
 // A fault that only the Windows build can meet (a file held open without
 // sharing) is made by fault_runner.exe, which holds the file and starts the
-// tool; one that only POSIX can show (a socket in place of a file) runs
-// natively only. Each such case says why it skips the other platform.
+// tool; one that only POSIX can show (a socket in place of a file, a lease)
+// runs natively only. Each such case says why it skips the other platform.
+// Changes made while the tool runs (a folder swapped for a link) are made
+// by the stand-in compiler, so that they come at a fixed point of the run.
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -32,6 +35,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <random>
 #include <regex>
@@ -45,6 +49,7 @@
 #include "e2e/expected_texts.h"
 #include "e2e/harness.h"
 #include "platform/code_page.h"
+#include "support/mounted_volume.h"
 
 namespace vandrel::e2e {
 namespace {
@@ -169,6 +174,19 @@ struct FaultRun {
   // Files that another program holds open without sharing while the tool
   // runs (Windows build only).
   std::vector<std::string> held;
+  // Files that a helper process holds a write lease on, and gives back half
+  // a second after the tool's open breaks it (native build only): the tool
+  // must wait for them, as other programs do.
+  std::vector<std::string> leased;
+  // The output folder a link to a volume of this kind, mounted for the run;
+  // the case's "portedlib/..." files are laid there.
+  std::optional<testing::MountedVolume::Kind> output_volume;
+  // Where the output folder is after the run when the stand-in compiler
+  // moved it (VANDREL_STANDIN_SWAP_FPC): its entries are checked there,
+  // and "portedlib" is then whatever the stand-in left in its place.
+  std::string output_moved_to;
+  // What the stand-in's swap came to: "made" or "refused" (empty: none).
+  std::string swap;
   Input input = Input::kBytes;  // kClosed: no standard input at all
   std::string stdin_bytes = "n\r\n";
   std::vector<int> ignored_signals;  // the tool starts with these ignored
@@ -264,6 +282,8 @@ const char kNoLinksSeen[] =
     "Wine shows a Windows program a Unix link as the entry it leads to, not as a link";
 const char kNoSpecialFiles[] =
     "Wine hands a Windows program a Unix named pipe as a device that takes every write at once";
+const char kLeasesNative[] =
+    "the leases are taken on Linux by a native helper; under Wine the open of a Windows program's file is made by wineserver";
 const char kNoSockets[] = "Wine shows a Windows program no Unix socket: the entry is missing there, not unopenable";
 
 // The cases, in the order of a run: the lists and sources, the output
@@ -350,14 +370,24 @@ const FaultCase kCases[] = {
        run.portedlib = With(kPortedKolOnly, {{"kolgraphs.pas/", ""}});
        return run;
      }},
-    // A device reached through an output folder that is a link to a folder
-    // elsewhere, which is allowed: the write that takes nothing is a full
-    // disk. Only the one entry, so that nothing else goes to /dev.
-    {"output_file_on_a_full_device",
+    // A device in the place of a copy, reached through an output folder
+    // that is a link to a folder elsewhere (which is allowed): neither
+    // written nor replaced, and nothing made beside it. Only the one entry.
+    {"output_file_is_a_device",
      [](const fs::path&) {
        FaultRun run = FailedRun({{"needfiles.txt", "full\r\n"}, {"renfiles.txt", ""}, {"full", "unit full;\r\n"}},
-                                kBanner + StartPair(), "EInOutError", "Disk Full");
+                                kBanner + StartPair(), "EFCreateError",
+                                "Unable to create file " + Quoted("portedlib" + Sep() + "full"));
        run.links["portedlib"] = "/dev";
+       return run;
+     }},
+    // A write that the volume does not take is a full disk, and the copy it
+    // was for is not left behind.
+    {"output_folder_on_a_full_volume",
+     [](const fs::path&) {
+       FaultRun run = FailedRun(Library(), kBanner + StartPair(), "EInOutError", "Disk Full");
+       run.output_volume = testing::MountedVolume::Kind::kFull;
+       run.portedlib = Files{{"filler", std::string(4096, 'f')}};
        return run;
      }},
     // A link in the place of a copy or of the notes is not written through,
@@ -429,6 +459,77 @@ const FaultCase kCases[] = {
        run.portedlib = Files{{"kolgraphs.pas", "unit Graphs;\r\n"}};
        return run;
      }},
+    // A copy is never written in place: an old copy that is a hard link to
+    // a file that is not listed is replaced, and that file keeps its bytes.
+    {"old_copy_is_a_hard_link_to_a_file_not_listed",
+     [](const fs::path&) {
+       return CompleteRun([](FaultRun& r) {
+         r.files = With(Library(), {{"x.pas", "unit x;\r\n"}, {"portedlib/", ""}});
+         r.hard_links["portedlib/kolgraphs.pas"] = "x.pas";
+       });
+     }},
+    // A folder link below the output folder: no copy is written through it,
+    // and what lies where it leads (a file of the copy's name and its case
+    // twin) stays.
+    {"folder_link_below_the_output_folder",
+     [](const fs::path&) {
+       FaultRun run = FailedRun(With(Library(), {{"needfiles.txt", "kol.pas\r\nsub\\x.pas\r\n"},
+                                                 {"renfiles.txt", ""},
+                                                 {"sub/x.pas", "unit x;\r\n"},
+                                                 {"portedlib/", ""},
+                                                 {"../elsewhere/x.pas", "the user's own\r\n"},
+                                                 {"../elsewhere/X.PAS", "the user's other\r\n"}}),
+                                kBanner + StartPair(), "EFCreateError",
+                                "Unable to create file " + Quoted("portedlib" + Sep() + "sub\\x.pas"));
+       run.links["portedlib/sub"] = "../../elsewhere";
+       run.portedlib = Files{{"kol.pas", "unit kol;\r\nuses Graphs;\r\n"}, {"sub", "-> ../../elsewhere"}};
+       return run;
+     },
+     nullptr, kNoLinksSeen},
+    // The same link put there by another program once the copies are
+    // written, before the question (the stand-in compiler), and then "Y":
+    // the clean-up deletes nothing through it.
+    {"folder_below_the_output_folder_swapped_for_a_link_then_y",
+     [](const fs::path&) {
+       return CompleteRun([](FaultRun& r) {
+         r.files = With(Library(), {{"needfiles.txt", "kol.pas\r\ngraphs.pas\r\nsub\\x.pas\r\n"},
+                                    {"sub/x.pas", "unit x;\r\n"},
+                                    {"portedlib/sub/", ""},
+                                    {"../elsewhere/x.pas", "the user's own\r\n"},
+                                    {"../elsewhere/X.PAS", "the user's other\r\n"}});
+         r.env["VANDREL_STANDIN_SWAP_FPC"] = "portedlib/sub|portedlib/sub.old|../../elsewhere";
+         r.swap = "made";
+         r.stdin_bytes = "y\r\n";
+         r.out += Line("Cleaning up...");
+         r.portedlib = Files{{"sub", "-> ../../elsewhere"}, {"sub.old/", ""}, {"sub.old/x.pas", "unit x;\r\n"}};
+       });
+     },
+     nullptr, kNoLinksSeen},
+    // The output folder moved away and replaced by a link to the library
+    // before the question, then "Y": the clean-up deletes in the folder the
+    // copies went to, which the tool holds, not in the library. On Windows
+    // the folder, held without FILE_SHARE_DELETE, cannot be moved at all.
+    {"output_folder_swapped_for_a_link_to_the_library_then_y",
+     [](const fs::path&) {
+       return CompleteRun([](FaultRun& r) {
+         r.env["VANDREL_STANDIN_SWAP_FPC"] = "portedlib|portedlib.moved|.";
+         r.stdin_bytes = "y\r\n";
+         r.out += Line("Cleaning up...");
+         r.portedlib = Files{};
+         r.swap = CurrentTarget().windows ? "refused" : "made";
+         if (!CurrentTarget().windows) r.output_moved_to = "portedlib.moved";
+       });
+     }},
+    // Where names ignore letter case (a FAT volume), an old copy in another
+    // case is the new copy's place: replaced, and not deleted afterwards as
+    // a twin of it.
+    {"old_copy_in_another_case_on_a_fat_volume",
+     [](const fs::path&) {
+       return CompleteRun([](FaultRun& r) {
+         r.output_volume = testing::MountedVolume::Kind::kFat;
+         r.files["portedlib/KOL.PAS"] = "an older copy\r\n";
+       });
+     }},
     // A plain file that no write permission bit allows is read-only, as on
     // Windows, for root as for anyone: not replaced.
     {"output_file_is_read_only",
@@ -479,6 +580,12 @@ const FaultCase kCases[] = {
        return run;
      },
      kNoShareModes},
+    // A lease that another program (a file server, say) holds on a list
+    // file and a source: the tool's open waits until it is given back, half
+    // a second later, as other programs' opens do, instead of failing.
+    {"list_and_source_leased_by_another_program",
+     [](const fs::path&) { return CompleteRun([](FaultRun& r) { r.leased = {"needfiles.txt", "graphs.pas"}; }); },
+     nullptr, kLeasesNative},
     {"source_is_a_socket",
      [](const fs::path&) {
        FaultRun run = FailedRun(Library(), kBanner + StartPair(), "EFOpenError", "Unable to open file \"graphs.pas\"");
@@ -562,6 +669,15 @@ const FaultCase kCases[] = {
        });
      },
      nullptr, kNoLinksSeen},
+    // Old notes that are a hard link to a file elsewhere: replaced, and that
+    // file keeps its bytes.
+    {"old_notes_are_a_hard_link_to_a_file_elsewhere",
+     [](const fs::path&) {
+       return CompleteRun([](FaultRun& r) {
+         r.files["../notes-elsewhere.txt"] = "the user's own\r\n";
+         r.hard_links["vandrelinfo.txt"] = "../notes-elsewhere.txt";
+       });
+     }},
     {"notes_is_read_only",
      [](const fs::path&) {
        return CompleteRun([](FaultRun& r) {
@@ -910,10 +1026,70 @@ class FaultTest : public E2eTest, public ::testing::WithParamInterface<FaultCase
   void TearDown() override {
     std::error_code ignored;
     for (const auto& [path, bytes] : elsewhere_) fs::remove(path, ignored);
+    for (const pid_t holder : lease_holders_) {
+      ::kill(holder, SIGKILL);
+      ::waitpid(holder, nullptr, 0);
+    }
+    volume_.reset();
     E2eTest::TearDown();
   }
 
+  // A process that takes a write lease on `name`, and once the lease is
+  // broken (by an open of the file elsewhere) waits half a second before it
+  // gives the lease back and ends with status 0. Returns when the lease is
+  // held.
+  void HoldLease(const std::string& name) {
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const fs::path path = folder() / name;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      sigset_t broken;
+      sigemptyset(&broken);
+      sigaddset(&broken, SIGIO);
+      sigprocmask(SIG_BLOCK, &broken, nullptr);
+      const int fd = ::open(path.c_str(), O_RDWR);
+      const bool held = fd >= 0 && ::fcntl(fd, F_SETLEASE, F_WRLCK) == 0;
+      const char answer = held ? 'y' : 'n';
+      if (::write(ready[1], &answer, 1) != 1 || !held) ::_exit(2);
+      const timespec limit = {60, 0};
+      if (sigtimedwait(&broken, nullptr, &limit) != SIGIO) ::_exit(3);
+      const timespec half = {0, 500000000};
+      ::nanosleep(&half, nullptr);
+      ::fcntl(fd, F_SETLEASE, F_UNLCK);
+      ::_exit(0);
+    }
+    ::close(ready[1]);
+    char answer = 0;
+    const bool told = ::read(ready[0], &answer, 1) == 1;
+    ::close(ready[0]);
+    lease_holders_.push_back(child);
+    ASSERT_TRUE(told && answer == 'y') << "no lease on " << name;
+  }
+
+  // How each lease holder ended: 0 when its lease was broken and given back.
+  std::vector<int> LeaseEnds() {
+    std::vector<int> ends;
+    for (const pid_t holder : lease_holders_) {
+      // A lease the tool never broke is not waited for.
+      int status = 0;
+      if (::waitpid(holder, &status, WNOHANG) == 0) {
+        ::kill(holder, SIGKILL);
+        ::waitpid(holder, &status, 0);
+      }
+      ends.push_back(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+    }
+    lease_holders_.clear();
+    return ends;
+  }
+
   void Lay(const FaultRun& run) {
+    if (run.output_volume) {
+      volume_ = std::make_unique<testing::MountedVolume>(*run.output_volume);
+      if (!volume_->mounted()) GTEST_SKIP() << volume_->why_not();
+      fs::create_directory_symlink(volume_->path(), folder() / "portedlib");
+    }
     for (const auto& [name, bytes] : run.files) {
       if (name.back() == '/') MakeFolder(name.substr(0, name.size() - 1));
       else WriteFile(name, bytes);
@@ -961,8 +1137,13 @@ class FaultTest : public E2eTest, public ::testing::WithParamInterface<FaultCase
       const std::string name = it->path().lexically_relative(root).generic_string();
       // The output folder is the tool's when it is a folder; a plain file
       // in its place is the user's.
-      const bool output = (name == "run/portedlib" || name.rfind("run/portedlib/", 0) == 0) &&
-                          fs::is_directory(fs::symlink_status(root / "run/portedlib"));
+      bool output = (name == "run/portedlib" || name.rfind("run/portedlib/", 0) == 0) &&
+                    fs::is_directory(fs::symlink_status(root / "run/portedlib"));
+      if (!run.output_moved_to.empty()) {
+        // The folder the copies went to, and what took its place.
+        const std::string moved = "run/" + run.output_moved_to;
+        output = name == "run/portedlib" || name == moved || name.rfind(moved + "/", 0) == 0;
+      }
       const bool notes = name == "run/vandrelinfo.txt" && run.notes != Notes::kKept;
       if (name == "bin" || output || notes || skipped.count(name) != 0) {
         if (it->is_directory() && !it->is_symlink()) it.disable_recursion_pending();
@@ -975,10 +1156,16 @@ class FaultTest : public E2eTest, public ::testing::WithParamInterface<FaultCase
     return prints;
   }
 
+  // Where the copies are to be found after the run.
+  fs::path OutputRoot(const FaultRun& run) const {
+    if (!run.output_moved_to.empty()) return folder() / run.output_moved_to;
+    if (volume_) return volume_->path();
+    return folder() / "portedlib";
+  }
+
   // The output folder's entries, links as "-> target".
-  Files OutputFolder() const {
+  Files OutputFolder(const fs::path& root) const {
     Files files;
-    const fs::path root = folder() / "portedlib";
     for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
       const std::string name = it->path().lexically_relative(root).generic_string();
       if (it->is_symlink()) {
@@ -995,14 +1182,14 @@ class FaultTest : public E2eTest, public ::testing::WithParamInterface<FaultCase
     return files;
   }
 
-  void ExpectOutputFolder(const std::optional<Files>& expected) {
-    const bool is_folder = fs::is_directory(fs::symlink_status(folder() / "portedlib"));
+  void ExpectOutputFolder(const std::optional<Files>& expected, const fs::path& root) {
+    const bool is_folder = fs::is_directory(fs::symlink_status(root));
     if (!expected) {
       EXPECT_FALSE(is_folder) << "the output folder was made";
       return;
     }
     ASSERT_TRUE(is_folder) << "no output folder";
-    const Files actual = OutputFolder();
+    const Files actual = OutputFolder(root);
     for (const auto& [name, bytes] : *expected) {
       auto found = actual.find(name);
       if (found == actual.end()) ADD_FAILURE() << "missing in portedlib: " << name;
@@ -1030,6 +1217,8 @@ class FaultTest : public E2eTest, public ::testing::WithParamInterface<FaultCase
   }
 
   std::map<std::string, std::string> elsewhere_;
+  std::vector<pid_t> lease_holders_;
+  std::unique_ptr<testing::MountedVolume> volume_;
 };
 
 TEST_P(FaultTest, FinishesOrStopsWithTheRightTextAndChangesNothingElse) {
@@ -1075,6 +1264,9 @@ TEST_P(FaultTest, FinishesOrStopsWithTheRightTextAndChangesNothingElse) {
   }
 
   const Fingerprints before = Untouchable(run);
+  // Taken after the fingerprints, whose reading would break them.
+  for (const std::string& name : run.leased) HoldLease(name);
+  if (HasFatalFailure()) return;
   const ProcessResult result = Run(options);
   SCOPED_TRACE("standard error: " + result.err);
 
@@ -1083,13 +1275,15 @@ TEST_P(FaultTest, FinishesOrStopsWithTheRightTextAndChangesNothingElse) {
   if (!target.windows) {
     EXPECT_EQ(Printable(result.err), Printable(run.err)) << "standard error";
   }
-  ExpectOutputFolder(run.portedlib);
+  ExpectOutputFolder(run.portedlib, OutputRoot(run));
+  for (const int end : LeaseEnds()) EXPECT_EQ(end, 0) << "a lease not broken and given back";
   if (run.notes == Notes::kWritten) {
     EXPECT_EQ(Printable(ReadFile("vandrelinfo.txt")), Printable(NotesBytes(ReportedFolder(folder()))));
   } else if (run.notes == Notes::kAbsent) {
     EXPECT_FALSE(Exists("vandrelinfo.txt")) << "notes written";
   }
   EXPECT_EQ(StandinCalls("fpc").size(), static_cast<std::size_t>(run.compiler_starts)) << "compiler starts";
+  if (!run.swap.empty()) EXPECT_NE(ReadFile("fpc.calls").find("swap " + run.swap + "\n"), std::string::npos);
   EXPECT_EQ(StandinCalls("notepad").size(), static_cast<std::size_t>(run.viewer_starts)) << "viewer starts";
   EXPECT_TRUE(SameFingerprints(before, Untouchable(run)));
 }

@@ -13,10 +13,17 @@
 // case, e.g. VANDREL_STANDIN_STATUS_FPC), else VANDREL_STANDIN_STATUS, else
 // 0. VANDREL_STANDIN_OUTPUT, when set, is written to standard output, so a
 // test can see where the program's output lands among the tool's own.
+// VANDREL_STANDIN_SWAP_<NAME>, "folder|moved|target", moves the folder
+// `folder` to `moved` and puts a symbolic link to `target` in its place, as
+// another program might while the tool runs (paths relative to the current
+// folder, the target relative to the link), and adds a line "swap made" or
+// "swap refused" to its record.
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -43,6 +50,24 @@ int StatusFor(const std::string& name) {
   return value == nullptr ? 0 : std::atoi(value);
 }
 
+std::string UpperName(const std::string& name) {
+  std::string upper;
+  for (char c : name) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return upper;
+}
+
+// Moves a folder away and links its name elsewhere; false when it cannot.
+bool Swap(const std::string& how) {
+  const std::size_t first = how.find('|');
+  const std::size_t second = first == std::string::npos ? std::string::npos : how.find('|', first + 1);
+  if (second == std::string::npos) return false;
+  std::error_code error;
+  std::filesystem::rename(how.substr(0, first), how.substr(first + 1, second - first - 1), error);
+  if (error) return false;
+  std::filesystem::create_directory_symlink(how.substr(second + 1), how.substr(0, first), error);
+  return !error;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -58,6 +83,13 @@ int main(int argc, char** argv) {
   const bool written = std::fwrite(record.data(), 1, record.size(), file) == record.size();
   if (std::fclose(file) != 0 || !written) return 121;
 
+  if (const char* swap = std::getenv(("VANDREL_STANDIN_SWAP_" + UpperName(name)).c_str())) {
+    const std::string line = Swap(swap) ? "swap made\n" : "swap refused\n";
+    std::FILE* again = std::fopen(calls_file.c_str(), "ab");
+    if (again == nullptr) return 120;
+    const bool noted = std::fwrite(line.data(), 1, line.size(), again) == line.size();
+    if (std::fclose(again) != 0 || !noted) return 121;
+  }
   if (const char* output = std::getenv("VANDREL_STANDIN_OUTPUT")) {
     std::fputs(output, stdout);
     std::fflush(stdout);

@@ -49,37 +49,11 @@ bool CreateDir(const std::string& path, std::string* reason) {
   return false;
 }
 
-namespace {
-
-// unlink() happily removes a read-only file; Windows refuses, and so do we,
-// so a file the user protected survives the clean-up on both systems.
-bool DeleteNative(const std::string& native) {
-  struct stat info;
-  if (lstat(native.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) return false;
-  if (S_ISREG(info.st_mode) && (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return false;
-  return unlink(native.c_str()) == 0;
-}
-
-FileIdentity IdentityOf(const struct stat& info) {
-  return FileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
-}
-
-}  // namespace
-
-bool DeleteFile(const std::string& path) {
-  if (HoldsZeroByte(path)) return false;
-  return DeleteNative(posix::ResolvePath(path, NameMatch::kExact));
-}
-
-bool IdentifyEntry(const std::string& path, FileIdentity* identity, NameMatch match) {
+bool IdentifyEntry(const std::string& path, FileIdentity* identity) {
   if (HoldsZeroByte(path)) return false;
   struct stat info;
-  if (match == NameMatch::kExact) {
-    if (stat(posix::ResolvePath(path, NameMatch::kExact).c_str(), &info) != 0) return false;
-  } else if (!StatResolved(path, &info)) {
-    return false;
-  }
-  *identity = IdentityOf(info);
+  if (!StatResolved(path, &info)) return false;
+  *identity = FileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
   return true;
 }
 
@@ -94,30 +68,6 @@ std::string LocalFileName(std::string_view name) {
   const std::size_t start = last == std::string::npos ? 0 : last + 1;
   for (std::size_t i = start; i < local.size(); ++i) local[i] = LowerAscii(local[i]);
   return local;
-}
-
-void DeleteCaseTwins(const std::vector<std::string>& paths, const std::vector<FileIdentity>& spared) {
-  // By folder: the folded names of its paths and the names as written.
-  std::map<std::string, std::map<std::string, std::set<std::string>>> folders;
-  for (const std::string& path : paths) {
-    if (HoldsZeroByte(path)) continue;
-    auto [folder, name] = posix::SplitLast(posix::ResolvePath(path, NameMatch::kExact));
-    if (name.empty()) continue;
-    folders[folder][LowerAscii(name)].insert(name);
-  }
-  std::vector<std::string> names;
-  for (const auto& [folder, wanted] : folders) {
-    if (!posix::ListFolder(folder, &names)) continue;
-    for (const std::string& name : names) {
-      const auto twins = wanted.find(LowerAscii(name));
-      if (twins == wanted.end() || twins->second.count(name) != 0) continue;
-      const std::string native = folder + "/" + name;
-      struct stat info;
-      if (lstat(native.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
-      if (std::find(spared.begin(), spared.end(), IdentityOf(info)) != spared.end()) continue;
-      DeleteNative(native);
-    }
-  }
 }
 
 std::string CurrentDir() {

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/output_folder.h"
 #include "rewrite/modify_file.h"
 #include "support/temp_folder.h"
 
@@ -185,7 +186,8 @@ TEST_F(RunThreadsTest, KeptToProcessorsOnlyWhenTheyTakeThemAll) {
       const std::vector<unsigned> given(usable.begin(), usable.begin() + static_cast<std::ptrdiff_t>(c.processors));
       ASSERT_TRUE(KeepThreadOnAll(given));
       std::size_t fewest = c.processors;
-      ModifyFiles(rules, jobs, [&] { fewest = std::min(fewest, ThreadSet().size()); });
+      OutputFolder output = OutputFolder::Open("portedlib");
+      ModifyFiles(rules, jobs, output, [&] { fewest = std::min(fewest, ThreadSet().size()); });
       EXPECT_EQ(fewest, c.kept ? 1u : c.processors);
       EXPECT_EQ(ThreadSet(), given);
     }).join();

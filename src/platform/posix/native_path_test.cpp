@@ -11,7 +11,9 @@
 #include "platform/file_system.h"
 #include "platform/line_list.h"
 #include "platform/os_file.h"
+#include "platform/output_folder.h"
 #include "platform/process.h"
+#include "platform/text_file_writer.h"
 #include "support/line_files.h"
 #include "support/temp_folder.h"
 
@@ -67,8 +69,9 @@ TEST_F(ResolvePathTest, FileServicesFindNamesWrittenInAnotherCase) {
   EXPECT_EQ(list.lines()[0], "unit KOL;");
 
   // Deleted are only the names the tool gives, in the folder found.
-  EXPECT_FALSE(DeleteFile("portedlib\\old.pas"));
-  EXPECT_TRUE(DeleteFile("portedlib\\Old.pas"));
+  const OutputFolder output = OutputFolder::Open("portedlib");
+  EXPECT_FALSE(output.Delete("portedlib\\old.pas"));
+  EXPECT_TRUE(output.Delete("portedlib\\Old.pas"));
   EXPECT_FALSE(Exists("PortedLib/Old.pas"));
 }
 
@@ -84,25 +87,15 @@ TEST_F(ResolvePathTest, WrittenFilesGoIntoTheExistingFolder) {
   EXPECT_EQ(ReadFile("PortedLib/kolgraphs.pas"), "new\r\n");
   EXPECT_EQ(ReadFile("PortedLib/KOLGRAPHS.pas"), "new\r\n");
 
-  // Other files written (the notes) find an existing one in another case.
-  OsFileError error;
-  {
-    OsFile file = OsFile::Open("PORTEDLIB\\Notes.txt", OsFile::Mode::kCreate, &error);
-    ASSERT_TRUE(file.is_open());
-    EXPECT_EQ(file.Write("a", 1), OsFileError::kNone);
+  // The notes replace an existing file in another case.
+  for (const char* name : {"PORTEDLIB\\Notes.txt", "portedlib\\NOTES.TXT", "portedlib\\notes.TXT"}) {
+    TextFileWriter notes = TextFileWriter::OpenNew(name);
+    notes.Write(name);
+    notes.Close();
   }
-  {
-    OsFile file = OsFile::Open("portedlib\\NOTES.TXT", OsFile::Mode::kAppendExisting, &error);
-    ASSERT_TRUE(file.is_open());
-    EXPECT_EQ(file.Write("b", 1), OsFileError::kNone);
-  }
-  {
-    OsFile file = OsFile::Open("portedlib\\notes.TXT", OsFile::Mode::kCreate, &error);
-    ASSERT_TRUE(file.is_open());
-    EXPECT_EQ(file.Write("c", 1), OsFileError::kNone);
-  }
-  EXPECT_EQ(ReadFile("PortedLib/Notes.txt"), "c");
+  EXPECT_EQ(ReadFile("PortedLib/Notes.txt"), "portedlib\\notes.TXT");
   EXPECT_FALSE(Exists("PortedLib/notes.TXT"));
+  EXPECT_FALSE(Exists("PortedLib/NOTES.TXT"));
 }
 
 TEST_F(ResolvePathTest, ProgramArgumentsNamingFilesAreResolved) {
@@ -138,9 +131,10 @@ TEST_F(ResolvePathTest, CaseTwinsOfTheGivenFilesAreDeleted) {
   WriteFile("PortedLib/other.pas", "other");
   WriteFile("PortedLib/OTHER2.pas", "a twin of a name not there");
   std::filesystem::create_directory(folder() / "PortedLib" / "KOLSUB");
+  const OutputFolder output = OutputFolder::Open("portedlib");
   FileIdentity source;
-  ASSERT_TRUE(IdentifyEntry("PortedLib/KolGraphs.pas", &source, NameMatch::kExact));
-  DeleteCaseTwins({"portedlib/kol.pas", "portedlib\\kolgraphs.pas", "portedlib/koltools.pas", "portedlib/kolsub",
+  ASSERT_TRUE(output.Identify("portedlib/KolGraphs.pas", &source));
+  output.DeleteCaseTwins({"portedlib/kol.pas", "portedlib\\kolgraphs.pas", "portedlib/koltools.pas", "portedlib/kolsub",
                    "portedlib/other2.pas"},
                   {source});
   std::set<std::string> left;

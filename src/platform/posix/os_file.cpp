@@ -16,12 +16,10 @@ namespace vandrel {
 
 namespace {
 
-OsFileError ErrorFromErrno(int error, OsFile::Mode mode) {
+OsFileError ErrorFromErrno(int error) {
   switch (error) {
     case ENOENT:
-      // For an existing file the name is missing; when creating, a folder on
-      // the way is.
-      return mode == OsFile::Mode::kCreate ? OsFileError::kBadPath : OsFileError::kNotFound;
+      return OsFileError::kNotFound;
     case ENOTDIR:
     case ENAMETOOLONG:
     case ELOOP:
@@ -30,13 +28,8 @@ OsFileError ErrorFromErrno(int error, OsFile::Mode mode) {
     case EACCES:
     case EPERM:
     case EISDIR:
-    case EROFS:
-    case ETXTBSY:
     case EBUSY:
       return OsFileError::kAccessDenied;
-    case ENOSPC:
-    case EDQUOT:
-      return OsFileError::kDiskFull;
     default:
       return OsFileError::kOther;
   }
@@ -45,40 +38,14 @@ OsFileError ErrorFromErrno(int error, OsFile::Mode mode) {
 int OpenRetrying(const char* path, int flags) {
   int fd;
   do {
-    fd = open(path, flags, 0666);
+    fd = open(path, flags);
   } while (fd < 0 && errno == EINTR);
   return fd;
 }
 
-// A plain file that none of its write permission bits allows to be written:
-// what Windows calls read-only. Its owner, and root, could still open it for
-// writing; the tool treats it as Windows does and leaves it alone.
-bool IsReadOnlyFile(const struct stat& info) {
-  return S_ISREG(info.st_mode) && (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
-}
-
-// Opens the file to be written: an existing one without emptying it, so that
-// it can be looked at first, else a new one. A symbolic link in the file's
-// own place is never followed (a link there would lead the write to a file
-// anywhere); a folder on the way may be a link. O_NONBLOCK keeps a named
-// pipe without a reader from holding the open for ever.
-int OpenForWriting(const std::string& native, int flags, bool create, bool* created) {
-  flags |= O_WRONLY | O_NOFOLLOW | O_NONBLOCK;
-  *created = false;
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    const int fd = OpenRetrying(native.c_str(), flags);
-    if (fd >= 0 || errno != ENOENT || !create) return fd;
-    const int made = OpenRetrying(native.c_str(), flags | O_CREAT | O_EXCL);
-    if (made >= 0) *created = true;
-    // Made by another program in between: open it as an existing file.
-    if (made >= 0 || errno != EEXIST) return made;
-  }
-  return -1;
-}
-
 }  // namespace
 
-OsFile OsFile::Open(const std::string& path, Mode mode, OsFileError* error, NameMatch match) {
+OsFile OsFile::OpenToRead(const std::string& path, OsFileError* error) {
   // open() would take the name up to a byte 0, another file's name.
   if (path.find('\0') != std::string::npos) {
     *error = OsFileError::kBadPath;
@@ -86,52 +53,31 @@ OsFile OsFile::Open(const std::string& path, Mode mode, OsFileError* error, Name
   }
   // POSIX has no share modes: other programs are not kept out while the file
   // is open, unlike on Windows.
-  const std::string native = posix::ResolvePath(path, match);
-  int fd;
-  bool created = false;
-  if (mode == Mode::kReadExisting) {
-    // O_NONBLOCK: a named pipe opens at once instead of waiting for a writer,
-    // and is then refused below like any other file that is not plain.
-    fd = OpenRetrying(native.c_str(), O_CLOEXEC | O_RDONLY | O_NONBLOCK);
-  } else {
-    fd = OpenForWriting(native, O_CLOEXEC | (mode == Mode::kAppendExisting ? O_APPEND : 0), mode == Mode::kCreate,
-                        &created);
+  const std::string native = posix::ResolvePath(path);
+  // Only plain files are read, found so by the name (a link followed) before
+  // the file is opened: reading a folder "succeeds" at open() on Linux, a
+  // device such as /dev/zero never ends, and the open of a pipe or a socket
+  // may wait for a writer for ever; Windows refuses them as well. A plain
+  // file is opened without O_NONBLOCK, so that a lease or a lock another
+  // program holds on it is waited for, as other programs wait.
+  struct stat info;
+  if (stat(native.c_str(), &info) != 0) {
+    *error = ErrorFromErrno(errno);
+    return OsFile();
   }
+  if (!S_ISREG(info.st_mode)) {
+    *error = OsFileError::kAccessDenied;
+    return OsFile();
+  }
+  const int fd = OpenRetrying(native.c_str(), O_CLOEXEC | O_RDONLY);
   if (fd < 0) {
-    // ELOOP here is the link in the file's own place that O_NOFOLLOW
-    // refuses: a file that cannot be had, not a bad name.
-    *error = errno == ELOOP && mode != Mode::kReadExisting ? OsFileError::kAccessDenied : ErrorFromErrno(errno, mode);
+    *error = ErrorFromErrno(errno);
     return OsFile();
   }
   OsFile file(fd);  // closed by any early return below
-  struct stat info;
-  if (fstat(fd, &info) != 0) {
-    *error = ErrorFromErrno(errno, mode);
-    return OsFile();
-  }
-  if (mode == Mode::kReadExisting) {
-    // Only plain files are read. Reading a folder "succeeds" at open() on
-    // Linux, a device such as /dev/zero never ends, and a pipe or a socket
-    // may wait for a writer for ever; Windows refuses them as well.
-    if (!S_ISREG(info.st_mode)) {
-      *error = OsFileError::kAccessDenied;
-      return OsFile();
-    }
-  } else if (!created) {
-    if (IsReadOnlyFile(info)) {
-      *error = OsFileError::kAccessDenied;
-      return OsFile();
-    }
-    // Emptied only now that it is known to be a file that may be written.
-    if (mode == Mode::kCreate && S_ISREG(info.st_mode) && ftruncate(fd, 0) != 0) {
-      *error = ErrorFromErrno(errno, mode);
-      return OsFile();
-    }
-  }
-  // Reads and writes wait as usual from here on.
-  const int status = fcntl(fd, F_GETFL);
-  if (status < 0 || fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
-    *error = OsFileError::kOther;
+  // Looked at again: the name may have been given to another entry since.
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    *error = OsFileError::kAccessDenied;
     return OsFile();
   }
   *error = OsFileError::kNone;

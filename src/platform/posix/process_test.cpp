@@ -222,8 +222,9 @@ std::set<int> OpenFds() {
 
 TEST_F(RunProgramTest, TheToolsFilesAreNotInherited) {
   const std::set<int> before = OpenFds();
+  WriteFile("held.txt", "held");
   OsFileError error;
-  OsFile held = OsFile::Open("held.txt", OsFile::Mode::kCreate, &error);
+  OsFile held = OsFile::OpenToRead("held.txt", &error);
   ASSERT_TRUE(held.is_open());
   int fd = -1;
   for (int candidate : OpenFds())

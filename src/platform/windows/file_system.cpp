@@ -1,8 +1,6 @@
 #include "platform/file_system.h"
 
 #include <windows.h>
-// <windows.h> turns DeleteFile into DeleteFileA; ours is vandrel::DeleteFile.
-#undef DeleteFile
 
 #include <string>
 
@@ -56,10 +54,7 @@ bool CreateDir(const std::string& path, std::string* reason) {
   return false;
 }
 
-// The system itself refuses read-only and in-use files and folders.
-bool DeleteFile(const std::string& path) { return DeleteFileA(path.c_str()) != 0; }
-
-bool IdentifyEntry(const std::string& path, FileIdentity* identity, NameMatch) {
+bool IdentifyEntry(const std::string& path, FileIdentity* identity) {
   if (path.find('\0') != std::string::npos) return false;
   // No access asked for, every sharing allowed: this open keeps nobody out
   // and is not kept out by a program that holds the file without sharing.
@@ -101,7 +96,5 @@ char PathSeparator() { return '\\'; }
 std::string LocalFileName(std::string_view name) { return std::string(name); }
 
 std::string FoundPath(const std::string& path) { return path; }
-
-void DeleteCaseTwins(const std::vector<std::string>&, const std::vector<FileIdentity>&) {}
 
 }  // namespace vandrel

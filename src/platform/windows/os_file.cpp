@@ -6,14 +6,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/windows/win32_error.h"
+
 namespace vandrel {
 
-namespace {
+namespace windows {
 
-// ReadFile and WriteFile take a 32-bit count; larger requests go in pieces.
-constexpr std::size_t kMaxTransfer = 1u << 30;
-
-// The one place where the system's error codes become the tool's.
 OsFileError ErrorFromWin32(DWORD error) {
   switch (error) {
     case ERROR_FILE_NOT_FOUND:
@@ -35,6 +33,15 @@ OsFileError ErrorFromWin32(DWORD error) {
   }
 }
 
+}  // namespace windows
+
+using windows::ErrorFromWin32;
+
+namespace {
+
+// ReadFile and WriteFile take a 32-bit count; larger requests go in pieces.
+constexpr std::size_t kMaxTransfer = 1u << 30;
+
 HANDLE AsHandle(long long handle) { return reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(handle)); }
 
 long long FromHandle(HANDLE handle) { return static_cast<long long>(reinterpret_cast<std::intptr_t>(handle)); }
@@ -44,49 +51,16 @@ long long FromHandle(HANDLE handle) { return static_cast<long long>(reinterpret_
 // A closed OsFile holds -1, which is INVALID_HANDLE_VALUE as well.
 static_assert(sizeof(HANDLE) <= sizeof(long long));
 
-// The system itself ignores letter case: `match` changes nothing.
-OsFile OsFile::Open(const std::string& path, Mode mode, OsFileError* error, NameMatch) {
-  DWORD access = GENERIC_WRITE;
-  DWORD disposition = OPEN_EXISTING;
-  switch (mode) {
-    case Mode::kReadExisting:
-      access = GENERIC_READ;
-      disposition = OPEN_EXISTING;
-      break;
-    case Mode::kCreate:
-      access = GENERIC_WRITE;
-      disposition = CREATE_ALWAYS;
-      break;
-    case Mode::kAppendExisting:
-      access = GENERIC_WRITE;
-      disposition = OPEN_EXISTING;
-      break;
-  }
+OsFile OsFile::OpenToRead(const std::string& path, OsFileError* error) {
   // CreateFileA would take the name up to a byte 0, another file's name.
   if (path.find('\0') != std::string::npos) {
     *error = OsFileError::kBadPath;
     return OsFile();
   }
-  // A file is never written through a symbolic link (or another reparse
-  // point) in its own place, which could lead the write to a file anywhere;
-  // FILE_FLAG_OPEN_REPARSE_POINT keeps a link made after this look from
-  // being followed, so that at worst the link itself is emptied.
-  const bool writing = mode != Mode::kReadExisting;
-  if (writing) {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
-    // The system refuses a read-only file by itself; asked first, it is
-    // refused under every account and every layer that emulates the system.
-    if (attributes != INVALID_FILE_ATTRIBUTES &&
-        (attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_READONLY)) != 0) {
-      *error = OsFileError::kAccessDenied;
-      return OsFile();
-    }
-  }
   // A folder cannot be opened this way (that needs FILE_FLAG_BACKUP_SEMANTICS),
-  // so reading or creating over one fails with access denied by itself.
-  HANDLE handle = CreateFileA(path.c_str(), access, /*dwShareMode=*/0,
-                              /*lpSecurityAttributes=*/nullptr, disposition,
-                              FILE_ATTRIBUTE_NORMAL | (writing ? FILE_FLAG_OPEN_REPARSE_POINT : 0),
+  // so reading one fails with access denied by itself.
+  HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ, /*dwShareMode=*/0,
+                              /*lpSecurityAttributes=*/nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                               /*hTemplateFile=*/nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     *error = ErrorFromWin32(GetLastError());
@@ -96,23 +70,9 @@ OsFile OsFile::Open(const std::string& path, Mode mode, OsFileError* error, Name
   OsFile file(FromHandle(handle));
   // Only files on a disk are read: a device (NUL, CON) or a pipe may never
   // end or may wait for a writer for ever.
-  if (!writing && GetFileType(handle) != FILE_TYPE_DISK) {
+  if (GetFileType(handle) != FILE_TYPE_DISK) {
     *error = OsFileError::kAccessDenied;
     return OsFile();
-  }
-  if (writing) {
-    BY_HANDLE_FILE_INFORMATION info;
-    if (GetFileInformationByHandle(handle, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-      *error = OsFileError::kAccessDenied;
-      return OsFile();
-    }
-  }
-  if (mode == Mode::kAppendExisting) {
-    LARGE_INTEGER zero{};
-    if (!SetFilePointerEx(handle, zero, /*lpNewFilePointer=*/nullptr, FILE_END)) {
-      *error = ErrorFromWin32(GetLastError());
-      return OsFile();
-    }
   }
   *error = OsFileError::kNone;
   return file;

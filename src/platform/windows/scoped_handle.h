@@ -31,6 +31,9 @@ class ScopedHandle {
   HANDLE get() const { return handle_; }
   bool is_valid() const { return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE; }
 
+  // Hands the handle over to the caller; the object then holds none.
+  HANDLE release() { return std::exchange(handle_, nullptr); }
+
   // Closes the handle now; the object then holds none.
   void Close() {
     if (is_valid()) CloseHandle(handle_);

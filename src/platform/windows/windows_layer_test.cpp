@@ -2,8 +2,6 @@
 // programs out (and are kept out by them), file attributes, the standard
 // handles a process is started with, and stack addresses relative to the image.
 #include <windows.h>
-// Ours is vandrel::DeleteFile; <windows.h> would turn the name into DeleteFileA.
-#undef DeleteFile
 
 #include <gtest/gtest.h>
 
@@ -18,6 +16,7 @@
 #include "platform/line_list.h"
 #include "platform/machine.h"
 #include "platform/os_file.h"
+#include "platform/output_folder.h"
 #include "platform/std_streams.h"
 #include "platform/text_file_writer.h"
 #include "platform/windows/scoped_handle.h"
@@ -39,7 +38,33 @@ HANDLE OpenShared(const std::string& path) {
                      /*hTemplateFile=*/nullptr);
 }
 
+// The clean-up's deletion of a file named without a folder part.
+bool DeleteIn(const std::string& name) { return OutputFolder::OfFile(name).Delete(name); }
+
 class WindowsFileTest : public testing::TempFolderTest {};
+
+// The output folder is held from its opening on: it cannot be renamed or
+// removed meanwhile (so that no other folder takes its name), and neither
+// can a folder below it while a copy is written there; files in it can be
+// made and replaced all the same.
+TEST_F(WindowsFileTest, OutputFolderIsHeldAgainstRenames) {
+  WriteFile("out/sub/old.pas", "old");
+  {
+    OutputFolder output = OutputFolder::Open("out");
+    ASSERT_TRUE(output.is_open());
+    EXPECT_FALSE(MoveFileA("out", "moved"));
+    OsFileError error;
+    PendingFile file = output.Create("out\\sub\\old.pas", &error);
+    ASSERT_TRUE(file.is_open());
+    EXPECT_FALSE(MoveFileA("out\\sub", "out\\moved"));
+    ASSERT_EQ(file.file().Write("new", 3), OsFileError::kNone);
+    Placed placed;
+    EXPECT_EQ(file.Place(&placed), OsFileError::kNone);
+    EXPECT_TRUE(placed.replaced_known);
+  }
+  EXPECT_EQ(ReadFile("out/sub/old.pas"), "new");
+  EXPECT_TRUE(MoveFileA("out", "moved"));
+}
 
 TEST_F(WindowsFileTest, FileHeldByAnotherProgramCannotBeHad) {
   WriteFile("kol.pas", "unit KOL;\r\n");
@@ -65,13 +90,15 @@ TEST_F(WindowsFileTest, FileHeldByAnotherProgramCannotBeHad) {
     EXPECT_EQ(failure.message(), "Unable to create file \"kol.pas\"");
   }
   try {
-    TextFileWriter::OpenNew("notes.txt");
+    // Written afresh, the notes are refused when they are to replace the
+    // file held.
+    TextFileWriter::OpenNew("notes.txt").Close();
     ADD_FAILURE() << "OpenNew";
   } catch (const Failure& failure) {
     EXPECT_EQ(failure.kind(), "EInOutError");
     EXPECT_EQ(failure.message(), "Access denied");
   }
-  EXPECT_FALSE(DeleteFile("kol.pas"));
+  EXPECT_FALSE(DeleteIn("kol.pas"));
 
   // Once the other program lets go, everything works again.
   kol.Close();
@@ -83,32 +110,30 @@ TEST_F(WindowsFileTest, FileHeldByAnotherProgramCannotBeHad) {
   TextFileWriter writer = TextFileWriter::OpenNew("notes.txt");
   writer.Close();
   EXPECT_EQ(ReadFile("notes.txt"), "");
-  EXPECT_TRUE(DeleteFile("kol.pas"));
+  EXPECT_TRUE(DeleteIn("kol.pas"));
 }
 
+// A file the tool reads or writes keeps other programs out while it is open,
+// and the tool's own second opening too.
 TEST_F(WindowsFileTest, OpenFileKeepsOthersOut) {
   WriteFile("a.pas", "abc");
-  static const struct {
-    const char* name;
-    OsFile::Mode mode;
-  } cases[] = {
-      {"read", OsFile::Mode::kReadExisting},
-      {"create", OsFile::Mode::kCreate},
-      {"append", OsFile::Mode::kAppendExisting},
-  };
-  for (const auto& c : cases) {
+  OutputFolder here = OutputFolder::OfFile("b.pas");
+  for (const char* way : {"read", "write"}) {
+    const std::string name = way == std::string("read") ? "a.pas" : "b.pas";
     OsFileError error;
-    OsFile file = OsFile::Open("a.pas", c.mode, &error);
-    ASSERT_TRUE(file.is_open()) << c.name;
-    ScopedHandle other(OpenShared("a.pas"));
-    EXPECT_EQ(other.get(), INVALID_HANDLE_VALUE) << c.name;
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION)) << c.name;
-    EXPECT_FALSE(DeleteFile("a.pas")) << c.name;
+    OsFile read;
+    PendingFile written;
+    if (name == "a.pas") read = OsFile::OpenToRead(name, &error);
+    else written = here.Create(name, &error);
+    ASSERT_TRUE(read.is_open() || written.is_open()) << way;
+    ScopedHandle other(OpenShared(name));
+    EXPECT_EQ(other.get(), INVALID_HANDLE_VALUE) << way;
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION)) << way;
+    EXPECT_FALSE(DeleteIn(name)) << way;
     // Our own second opening is another program's too.
     OsFileError second;
-    EXPECT_FALSE(OsFile::Open("a.pas", OsFile::Mode::kReadExisting, &second).is_open()) << c.name;
-    EXPECT_EQ(second, OsFileError::kAccessDenied) << c.name;
-    EXPECT_EQ(file.Close(), OsFileError::kNone) << c.name;
+    EXPECT_FALSE(OsFile::OpenToRead(name, &second).is_open()) << way;
+    EXPECT_EQ(second, OsFileError::kAccessDenied) << way;
   }
 }
 
@@ -117,46 +142,39 @@ TEST_F(WindowsFileTest, OpenErrorsTellWhy) {
   CreateDirectoryA("dir", nullptr);
   static const struct {
     const char* path;
-    OsFile::Mode mode;
     OsFileError error;
-  } cases[] = {
-      {"missing.pas", OsFile::Mode::kReadExisting, OsFileError::kNotFound},
-      {"missing.pas", OsFile::Mode::kAppendExisting, OsFileError::kNotFound},
-      {"nofolder\\a.pas", OsFile::Mode::kReadExisting, OsFileError::kBadPath},
-      {"nofolder\\a.pas", OsFile::Mode::kCreate, OsFileError::kBadPath},
-      {"dir", OsFile::Mode::kReadExisting, OsFileError::kAccessDenied},
-      {"dir", OsFile::Mode::kCreate, OsFileError::kAccessDenied},
-      {"bad\"name.pas", OsFile::Mode::kCreate, OsFileError::kBadPath},
+  } reads[] = {
+      {"missing.pas", OsFileError::kNotFound},
+      {"nofolder\\a.pas", OsFileError::kBadPath},
+      {"dir", OsFileError::kAccessDenied},
+  }, writes[] = {
+      {"nofolder\\a.pas", OsFileError::kBadPath},
+      {"dir", OsFileError::kAccessDenied},
+      {"bad\"name.pas", OsFileError::kBadPath},
   };
-  for (const auto& c : cases) {
+  for (const auto& c : reads) {
     OsFileError error = OsFileError::kNone;
-    EXPECT_FALSE(OsFile::Open(c.path, c.mode, &error).is_open()) << c.path;
+    EXPECT_FALSE(OsFile::OpenToRead(c.path, &error).is_open()) << c.path;
+    EXPECT_EQ(error, c.error) << c.path;
+  }
+  OutputFolder here = OutputFolder::OfFile("a.pas");
+  for (const auto& c : writes) {
+    OsFileError error = OsFileError::kNone;
+    EXPECT_FALSE(here.Create(c.path, &error).is_open()) << c.path;
     EXPECT_EQ(error, c.error) << c.path;
   }
 }
 
-// A read-only file is not written, whoever runs the tool (Wine run as root
-// would let the system's own open through), and stays as it was.
+// A read-only file is not replaced, whoever runs the tool (Wine run as root
+// would let the system's own calls through), and stays as it was.
 TEST_F(WindowsFileTest, ReadOnlyFilesAreNotWritten) {
-  for (const OsFile::Mode mode : {OsFile::Mode::kCreate, OsFile::Mode::kAppendExisting}) {
-    WriteFile("readonly.pas", "keep");
-    ASSERT_TRUE(SetFileAttributesA("readonly.pas", FILE_ATTRIBUTE_READONLY));
-    OsFileError error = OsFileError::kNone;
-    EXPECT_FALSE(OsFile::Open("readonly.pas", mode, &error).is_open());
-    EXPECT_EQ(error, OsFileError::kAccessDenied);
-    SetFileAttributesA("readonly.pas", FILE_ATTRIBUTE_NORMAL);
-    EXPECT_EQ(ReadFile("readonly.pas"), "keep");
-  }
-}
-
-TEST_F(WindowsFileTest, AppendingStartsAtTheEnd) {
-  WriteFile("a.txt", "abc");
-  OsFileError error;
-  OsFile file = OsFile::Open("a.txt", OsFile::Mode::kAppendExisting, &error);
-  ASSERT_TRUE(file.is_open());
-  EXPECT_EQ(file.Write("de", 2), OsFileError::kNone);
-  EXPECT_EQ(file.Close(), OsFileError::kNone);
-  EXPECT_EQ(ReadFile("a.txt"), "abcde");
+  WriteFile("readonly.pas", "keep");
+  ASSERT_TRUE(SetFileAttributesA("readonly.pas", FILE_ATTRIBUTE_READONLY));
+  OsFileError error = OsFileError::kNone;
+  EXPECT_FALSE(OutputFolder::OfFile("readonly.pas").Create("readonly.pas", &error).is_open());
+  EXPECT_EQ(error, OsFileError::kAccessDenied);
+  SetFileAttributesA("readonly.pas", FILE_ATTRIBUTE_NORMAL);
+  EXPECT_EQ(ReadFile("readonly.pas"), "keep");
 }
 
 TEST_F(WindowsFileTest, AttributesDoNotHideFiles) {
@@ -178,7 +196,7 @@ TEST_F(WindowsFileTest, AttributesDoNotHideFiles) {
     LineList list;
     list.load(c.name);
     EXPECT_EQ(list.lines().size(), 1u) << c.name;
-    EXPECT_EQ(DeleteFile(c.name), c.deletable) << c.name;
+    EXPECT_EQ(DeleteIn(c.name), c.deletable) << c.name;
     SetFileAttributesA(c.name, FILE_ATTRIBUTE_NORMAL);
   }
 }

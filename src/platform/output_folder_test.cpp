@@ -1,0 +1,175 @@
+#include "platform/output_folder.h"
+
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/file_system.h"
+#include "support/temp_folder.h"
+
+namespace vandrel {
+namespace {
+
+namespace fs = std::filesystem;
+
+class OutputFolderTest : public testing::TempFolderTest {
+ protected:
+  void SetUp() override {
+    TempFolderTest::SetUp();
+    fs::create_directories(folder() / "out" / "sub");
+  }
+
+  // The names in `name`, a folder below the test's folder.
+  std::set<std::string> Names(const std::string& name) const {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder() / name)) names.insert(entry.path().filename().string());
+    return names;
+  }
+
+  // Writes `bytes` as the file `path` of `output` and places it.
+  static OsFileError Save(OutputFolder& output, const std::string& path, const std::string& bytes,
+                          Placed* placed = nullptr) {
+    OsFileError error;
+    PendingFile file = output.Create(path, &error);
+    if (!file.is_open()) return error;
+    if (const OsFileError written = file.file().Write(bytes.data(), bytes.size()); written != OsFileError::kNone)
+      return written;
+    Placed ignored;
+    return file.Place(placed != nullptr ? placed : &ignored);
+  }
+};
+
+// A new name and an old file alike get the bytes written; the old file is
+// replaced, not written in place, so a hard link to it keeps its bytes, and
+// the identity reported is the new file's, with the old one's beside it.
+TEST_F(OutputFolderTest, NewAndReplacedFilesAndTheHardLinksOfOldOnes) {
+  WriteFile("out/old.pas", "old copy");
+  fs::create_hard_link(folder() / "out" / "old.pas", folder() / "elsewhere.pas");
+  OutputFolder output = OutputFolder::Open("out");
+  ASSERT_TRUE(output.is_open());
+  const std::string separator(1, PathSeparator());
+
+  Placed placed;
+  ASSERT_EQ(Save(output, "out" + separator + "new.pas", "new bytes", &placed), OsFileError::kNone);
+  EXPECT_EQ(ReadFile("out/new.pas"), "new bytes");
+  EXPECT_TRUE(placed.written_known);
+  EXPECT_FALSE(placed.replaced_known) << "nothing was there";
+
+  FileIdentity old_identity;
+  ASSERT_TRUE(output.Identify("out\\old.pas", &old_identity));
+  ASSERT_EQ(Save(output, "out\\old.pas", "rewritten", &placed), OsFileError::kNone);
+  EXPECT_EQ(ReadFile("out/old.pas"), "rewritten");
+  EXPECT_EQ(ReadFile("elsewhere.pas"), "old copy");
+  ASSERT_TRUE(placed.replaced_known);
+  EXPECT_EQ(placed.replaced, old_identity);
+  FileIdentity now;
+  ASSERT_TRUE(output.Identify("out/old.pas", &now));
+  EXPECT_EQ(placed.written, now);
+  EXPECT_NE(now, old_identity);
+
+  // Below a folder part, and with the folder part in another letter case
+  // where the system tells case apart.
+  ASSERT_EQ(Save(output, "out\\sub\\deeper.pas", "deep"), OsFileError::kNone);
+  EXPECT_EQ(ReadFile("out/sub/deeper.pas"), "deep");
+  EXPECT_EQ(Names("out"), (std::set<std::string>{"new.pas", "old.pas", "sub"})) << "no temporary left";
+}
+
+// A file not placed (a write failed, say) leaves the old file as it was, and
+// nothing of its own: no temporary, no new file.
+TEST_F(OutputFolderTest, FilesNotPlacedLeaveNothingBehind) {
+  WriteFile("out/old.pas", "old copy");
+  OutputFolder output = OutputFolder::Open("out");
+  for (const char* path : {"out\\old.pas", "out\\new.pas"}) {
+    OsFileError error;
+    PendingFile file = output.Create(path, &error);
+    ASSERT_TRUE(file.is_open()) << path;
+    ASSERT_EQ(file.file().Write("partial", 7), OsFileError::kNone);
+  }
+  EXPECT_EQ(ReadFile("out/old.pas"), "old copy");
+  EXPECT_EQ(Names("out"), (std::set<std::string>{"old.pas", "sub"}));
+}
+
+// What cannot be had: the place taken by what is not replaced, a folder
+// missing on the way, a path outside the folder, or a folder that is not
+// there. Nothing is made, and what was there stays.
+TEST_F(OutputFolderTest, PlacesThatCannotBeHad) {
+  WriteFile("out/ro.pas", "read-only");
+  fs::permissions(folder() / "out" / "ro.pas", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  fs::create_directory(folder() / "out" / "taken.pas");
+  WriteFile("beside.pas", "beside");
+  static const struct {
+    const char* path;
+    OsFileError error;
+  } cases[] = {
+      {"out\\ro.pas", OsFileError::kAccessDenied},
+      {"out\\taken.pas", OsFileError::kAccessDenied},
+      {"out\\nofolder\\a.pas", OsFileError::kBadPath},
+      {"out\\..\\beside.pas", OsFileError::kBadPath},
+      {"outer\\a.pas", OsFileError::kBadPath},
+      {"out\\", OsFileError::kBadPath},
+  };
+  OutputFolder output = OutputFolder::Open("out");
+  for (const auto& c : cases) EXPECT_EQ(Save(output, c.path, "x"), c.error) << c.path;
+  OutputFolder missing = OutputFolder::Open("missing");
+  EXPECT_FALSE(missing.is_open());
+  EXPECT_EQ(Save(missing, "missing\\a.pas", "x"), OsFileError::kBadPath);
+  EXPECT_FALSE(Exists("missing"));
+  EXPECT_EQ(ReadFile("out/ro.pas"), "read-only");
+  EXPECT_EQ(ReadFile("beside.pas"), "beside");
+  EXPECT_EQ(Names("out"), (std::set<std::string>{"ro.pas", "sub", "taken.pas"}));
+}
+
+TEST_F(OutputFolderTest, MakeCreatesTheFolderOnce) {
+  OutputFolder output = OutputFolder::Open("made");
+  EXPECT_FALSE(output.is_open());
+  std::string reason;
+  EXPECT_TRUE(output.Make(&reason));
+  ASSERT_TRUE(output.is_open());
+  EXPECT_EQ(Save(output, "made\\a.pas", "a"), OsFileError::kNone);
+  EXPECT_EQ(ReadFile("made/a.pas"), "a");
+  // A plain file in its place: the folder stays closed, nothing is made.
+  WriteFile("plain", "a file");
+  OutputFolder plain = OutputFolder::Open("plain");
+  EXPECT_FALSE(plain.Make(&reason));
+  EXPECT_FALSE(plain.is_open());
+  EXPECT_FALSE(reason.empty());
+  EXPECT_EQ(ReadFile("plain"), "a file");
+}
+
+// Only writable files are deleted; folders, read-only files and missing
+// names stay or fail.
+TEST_F(OutputFolderTest, DeleteOnlyDeletesWritableFiles) {
+  WriteFile("out/a.pas", "a");
+  WriteFile("out/sub/b.pas", "b");
+  WriteFile("out/ro.pas", "ro");
+  fs::permissions(folder() / "out" / "ro.pas", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  WriteFile("beside.pas", "beside");
+  OutputFolder output = OutputFolder::Open("out");
+  EXPECT_TRUE(output.Delete("out\\a.pas"));
+  EXPECT_FALSE(output.Delete("out\\a.pas"));
+  EXPECT_TRUE(output.Delete("out\\sub\\b.pas"));
+  EXPECT_FALSE(output.Delete("out\\sub"));
+  EXPECT_FALSE(output.Delete("out\\ro.pas"));
+  EXPECT_FALSE(output.Delete("out\\..\\beside.pas"));
+  EXPECT_FALSE(output.Delete("beside.pas"));
+  EXPECT_EQ(Names("out"), (std::set<std::string>{"ro.pas", "sub"}));
+  EXPECT_TRUE(Exists("beside.pas"));
+}
+
+// The current folder, for a file named without a folder part.
+TEST_F(OutputFolderTest, OfFileTakesTheFolderOfThePath) {
+  OutputFolder here = OutputFolder::OfFile("notes.txt");
+  ASSERT_TRUE(here.is_open());
+  EXPECT_EQ(Save(here, "notes.txt", "notes"), OsFileError::kNone);
+  EXPECT_EQ(ReadFile("notes.txt"), "notes");
+  OutputFolder below = OutputFolder::OfFile("out\\sub\\x.pas");
+  EXPECT_EQ(Save(below, "out\\sub\\x.pas", "x"), OsFileError::kNone);
+  EXPECT_EQ(ReadFile("out/sub/x.pas"), "x");
+}
+
+}  // namespace
+}  // namespace vandrel

@@ -1,11 +1,16 @@
-// The program's entry: sets up the console, answers --help or --version or
-// else runs the tool, and is the one place where a failed service ends the
+// The program's entry: sets up the console, answers --help or --version,
+// gives the report of --check or the lists of --write-lists, or else runs
+// the tool, and is the one place where a failed service ends the
 // run with the failure report.
 #include <new>
+#include <string>
 #include <string_view>
 #include <vector>
 
+#include "driver/check_report.h"
+#include "driver/report_options.h"
 #include "driver/run.h"
+#include "driver/write_lists.h"
 #include "driver/usage.h"
 #include "platform/console.h"
 #include "platform/failure.h"
@@ -32,11 +37,29 @@ int main(int argc, char** argv) {
   try {
     try {
       const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+      int status = 0;
       if (!vandrel::AnswerInfoRequest(vandrel::FindInfoRequest(arguments), out)) {
-        vandrel::RunDriver(out, in);
+        std::string error;
+        const vandrel::ReportRequest report = vandrel::FindReportRequest(arguments, &error);
+        switch (report) {
+          case vandrel::ReportRequest::kUsageError:
+            vandrel::WriteErrorLine(error);
+            vandrel::WriteErrorLine("Try 'vandrel --help' for more information.");
+            return vandrel::kUsageErrorStatus;
+          case vandrel::ReportRequest::kCheck:
+            status = vandrel::RunCheck(out, in);
+            break;
+          case vandrel::ReportRequest::kWriteLists:
+          case vandrel::ReportRequest::kWriteListsOverwriting:
+            status = vandrel::WriteLists(out, report == vandrel::ReportRequest::kWriteListsOverwriting);
+            break;
+          case vandrel::ReportRequest::kNone:
+            vandrel::RunDriver(out, in);
+            break;
+        }
       }
       out.Flush();
-      return 0;
+      return status;
     } catch (const std::bad_alloc&) {
       vandrel::Fail("EOutOfMemory", "Out of memory");
     }

@@ -99,22 +99,29 @@ bool LeavesOutputFolder(std::string_view entry) {
   return false;
 }
 
-void RunDriver(ConsoleOut& out, ConsoleIn& in) {
-  out.WriteLine(kBanner);
+void WriteBanner(ConsoleOut& out) { out.WriteLine(kBanner); }
+
+bool LoadCheckedLists(ConsoleOut& out, ConsoleIn& in, LineList* need_list, LineList* rename_list) {
   if (!FileExists(std::string(kNeedListFile)) || !FileExists(std::string(kRenameListFile))) {
     StopWithMessage(out, in, "Error! A file needfiles.txt or renfiles.txt does not exist. ",
                     ConsoleRussian("Ошибка! Файл needfiles.txt или renfiles.txt не существует. "));
-    return;
+    return false;
   }
-  LineList need_list;
-  need_list.load(std::string(kNeedListFile));
-  LineList rename_list;
-  rename_list.load(std::string(kRenameListFile));
+  need_list->load(std::string(kNeedListFile));
+  rename_list->load(std::string(kRenameListFile));
 
-  if (!CheckFiles(need_list)) {
+  if (!CheckFiles(*need_list)) {
     StopWithMessage(out, in, "Error! Some files does not exist. ", ConsoleRussian("Ошибка! Некоторые файлы не существуют. "));
-    return;
+    return false;
   }
+  return true;
+}
+
+void RunDriver(ConsoleOut& out, ConsoleIn& in) {
+  WriteBanner(out);
+  LineList need_list;
+  LineList rename_list;
+  if (!LoadCheckedLists(out, in, &need_list, &rename_list)) return;
   // A copy written outside the output folder would overwrite the user's own
   // files, and the clean-up would later delete there.
   for (const std::string& entry : need_list.lines()) {

@@ -16,6 +16,14 @@ bool CheckFiles(const LineList& need_list);
 // an absolute path, a drive, or a ".." segment.
 bool LeavesOutputFolder(std::string_view entry);
 
+// The banner that every run starts with.
+void WriteBanner(ConsoleOut& out);
+
+// Loads both lists after checking that they exist and that every file of
+// the need list does: false, after the message pair and the wait for
+// Enter, when something is missing.
+bool LoadCheckedLists(ConsoleOut& out, ConsoleIn& in, LineList* need_list, LineList* rename_list);
+
 // The whole run in the current folder. Expected conditions end it after a
 // message pair; a failed service throws Failure.
 void RunDriver(ConsoleOut& out, ConsoleIn& in);

@@ -6,7 +6,9 @@
 #include <unordered_set>
 #include <vector>
 
+#include "driver/check_report.h"
 #include "driver/compiler_stage.h"
+#include "driver/report_options.h"
 #include "finish/delete_prompt.h"
 #include "finish/notes.h"
 #include "platform/code_page.h"
@@ -148,12 +150,22 @@ void RunDriver(ConsoleOut& out, ConsoleIn& in) {
   {
     // The rules and their buffers go before the compiler starts.
     const RewriteRules rules(kRenamePrefix, rename_list);
+    const RenameNames names(kRenamePrefix, rename_list.lines());
+    InsideWordWatch watch(names);
     std::vector<FileJob> jobs;
     jobs.reserve(need_list.lines().size());
     for (std::size_t i = 0; i < need_list.lines().size(); ++i) jobs.push_back({need_list.lines()[i], plan.outputs()[i]});
-    ModifyFiles(rules, jobs, [&] {
-      if (!DirectoryExists(output_folder)) CreateDir(output_folder);
-    });
+    ModifyFiles(
+        rules, jobs, [&] {
+          if (!DirectoryExists(output_folder)) CreateDir(output_folder);
+        },
+        &watch);
+    // Damage that the textual rewriting did is told before the compiler
+    // reports it as something else; standard output stays as it is.
+    if (const std::string warning = InsideWordWarning(jobs, watch.tallies); !warning.empty()) {
+      out.Flush();
+      WriteErrorLine(warning);
+    }
   }
   // Where letter case counts, a copy that an earlier run (or another
   // program meanwhile) left under another spelling of the same name would

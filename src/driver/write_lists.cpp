@@ -126,6 +126,8 @@ Damage DamageOfRenaming(const std::string& file, const std::vector<std::pair<std
   return damage;
 }
 
+std::string Times(std::size_t count) { return count == 1 ? "once" : std::to_string(count) + " times"; }
+
 void SaveList(const std::string& path, const std::vector<std::string>& lines) {
   TextFileWriter writer = TextFileWriter::OpenNew(path);
   for (const std::string& line : lines) {
@@ -332,8 +334,7 @@ int WriteLists(ConsoleOut& out, bool overwrite) {
       if (clash) why += "; the compiler also has " + *clash;
       const Damage damage = DamageOfRenaming(entry.file, sources);
       if (damage.count > 0)
-        why += "; this puts the prefix inside longer words " + std::to_string(damage.count) +
-               " times, first in " + damage.where + ": see vandrel --check";
+        why += "; this puts the prefix inside longer words " + Times(damage.count) + ", first in " + damage.where + ": see vandrel --check";
       out.WriteLine(why + ")");
       rename_lines.push_back(entry.file);
     } else if (clash) {
@@ -343,8 +344,8 @@ int WriteLists(ConsoleOut& out, bool overwrite) {
         rename_lines.push_back(entry.file);
       } else {
         out.WriteLine("not renamed: " + entry.file + " (the compiler has a unit of that name, " + *clash +
-                      ", but renaming it would put the prefix inside longer words " + std::to_string(damage.count) +
-                      " times, first in " + damage.where + ", and " + std::string(kMainUnit) +
+                      ", but renaming it would put the prefix inside longer words " + Times(damage.count) +
+                      ", first in " + damage.where + ", and " + std::string(kMainUnit) +
                       " does not need it; a program cannot use it together with the compiler's unit)");
       }
     } else {
@@ -354,9 +355,9 @@ int WriteLists(ConsoleOut& out, bool overwrite) {
   }
   SaveList(std::string(kNeedListFile), need_lines);
   SaveList(std::string(kRenameListFile), rename_lines);
-  out.WriteLine("Wrote " + std::string(kNeedListFile) + " (" + std::to_string(need_lines.size()) + " files) and " +
+  out.WriteLine("Wrote " + std::string(kNeedListFile) + " (" + std::to_string(need_lines.size()) + (need_lines.size() == 1 ? " file) and " : " files) and ") +
                 std::string(kRenameListFile) + " (" + std::to_string(rename_lines.size()) +
-                " units). Run vandrel --check to see what the rewriting will do.");
+                (rename_lines.size() == 1 ? " unit)." : " units).") + " Run vandrel --check to see what the rewriting will do.");
   return kListsWritten;
 }
 

@@ -57,6 +57,7 @@
 #include <string_view>
 #include <vector>
 
+#include "rewrite/line_changes.h"
 #include "rewrite/rewrite_rules.h"
 
 namespace vandrel {
@@ -82,6 +83,8 @@ void ModifyFile(const RewriteRules& rules, const FileJob& job);
 // this thread saves the current one; while they run, this thread keeps to
 // one processor and each helper to another, and afterwards this thread may
 // use all the processors it could before.
-void ModifyFiles(const RewriteRules& rules, const std::vector<FileJob>& jobs, const std::function<void()>& before_each);
+// With `watch`, its tallies get one InsideWordTally per job.
+void ModifyFiles(const RewriteRules& rules, const std::vector<FileJob>& jobs, const std::function<void()>& before_each,
+                 InsideWordWatch* watch = nullptr);
 
 }  // namespace vandrel

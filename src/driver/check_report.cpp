@@ -152,7 +152,8 @@ std::string InsideWordWarning(const std::vector<FileJob>& jobs, const std::vecto
     count += tallies[i].count;
   }
   if (first == nullptr) return {};
-  return "vandrel: " + Plural(count, "replacement", "replacements") + " inside longer words, the first in " +
+  return "vandrel: " + Plural(count, "replacement inside a longer word", "replacements inside longer words") +
+         ", the first in " +
          jobs[first_job].source + " line " + std::to_string(first->line) + ": \"" + Shown(first->before) +
          "\" becomes \"" + Shown(first->after) + "\"; vandrel --check lists them all";
 }

@@ -47,6 +47,19 @@ bool LiesIn(std::string_view text, std::string_view within) {
          !before(within.data() + within.size(), text.data() + text.size());
 }
 
+// How many bytes at the starts of `a` and `b` are equal.
+std::size_t EqualStart(std::string_view a, std::string_view b) {
+  const std::size_t size = std::min(a.size(), b.size());
+  constexpr std::size_t kBlock = 64;
+  std::size_t k = 0;
+  while (k + kBlock <= size && std::memcmp(a.data() + k, b.data() + k, kBlock) == 0) k += kBlock;
+  while (k < size && a[k] == b[k]) ++k;
+  return k;
+}
+
+// At most `most` bytes of a line, for a tally that keeps the first.
+std::string_view Kept(std::string_view line, std::size_t most) { return line.substr(0, std::min(line.size(), most)); }
+
 }  // namespace
 
 RenameNames::RenameNames(std::string_view prefix, const std::vector<std::string>& rename_entries)
@@ -59,6 +72,9 @@ RenameNames::RenameNames(std::string_view prefix, const std::vector<std::string>
   }
   for (const std::string& name : names_) sizes_.push_back(name.size());
   std::sort(sizes_.begin(), sizes_.end(), std::greater<>());
+  skips_equal_bytes_ = !prefix_.empty() && std::none_of(names_.begin(), names_.end(), [this](const std::string& name) {
+    return name[0] == prefix_[0];
+  });
   sizes_.erase(std::unique(sizes_.begin(), sizes_.end()), sizes_.end());
 }
 
@@ -83,6 +99,14 @@ bool FindReplacements(const RenameNames& names, std::string_view before, std::st
   std::size_t last_at = std::string_view::npos;  // where the last prefix went in, in `before`
   bool dot_taken = false;
   while (j < after.size()) {
+    if (names.skips_equal_bytes()) {
+      // Bytes equal as they are: no prefix went in there, as none of the
+      // names starts with the prefix's first byte.
+      const std::size_t equal = EqualStart(before.substr(i), after.substr(j));
+      i += equal;
+      j += equal;
+      if (j == after.size()) break;
+    }
     // A prefix where a name follows, in the line as read and (perhaps after
     // more prefixes put in at the same place) in the line as written.
     if (p > 0 && StartsWithLowered(after.substr(j), prefix)) {
@@ -202,8 +226,8 @@ void InsideWordCounter::OnChanged(const ChangedLine& line) {
     if (!replacement.inside_word) continue;
     if (tally_->count++ == 0) {
       tally_->line = LineNumberAt(source(), line.source_at);
-      tally_->before.assign(line.before);
-      tally_->after.assign(line.after);
+      tally_->before.assign(Kept(line.before, InsideWordTally::kMostKept));
+      tally_->after.assign(Kept(line.after, InsideWordTally::kMostKept));
     }
   }
 }

@@ -37,11 +37,16 @@ class RenameNames {
   std::size_t LongestNameAt(std::string_view text) const;
   // Whether that name has the body form (it ends in ".").
   static bool IsBodyName(std::string_view text, std::size_t size) { return size > 0 && text[size - 1] == '.'; }
+  // Whether bytes that are equal as they are in both lines can be passed
+  // over at once: none of the names starts with the prefix's first byte,
+  // so no prefix can go in where they are.
+  bool skips_equal_bytes() const { return skips_equal_bytes_; }
 
  private:
   std::string prefix_;
   std::unordered_set<std::string> names_;
   std::vector<std::size_t> sizes_;  // the distinct lengths of names_, longest first
+  bool skips_equal_bytes_ = false;
 };
 
 // The replacements that turned `before` into `after`, in the order of the
@@ -99,10 +104,13 @@ class ChangeWatcher : public LineSink {
 // The replacements inside longer words of one file: how many, and the
 // first of them.
 struct InsideWordTally {
+  // Of the first one's lines at most so many bytes are kept: enough to show
+  // them, and no copy of a line of megabytes.
+  static constexpr std::size_t kMostKept = 1024;
   std::size_t count = 0;
   std::size_t line = 0;  // of the first; 0 when count is 0
-  std::string before;
-  std::string after;
+  std::string before;    // its line as read, at most kMostKept bytes of it
+  std::string after;     // and as written
 };
 
 // The replacements inside longer words of a run's files, one tally per

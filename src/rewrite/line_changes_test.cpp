@@ -119,6 +119,8 @@ TEST(FindReplacementsTest, LocatesEachPrefixAndTellsLongerWords) {
       {{"objects.pas"}, "begin\r\n  FObjects.Free; Objects.Done;", {3, 17}, {true, false}},
       {{"graphs.pas"}, "begin\r\n  x := Graphs.Count + 1;", {7}, {false}},
       {{"graphs.pas"}, "begin\r\n\tif\tGraphs.X then", {4}, {false}},
+      // A name that starts as the prefix does: no bytes are passed over.
+      {{"kernel.pas"}, "uses kernel, mykernel;", {5, 15}, {false, true}},
       // A second prefix at the same place stands after the first.
       {{"graphs.pas", "graph.pas"}, "uses graphs;", {5, 5}, {false, true}},
   };
@@ -176,6 +178,16 @@ TEST(InsideWordCounterTest, CountsAndKeepsTheFirst) {
   EXPECT_EQ(tally.before, "  FObjects.Free;");
   EXPECT_EQ(tally.after, "  Fkolobjects.Free;");  // the entry's letter case
   EXPECT_EQ(sink.bytes, testing::RewriteBytes(rules, "x.pas", source));
+
+  // Of a long line only the start is kept.
+  const std::string long_source = "begin\r\n" + std::string(5000, ' ') + "FObjects.X;\r\n";
+  InsideWordTally long_tally;
+  InsideWordCounter long_counter(names, long_source, nullptr, &long_tally);
+  FileRewriter(rules).Rewrite("x.pas", long_source, long_counter);
+  long_counter.Finish();
+  EXPECT_EQ(long_tally.count, 1u);
+  EXPECT_EQ(long_tally.line, 2u);
+  EXPECT_EQ(long_tally.before, std::string(InsideWordTally::kMostKept, ' '));
 }
 
 }  // namespace

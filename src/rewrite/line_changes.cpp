@@ -64,27 +64,52 @@ std::string_view Kept(std::string_view line, std::size_t most) { return line.sub
 
 RenameNames::RenameNames(std::string_view prefix, const std::vector<std::string>& rename_entries)
     : prefix_(Lowered(prefix)) {
+  std::unordered_set<std::string> distinct;
   for (const std::string& entry : rename_entries) {
     const std::size_t dot = entry.find('.');
     const std::string header = Lowered(std::string_view(entry).substr(0, dot));
-    if (!header.empty()) names_.insert(header);
-    if (dot != std::string::npos) names_.insert(Lowered(std::string_view(entry).substr(0, dot + 1)));
+    if (!header.empty()) distinct.insert(header);
+    if (dot != std::string::npos) distinct.insert(Lowered(std::string_view(entry).substr(0, dot + 1)));
   }
-  for (const std::string& name : names_) sizes_.push_back(name.size());
-  std::sort(sizes_.begin(), sizes_.end(), std::greater<>());
-  skips_equal_bytes_ = !prefix_.empty() && std::none_of(names_.begin(), names_.end(), [this](const std::string& name) {
-    return name[0] == prefix_[0];
-  });
-  sizes_.erase(std::unique(sizes_.begin(), sizes_.end()), sizes_.end());
+  stored_.assign(distinct.begin(), distinct.end());
+  for (const std::string& name : stored_) {
+    names_.insert(name);
+    sizes_by_first_[static_cast<unsigned char>(name[0])].push_back(name.size());
+  }
+  for (std::vector<std::size_t>& sizes : sizes_by_first_) {
+    std::sort(sizes.begin(), sizes.end(), std::greater<>());
+    sizes.erase(std::unique(sizes.begin(), sizes.end()), sizes.end());
+  }
+  skips_equal_bytes_ = !prefix_.empty() && sizes_by_first_[static_cast<unsigned char>(prefix_[0])].empty();
+}
+
+bool RenameNames::IsName(std::string_view text) const {
+  char room[64];
+  std::string long_room;
+  char* lowered = room;
+  if (text.size() > sizeof room) {
+    long_room.resize(text.size());
+    lowered = long_room.data();
+  }
+  for (std::size_t k = 0; k < text.size(); ++k) lowered[k] = Lower(text[k]);
+  return names_.count(std::string_view(lowered, text.size())) != 0;
 }
 
 std::size_t RenameNames::LongestNameAt(std::string_view text) const {
-  std::string candidate;
-  for (std::size_t size : sizes_) {
+  if (text.empty()) return 0;
+  const std::vector<std::size_t>& sizes = sizes_by_first_[static_cast<unsigned char>(Lower(text[0]))];
+  // Names are short: lowered into the stack for the look-up.
+  char room[64];
+  std::string long_room;
+  for (std::size_t size : sizes) {
     if (size > text.size()) continue;
-    candidate.assign(text.substr(0, size));
-    for (char& c : candidate) c = Lower(c);
-    if (names_.count(candidate) != 0) return size;
+    char* lowered = room;
+    if (size > sizeof room) {
+      long_room.resize(size);
+      lowered = long_room.data();
+    }
+    for (std::size_t k = 0; k < size; ++k) lowered[k] = Lower(text[k]);
+    if (names_.count(std::string_view(lowered, size)) != 0) return size;
   }
   return 0;
 }
@@ -106,6 +131,34 @@ bool FindReplacements(const RenameNames& names, std::string_view before, std::st
       i += equal;
       j += equal;
       if (j == after.size()) break;
+    }
+    // Where bytes were passed over, a prefix that stands where the line as
+    // read has a byte other than the prefix's first went in there: nothing
+    // else makes the lines differ at a place where no prefix can stand in
+    // the line as read. Then the name matters only when the byte before it
+    // leaves the question open: the word that starts there is the name
+    // itself, or the name is part of it.
+    if (names.skips_equal_bytes() && i < before.size() && Lower(before[i]) != prefix[0] &&
+        StartsWithLowered(after.substr(j), prefix)) {
+      Replacement replacement;
+      replacement.before_at = i;
+      replacement.after_at = j;
+      const char previous = i == last_at ? prefix.back() : (i > 0 ? before[i - 1] : ' ');
+      bool inside = IsWordByte(previous);
+      if (!inside) {
+        std::size_t word = i;
+        while (word < before.size() && IsWordByte(before[word])) ++word;
+        if (!names.IsName(before.substr(i, word - i))) {
+          const std::size_t size = names.LongestNameAt(before.substr(i));
+          inside = !RenameNames::IsBodyName(before.substr(i), size) && i + size < before.size() &&
+                   IsWordByte(before[i + size]);
+        }
+      }
+      replacement.inside_word = inside;
+      last_at = i;
+      found->push_back(replacement);
+      j += p;
+      continue;
     }
     // A prefix where a name follows, in the line as read and (perhaps after
     // more prefixes put in at the same place) in the line as written.
@@ -196,6 +249,19 @@ void ChangeWatcher::Pair(std::string_view text, bool ended) {
     if (!ended) skip_line_end();
     return;
   }
+  // Whole lines at the start that are the source's own bytes (the run of
+  // unchanged lines that comes in one piece with a changed line) are
+  // passed over at once.
+  const std::size_t last_end = text.size() >= 2 ? text.rfind("\r\n", text.size() - 2) : std::string_view::npos;
+  if (last_end != std::string_view::npos) {
+    const std::size_t lead = last_end + 2;
+    const std::size_t at = std::min(position_, source_.size());
+    if (source_.size() - at >= lead && std::memcmp(text.data(), source_.data() + at, lead) == 0) {
+      position_ = at + lead;
+      text.remove_prefix(lead);
+      if (ended && text.empty()) return;
+    }
+  }
   std::size_t start = 0;
   while (start < text.size() || (!ended && start == text.size())) {
     std::size_t end = text.find("\r\n", start);
@@ -220,7 +286,36 @@ std::size_t ChangeWatcher::LineNumberAt(std::string_view source, std::size_t sou
   return number;
 }
 
+bool MayBeInsideWords(const RenameNames& names, std::string_view after) {
+  const std::string& prefix = names.prefix_lowered();
+  if (prefix.empty()) return true;
+  const char lower = prefix[0];
+  const char upper = (lower >= 'a' && lower <= 'z') ? static_cast<char>(lower - ('a' - 'A')) : lower;
+  // The next place of each spelling of the prefix's first byte, found once
+  // and again only when passed.
+  auto next = [&](char c, std::size_t from) {
+    const void* at = from < after.size() ? std::memchr(after.data() + from, c, after.size() - from) : nullptr;
+    return at == nullptr ? after.size() : static_cast<std::size_t>(static_cast<const char*>(at) - after.data());
+  };
+  std::size_t next_lower = next(lower, 0);
+  std::size_t next_upper = upper == lower ? after.size() : next(upper, 0);
+  for (;;) {
+    const std::size_t j = std::min(next_lower, next_upper);
+    if (j >= after.size()) return false;
+    if (j == next_lower) next_lower = next(lower, j + 1);
+    if (j == next_upper) next_upper = next(upper, j + 1);
+    if (!StartsWithLowered(after.substr(j), prefix)) continue;
+    if (j > 0 && IsWordByte(after[j - 1])) return true;
+    std::size_t end = j + prefix.size();
+    while (end < after.size() && IsWordByte(after[end])) ++end;
+    if (!names.IsName(after.substr(j + prefix.size(), end - j - prefix.size()))) return true;
+  }
+}
+
 void InsideWordCounter::OnChanged(const ChangedLine& line) {
+  // Most changed lines have no replacement inside a longer word, and the
+  // line as written alone tells so.
+  if (!MayBeInsideWords(names_, line.after)) return;
   FindReplacements(names_, line.before, line.after, &found_);
   for (const Replacement& replacement : found_) {
     if (!replacement.inside_word) continue;

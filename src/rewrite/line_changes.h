@@ -32,6 +32,8 @@ class RenameNames {
   RenameNames(std::string_view prefix, const std::vector<std::string>& rename_entries);
 
   const std::string& prefix_lowered() const { return prefix_; }
+  // Whether `text` is a search name, ignoring letter case.
+  bool IsName(std::string_view text) const;
   // The longest search name that `text` starts with, ignoring letter case;
   // 0 when it starts with none.
   std::size_t LongestNameAt(std::string_view text) const;
@@ -44,8 +46,11 @@ class RenameNames {
 
  private:
   std::string prefix_;
-  std::unordered_set<std::string> names_;
-  std::vector<std::size_t> sizes_;  // the distinct lengths of names_, longest first
+  std::vector<std::string> stored_;
+  std::unordered_set<std::string_view> names_;  // of stored_
+  // By lowered first byte, the distinct lengths of the names that start
+  // with it, longest first.
+  std::vector<std::size_t> sizes_by_first_[256];
   bool skips_equal_bytes_ = false;
 };
 
@@ -56,6 +61,12 @@ class RenameNames {
 // that way.
 bool FindReplacements(const RenameNames& names, std::string_view before, std::string_view after,
                       std::vector<Replacement>* found);
+
+// False only when no replacement that turned some line into `after` can
+// lie inside a longer word: every place where the prefix stands in it has
+// no letter, digit or "_" before it and a search name as the whole word
+// after it. A quick look at the line as written, before FindReplacements.
+bool MayBeInsideWords(const RenameNames& names, std::string_view after);
 
 // A line that the rewriting changed.
 struct ChangedLine {

@@ -158,11 +158,11 @@ std::string InsideWordWarning(const std::vector<FileJob>& jobs, const std::vecto
          "\" becomes \"" + Shown(first->after) + "\"; vandrel --check lists them all";
 }
 
-int RunCheck(ConsoleOut& out, ConsoleIn& in) {
+int RunCheck(ConsoleOut& out, ConsoleIn& in, ErrorOut& err) {
   WriteBanner(out);
   LineList need_list;
   LineList rename_list;
-  if (!LoadCheckedLists(out, in, &need_list, &rename_list)) return kCheckClean;
+  if (!LoadCheckedLists(out, in, err, &need_list, &rename_list)) return kCheckClean;
 
   const RewriteRules rules(kRenamePrefix, rename_list);
   const RenameNames names(kRenamePrefix, rename_list.lines());

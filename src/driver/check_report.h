@@ -22,7 +22,7 @@ constexpr int kCheckInsideWords = 1;    // some
 // The report in the current folder; its exit status. After a missing list
 // or source, the message pair and the wait of a run, and then kCheckClean,
 // as a run ends there.
-int RunCheck(ConsoleOut& out, ConsoleIn& in);
+int RunCheck(ConsoleOut& out, ConsoleIn& in, ErrorOut& err);
 
 // The lines of the report of one changed line, without line ends: where it
 // is, the line as read and as it would be written, and under that a line

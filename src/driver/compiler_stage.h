@@ -5,9 +5,10 @@
 
 namespace vandrel {
 
-// Runs the compiler in the tool's console and waits for it. Its exit status
-// is not looked at: the run goes on whether or not the build succeeded. Fails
-// as RunProgram does when the compiler cannot be started.
-void RunCompilerStage(ConsoleOut& out);
+// Runs the compiler in the tool's console, waits for it and returns its exit
+// status; the run driver decides what follows. Fails as RunProgram does when
+// the compiler cannot be started; when it is not found, the failure's hint
+// says so and where to get it.
+int RunCompilerStage(ConsoleOut& out);
 
 }  // namespace vandrel

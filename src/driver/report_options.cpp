@@ -1,7 +1,6 @@
 #include "driver/report_options.h"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace vandrel {
 
@@ -42,13 +41,6 @@ ReportRequest FindReportRequest(const std::vector<std::string_view>& arguments, 
   }
   if (check) return ReportRequest::kCheck;
   return force ? ReportRequest::kWriteListsOverwriting : ReportRequest::kWriteLists;
-}
-
-void WriteErrorLine(std::string_view line) {
-  // Standard error is a text stream: "\n" becomes the system's line end.
-  std::fwrite(line.data(), 1, line.size(), stderr);
-  std::fputc('\n', stderr);
-  std::fflush(stderr);
 }
 
 }  // namespace vandrel

@@ -10,16 +10,11 @@
 
 namespace vandrel {
 
-constexpr int kUsageErrorStatus = 2;
-
 enum class ReportRequest { kNone, kCheck, kWriteLists, kWriteListsOverwriting, kUsageError };
 
 // kNone when no argument is one of these options (the arguments are then
 // the run's affair); else what they ask, or kUsageError with the reason in
 // `*error` (one line, no line end).
 ReportRequest FindReportRequest(const std::vector<std::string_view>& arguments, std::string* error);
-
-// One line on standard error, ended as the system ends lines.
-void WriteErrorLine(std::string_view line);
 
 }  // namespace vandrel

@@ -8,7 +8,6 @@
 
 #include "driver/check_report.h"
 #include "driver/compiler_stage.h"
-#include "driver/report_options.h"
 #include "finish/delete_prompt.h"
 #include "finish/notes.h"
 #include "platform/code_page.h"
@@ -70,6 +69,33 @@ long long FirstCopyOver(const std::vector<FileIdentity>& sources, const std::vec
   return -1;
 }
 
+// Says which entries of the list name no file, each with its line: a name
+// misspelt, a folder, or an empty line.
+void TellMissingFiles(ErrorOut& err, const LineList& need_list) {
+  for (std::size_t i = 0; i < need_list.lines().size(); ++i) {
+    const std::string& entry = need_list.lines()[i];
+    if (FileExists(entry)) continue;
+    const char* what = DirectoryExists(entry) ? "a folder, not a file" : "missing";
+    err.WriteLine("vandrel: " + std::string(kNeedListFile) + ":" + std::to_string(i + 1) + ": " + what + ": " +
+                  entry);
+  }
+}
+
+// The compiler's own messages tell what went wrong; the rewritten sources
+// stay for another try, so there is no question, and the notes, which say
+// the library is ready, are not written.
+void StopForFailedBuild(ConsoleOut& out, ConsoleIn& in, int status) {
+  // Shown unsigned: a Windows program ended by an exception reports a code
+  // such as 3221225477 (0xC0000005), which is how the system names it.
+  const std::string shown = std::to_string(static_cast<unsigned>(status));
+  out.WriteLine("Error! The compiler failed with exit status " + shown +
+                ". The rewritten sources stay in the folder portedlib. ");
+  out.WriteRussian(ConsoleRussian("Ошибка! Компилятор завершился с кодом выхода "));
+  out.Write(shown);
+  out.WriteRussian(ConsoleRussian(". Измененные исходники остались в каталоге portedlib. "));
+  in.WaitForEnter();
+}
+
 void StopForOutside(ConsoleOut& out, ConsoleIn& in, const std::string& entry) {
   // The entry's bytes are the user's and stay as they are, also between
   // the Russian words.
@@ -103,7 +129,7 @@ bool LeavesOutputFolder(std::string_view entry) {
 
 void WriteBanner(ConsoleOut& out) { out.WriteLine(kBanner); }
 
-bool LoadCheckedLists(ConsoleOut& out, ConsoleIn& in, LineList* need_list, LineList* rename_list) {
+bool LoadCheckedLists(ConsoleOut& out, ConsoleIn& in, ErrorOut& err, LineList* need_list, LineList* rename_list) {
   if (!FileExists(std::string(kNeedListFile)) || !FileExists(std::string(kRenameListFile))) {
     StopWithMessage(out, in, "Error! A file needfiles.txt or renfiles.txt does not exist. ",
                     ConsoleRussian("Ошибка! Файл needfiles.txt или renfiles.txt не существует. "));
@@ -113,23 +139,28 @@ bool LoadCheckedLists(ConsoleOut& out, ConsoleIn& in, LineList* need_list, LineL
   rename_list->load(std::string(kRenameListFile));
 
   if (!CheckFiles(*need_list)) {
-    StopWithMessage(out, in, "Error! Some files does not exist. ", ConsoleRussian("Ошибка! Некоторые файлы не существуют. "));
+    // The names come between the English line and its Russian twin, which
+    // waits at its end for Enter.
+    out.WriteLine("Error! Some files does not exist. ");
+    TellMissingFiles(err, *need_list);
+    out.WriteRussian(ConsoleRussian("Ошибка! Некоторые файлы не существуют. "));
+    in.WaitForEnter();
     return false;
   }
   return true;
 }
 
-void RunDriver(ConsoleOut& out, ConsoleIn& in) {
+int RunDriver(ConsoleOut& out, ConsoleIn& in, ErrorOut& err) {
   WriteBanner(out);
   LineList need_list;
   LineList rename_list;
-  if (!LoadCheckedLists(out, in, &need_list, &rename_list)) return;
+  if (!LoadCheckedLists(out, in, err, &need_list, &rename_list)) return 0;
   // A copy written outside the output folder would overwrite the user's own
   // files, and the clean-up would later delete there.
   for (const std::string& entry : need_list.lines()) {
     if (LeavesOutputFolder(entry)) {
       StopForOutside(out, in, entry);
-      return;
+      return 0;
     }
   }
   // The output folder is found once (a PortedLib of an earlier run, say),
@@ -142,7 +173,7 @@ void RunDriver(ConsoleOut& out, ConsoleIn& in) {
   const bool folder_there = DirectoryExists(output_folder);
   if (const long long over = folder_there ? FirstCopyOver(sources, plan.outputs()) : -1; over >= 0) {
     StopForOutside(out, in, need_list.lines()[static_cast<std::size_t>(over)]);
-    return;
+    return 0;
   }
 
   out.WriteLine(" All is well , all files seem to exist . Modifying them ... ");
@@ -155,26 +186,35 @@ void RunDriver(ConsoleOut& out, ConsoleIn& in) {
     std::vector<FileJob> jobs;
     jobs.reserve(need_list.lines().size());
     for (std::size_t i = 0; i < need_list.lines().size(); ++i) jobs.push_back({need_list.lines()[i], plan.outputs()[i]});
+    // A folder that cannot be made shows later as a copy that cannot be
+    // created; the system's reason is told once, when it first happens.
+    bool told = false;
     ModifyFiles(
-        rules, jobs, [&] {
-          if (!DirectoryExists(output_folder)) CreateDir(output_folder);
+        rules, jobs,
+        [&] {
+          std::string reason;
+          if (!DirectoryExists(output_folder) && !CreateDir(output_folder, &reason) && !told) {
+            err.WriteLine("vandrel: cannot make the folder " + output_folder + ": " + reason);
+            told = true;
+          }
         },
         &watch);
     // Damage that the textual rewriting did is told before the compiler
     // reports it as something else; standard output stays as it is.
-    if (const std::string warning = InsideWordWarning(jobs, watch.tallies); !warning.empty()) {
-      out.Flush();
-      WriteErrorLine(warning);
-    }
+    if (const std::string warning = InsideWordWarning(jobs, watch.tallies); !warning.empty()) err.WriteLine(warning);
   }
   // Where letter case counts, a copy that an earlier run (or another
   // program meanwhile) left under another spelling of the same name would
   // stand beside the new one: it goes, unless it is a listed source.
   DeleteCaseTwins(plan.outputs(), sources);
 
-  RunCompilerStage(out);
+  if (const int status = RunCompilerStage(out); status != 0) {
+    StopForFailedBuild(out, in, status);
+    return kBuildFailedExitStatus;
+  }
   RunDeletionPrompt(out, in, plan);
   WriteNotes(out);
+  return 0;
 }
 
 }  // namespace vandrel

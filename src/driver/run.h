@@ -20,12 +20,18 @@ bool LeavesOutputFolder(std::string_view entry);
 void WriteBanner(ConsoleOut& out);
 
 // Loads both lists after checking that they exist and that every file of
-// the need list does: false, after the message pair and the wait for
-// Enter, when something is missing.
-bool LoadCheckedLists(ConsoleOut& out, ConsoleIn& in, LineList* need_list, LineList* rename_list);
+// the need list does: false, after the message pair (with the missing
+// names on `err`) and the wait for Enter, when something is missing.
+bool LoadCheckedLists(ConsoleOut& out, ConsoleIn& in, ErrorOut& err, LineList* need_list, LineList* rename_list);
 
-// The whole run in the current folder. Expected conditions end it after a
-// message pair; a failed service throws Failure.
-void RunDriver(ConsoleOut& out, ConsoleIn& in);
+// The exit status of a run whose compiler did not end with status 0.
+constexpr int kBuildFailedExitStatus = 1;
+
+// The whole run in the current folder; returns its exit status: 0, or
+// kBuildFailedExitStatus after a failed build, which ends the run after its
+// message pair, before the deletion question and the notes. Expected
+// conditions end it after a message pair, with status 0; a failed service
+// throws Failure. `err` gets the lines that tell more than the messages.
+int RunDriver(ConsoleOut& out, ConsoleIn& in, ErrorOut& err);
 
 }  // namespace vandrel

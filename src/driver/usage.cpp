@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "driver/report_options.h"
 #include "platform/usage_system.h"
 
 namespace vandrel {
@@ -11,32 +12,77 @@ namespace {
 // Set by the build from project()'s version, the one place it is written.
 constexpr std::string_view kVersion = VANDREL_VERSION;
 
-bool AsksForHelp(std::string_view argument) {
-  const std::string_view system_switch = SystemHelpSwitch();
-  return argument == "--help" || argument == "-h" || (!system_switch.empty() && argument == system_switch);
+std::vector<OptionRow> MakeOptions() {
+  std::vector<std::string_view> help_names = {"-h", "--help"};
+  if (!SystemHelpSwitch().empty()) help_names.push_back(SystemHelpSwitch());
+  return {
+      {help_names, Action::kHelp, "show this text and exit"},
+      {{"--version"}, Action::kVersion, "show the version and exit"},
+      {{"--check"}, Action::kCheck, "show what a run would change, and change nothing"},
+      {{"--write-lists"}, Action::kWriteLists, "write needfiles.txt and renfiles.txt for the library"},
+      {{"--force"}, Action::kForce, "with --write-lists: write over lists that exist"},
+  };
+}
+
+const OptionRow* FindOption(std::string_view argument) {
+  for (const OptionRow& row : Options())
+    if (std::find(row.names.begin(), row.names.end(), argument) != row.names.end()) return &row;
+  return nullptr;
+}
+
+std::string JoinedNames(const OptionRow& row) {
+  std::string joined;
+  for (std::string_view name : row.names) {
+    if (!joined.empty()) joined += ", ";
+    joined += name;
+  }
+  return joined;
+}
+
+// Whether the user meant `argument` as an option: it begins as the options
+// of this system do.
+bool LooksLikeOption(std::string_view argument) {
+  return !argument.empty() && OptionStarts().find(argument.front()) != std::string_view::npos;
 }
 
 }  // namespace
 
-InfoRequest FindInfoRequest(const std::vector<std::string_view>& arguments) {
+const std::vector<OptionRow>& Options() {
+  static const std::vector<OptionRow> options = MakeOptions();
+  return options;
+}
+
+Invocation ParseArguments(const std::vector<std::string_view>& arguments) {
+  Invocation invocation;
   for (std::string_view argument : arguments) {
-    if (AsksForHelp(argument)) return InfoRequest::kHelp;
-    if (argument == "--version") return InfoRequest::kVersion;
+    const OptionRow* option = FindOption(argument);
+    if (option == nullptr) return {Action::kUsageError, std::string(argument), {}, false};
+    if (invocation.action == Action::kRun) invocation.action = option->action;
   }
-  return InfoRequest::kNone;
+  if (invocation.action == Action::kHelp || invocation.action == Action::kVersion) return invocation;
+  std::string reason;
+  switch (FindReportRequest(arguments, &reason)) {
+    case ReportRequest::kNone:
+      break;
+    case ReportRequest::kCheck:
+      invocation.action = Action::kCheck;
+      break;
+    case ReportRequest::kWriteLists:
+    case ReportRequest::kWriteListsOverwriting:
+      invocation.action = Action::kWriteLists;
+      invocation.overwrite = FindReportRequest(arguments, &reason) == ReportRequest::kWriteListsOverwriting;
+      break;
+    case ReportRequest::kUsageError:
+      invocation.action = Action::kUsageError;
+      invocation.reason = reason;
+      break;
+  }
+  return invocation;
 }
 
 std::vector<std::string> UsageLines() {
-  std::string help_options = "-h, --help";
-  if (!SystemHelpSwitch().empty()) help_options += ", " + std::string(SystemHelpSwitch());
-  const std::string version_options = "--version";
-  // The descriptions start in one column, two blanks after the longer names.
-  const std::size_t column = std::max(help_options.size(), version_options.size()) + 2;
-  auto option_line = [column](const std::string& names, std::string_view what) {
-    return "  " + names + std::string(column - names.size(), ' ') + std::string(what);
-  };
   std::vector<std::string> lines = {
-      "Usage: vandrel [--help | --version]",
+      "Usage: vandrel [OPTION]",
       "",
       "Ports the KOL class library to the Free Pascal compiler. Run it without",
       "arguments in the library's folder. It reads the lists needfiles.txt (the",
@@ -46,32 +92,42 @@ std::vector<std::string> UsageLines() {
       "whether to delete the rewritten sources, and writes the notes",
       "vandrelinfo.txt, which it opens in a viewer. Nothing else is written.",
       "",
-      "Options (any other argument is ignored):",
-      option_line(help_options, "show this text and exit"),
-      option_line(version_options, "show the version and exit"),
+      "Options (any other argument is a usage error):",
+  };
+  // The descriptions start in one column, two blanks after the longest names.
+  std::size_t column = 0;
+  for (const OptionRow& row : Options()) column = std::max(column, JoinedNames(row).size() + 2);
+  for (const OptionRow& row : Options()) {
+    const std::string names = JoinedNames(row);
+    lines.push_back("  " + names + std::string(column - names.size(), ' ') + std::string(row.help));
+  }
+  const std::vector<std::string> tail = {
       "",
       "Exit status: 0 at the end of a run, also after an error message and its",
-      "wait for Enter; 217 after a failure report.",
+      "wait for Enter; 1 after a failed build (the compiler's status was not 0);",
+      "2 after a usage error; 217 after a failure report.",
       "",
   };
+  lines.insert(lines.end(), tail.begin(), tail.end());
   for (std::string_view line : ManualLines()) lines.emplace_back(line);
   return lines;
 }
 
-std::string VersionLine() { return "vandrel " + std::string(kVersion); }
+std::vector<std::string> VersionLines() {
+  return {
+      "vandrel " + std::string(kVersion),
+      "Copyright (c) 2026 the vandrel authors",
+      "License MIT: free to use, change and share; no warranty (see LICENSE).",
+  };
+}
 
-bool AnswerInfoRequest(InfoRequest request, ConsoleOut& out) {
-  switch (request) {
-    case InfoRequest::kNone:
-      return false;
-    case InfoRequest::kHelp:
-      for (const std::string& line : UsageLines()) out.WriteLine(line);
-      return true;
-    case InfoRequest::kVersion:
-      out.WriteLine(VersionLine());
-      return true;
+std::vector<std::string> UsageErrorLines(const Invocation& invocation) {
+  std::string first = invocation.reason;
+  if (first.empty()) {
+    const std::string what = LooksLikeOption(invocation.argument) ? "unknown option" : "unexpected argument";
+    first = "vandrel: " + what + " '" + invocation.argument + "'";
   }
-  return false;
+  return {first, "Try 'vandrel --help' for more information."};
 }
 
 }  // namespace vandrel

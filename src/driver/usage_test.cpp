@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -10,47 +11,110 @@
 namespace vandrel {
 namespace {
 
-TEST(FindInfoRequestTest, FirstOptionDecidesAndTheRestIsIgnored) {
+std::string Shown(const std::vector<std::string_view>& arguments) {
+  std::string shown;
+  for (std::string_view argument : arguments) shown += "[" + std::string(argument) + "]";
+  return shown;
+}
+
+TEST(ParseArgumentsTest, EachArgumentIsAnOptionAndTheFirstDecides) {
   static const struct {
     std::vector<std::string_view> arguments;
-    InfoRequest request;
+    Action action;
+    const char* argument;  // the one named in a usage error
   } cases[] = {
-      {{}, InfoRequest::kNone},
-      {{"--help"}, InfoRequest::kHelp},
-      {{"-h"}, InfoRequest::kHelp},
-      {{"--version"}, InfoRequest::kVersion},
-      {{"needfiles.txt", "--version"}, InfoRequest::kVersion},
-      {{"x", "--help", "--version"}, InfoRequest::kHelp},
-      {{"--version", "-h"}, InfoRequest::kVersion},
-      // Near misses are ordinary arguments, which the run ignores.
-      {{"--HELP"}, InfoRequest::kNone},
-      {{"-H"}, InfoRequest::kNone},
-      {{"-help"}, InfoRequest::kNone},
-      {{"--help=all"}, InfoRequest::kNone},
-      {{"--versions"}, InfoRequest::kNone},
-      {{"-v"}, InfoRequest::kNone},
-      {{"-V"}, InfoRequest::kNone},
-      {{"help"}, InfoRequest::kNone},
-      {{" --help"}, InfoRequest::kNone},
-      {{""}, InfoRequest::kNone},
-      {{"/h"}, InfoRequest::kNone},
-      {{"-?"}, InfoRequest::kNone},
+      {{}, Action::kRun, ""},
+      {{"--help"}, Action::kHelp, ""},
+      {{"-h"}, Action::kHelp, ""},
+      {{"--version"}, Action::kVersion, ""},
+      {{"--version", "-h"}, Action::kVersion, ""},
+      {{"-h", "--version", "--help"}, Action::kHelp, ""},
+      // Near misses and other words are no options: the first of them is
+      // named, wherever it stands.
+      {{"-V"}, Action::kUsageError, "-V"},
+      {{"--hlep"}, Action::kUsageError, "--hlep"},
+      {{"--HELP"}, Action::kUsageError, "--HELP"},
+      {{"-H"}, Action::kUsageError, "-H"},
+      {{"-help"}, Action::kUsageError, "-help"},
+      {{"--help=all"}, Action::kUsageError, "--help=all"},
+      {{"--versions"}, Action::kUsageError, "--versions"},
+      {{" --help"}, Action::kUsageError, " --help"},
+      {{"--"}, Action::kUsageError, "--"},
+      {{"-"}, Action::kUsageError, "-"},
+      {{"help"}, Action::kUsageError, "help"},
+      {{"needfiles.txt"}, Action::kUsageError, "needfiles.txt"},
+      {{""}, Action::kUsageError, ""},
+      {{"-?"}, Action::kUsageError, "-?"},
+      {{"--help", "-V"}, Action::kUsageError, "-V"},
+      {{"x", "--help"}, Action::kUsageError, "x"},
+      {{"--version", "a", "b"}, Action::kUsageError, "a"},
+      // The reports stand alone; --force goes with --write-lists only.
+      {{"--check"}, Action::kCheck, ""},
+      {{"--write-lists"}, Action::kWriteLists, ""},
+      {{"--force", "--write-lists"}, Action::kWriteLists, ""},
+      {{"--help", "--check"}, Action::kHelp, ""},
+      {{"--check", "--help"}, Action::kUsageError, ""},
+      {{"--force"}, Action::kUsageError, ""},
+      {{"--check", "--force"}, Action::kUsageError, ""},
+      {{"--check", "x"}, Action::kUsageError, "x"},
   };
   for (const auto& c : cases) {
-    std::string shown;
-    for (std::string_view argument : c.arguments) shown += "[" + std::string(argument) + "]";
-    EXPECT_EQ(FindInfoRequest(c.arguments), c.request) << shown;
+    const Invocation invocation = ParseArguments(c.arguments);
+    EXPECT_EQ(invocation.action, c.action) << Shown(c.arguments);
+    EXPECT_EQ(invocation.argument, c.argument) << Shown(c.arguments);
   }
 }
 
-TEST(FindInfoRequestTest, SystemHelpSwitchAsksForHelpWhereThereIsOne) {
+TEST(ParseArgumentsTest, SystemHelpSwitchAsksForHelpWhereThereIsOne) {
   const std::string_view system_switch = SystemHelpSwitch();
   if (system_switch.empty()) {
-    EXPECT_EQ(FindInfoRequest({"/?"}), InfoRequest::kNone);
+    EXPECT_EQ(ParseArguments({"/?"}).action, Action::kUsageError);
   } else {
-    EXPECT_EQ(FindInfoRequest({system_switch}), InfoRequest::kHelp);
-    EXPECT_EQ(FindInfoRequest({"x", system_switch, "--version"}), InfoRequest::kHelp);
+    EXPECT_EQ(ParseArguments({system_switch}).action, Action::kHelp);
+    EXPECT_EQ(ParseArguments({system_switch, "--version"}).action, Action::kHelp);
+    EXPECT_EQ(ParseArguments({"/h"}).action, Action::kUsageError);
   }
+}
+
+// Every row is reachable by each of its names, and no name is taken twice.
+TEST(OptionsTest, EveryNameAsksForItsRowsAction) {
+  std::set<std::string_view> seen;
+  for (const OptionRow& row : Options()) {
+    EXPECT_FALSE(row.names.empty());
+    EXPECT_FALSE(row.help.empty());
+    for (std::string_view name : row.names) {
+      EXPECT_TRUE(seen.insert(name).second) << name;
+      if (row.action == Action::kForce) {
+        EXPECT_TRUE(ParseArguments({"--write-lists", name}).overwrite) << name;
+        continue;
+      }
+      EXPECT_EQ(ParseArguments({name}).action, row.action) << name;
+    }
+  }
+}
+
+TEST(UsageErrorLinesTest, NamesTheArgumentAndPointsToHelp) {
+  static const struct {
+    const char* argument;
+    const char* first_line;
+  } cases[] = {
+      {"-V", "vandrel: unknown option '-V'"},
+      {"--hlep", "vandrel: unknown option '--hlep'"},
+      {"x.pas", "vandrel: unexpected argument 'x.pas'"},
+      {"", "vandrel: unexpected argument ''"},
+  };
+  for (const auto& c : cases) {
+    const std::vector<std::string> lines = UsageErrorLines({Action::kUsageError, c.argument, {}, false});
+    ASSERT_EQ(lines.size(), 2u) << c.argument;
+    EXPECT_EQ(lines[0], c.first_line);
+    EXPECT_EQ(lines[1], "Try 'vandrel --help' for more information.");
+  }
+  // "/x" is a switch where switches begin so, else a path.
+  const bool slash_switches = !SystemHelpSwitch().empty();
+  EXPECT_EQ(UsageErrorLines(ParseArguments({"--check", "--write-lists"}))[0],
+            "vandrel: option '--check' cannot be used with '--write-lists'");
+  EXPECT_EQ(UsageErrorLines({Action::kUsageError, "/x", {}, false})[0],
+            slash_switches ? "vandrel: unknown option '/x'" : "vandrel: unexpected argument '/x'");
 }
 
 // Everything the usage text must tell: the options, the files read and
@@ -64,28 +128,40 @@ TEST(UsageLinesTest, NamesOptionsFilesStatusesAndManual) {
     for (unsigned char c : line) EXPECT_LT(c, 128u) << line;
     text += line + "\n";
   }
-  std::vector<std::string> must_say = {"--help",         "-h",        "--version",       "needfiles.txt",
-                                       "renfiles.txt",   "portedlib", "vandrelinfo.txt", "kol.pas",
-                                       "library's folder", "Exit status: 0", "217",      "README.md"};
-  if (!SystemHelpSwitch().empty()) must_say.emplace_back(SystemHelpSwitch());
+  std::vector<std::string> must_say = {"needfiles.txt",  "renfiles.txt", "portedlib",   "vandrelinfo.txt",
+                                       "kol.pas",        "library's folder", "usage error", "Exit status: 0",
+                                       "1 after a failed build", "2 after a usage error", "217 after",
+                                       "README.md"};
+  for (const OptionRow& row : Options())
+    for (std::string_view name : row.names) must_say.emplace_back(name);
   for (const std::string& phrase : must_say) EXPECT_NE(text.find(phrase), std::string::npos) << phrase;
-  EXPECT_EQ(lines.front().rfind("Usage: vandrel", 0), 0u) << lines.front();
-  // The option column lines up.
-  std::size_t help_at = std::string::npos, version_at = std::string::npos;
-  for (const std::string& line : lines) {
-    if (line.find("show this text") != std::string::npos) help_at = line.find("show");
-    if (line.find("show the version") != std::string::npos) version_at = line.find("show");
+  EXPECT_EQ(lines.front(), "Usage: vandrel [OPTION]");
+  // One line per option, its description in one column with the others.
+  std::set<std::size_t> columns;
+  for (const OptionRow& row : Options()) {
+    std::size_t found = 0;
+    for (const std::string& line : lines) {
+      const std::size_t at = line.find(std::string(row.help));
+      if (at == std::string::npos) continue;
+      ++found;
+      columns.insert(at);
+      EXPECT_EQ(line.rfind("  " + std::string(row.names.front()), 0), 0u) << line;
+    }
+    EXPECT_EQ(found, 1u) << row.help;
   }
-  EXPECT_NE(help_at, std::string::npos);
-  EXPECT_EQ(help_at, version_at);
+  EXPECT_EQ(columns.size(), 1u);
 }
 
-TEST(VersionLineTest, NameAndDottedVersion) {
-  const std::string line = VersionLine();
-  ASSERT_EQ(line.rfind("vandrel ", 0), 0u) << line;
-  const std::string version = line.substr(8);
+TEST(VersionLinesTest, NameAndVersionCopyrightAndLicence) {
+  const std::vector<std::string> lines = VersionLines();
+  ASSERT_EQ(lines.size(), 3u);
+  ASSERT_EQ(lines[0].rfind("vandrel ", 0), 0u) << lines[0];
+  const std::string version = lines[0].substr(8);
   EXPECT_FALSE(version.empty());
   EXPECT_EQ(version.find_first_not_of("0123456789."), std::string::npos) << version;
+  EXPECT_EQ(lines[1].rfind("Copyright (c) ", 0), 0u) << lines[1];  // the e2e test holds it to LICENSE
+  EXPECT_EQ(lines[2].rfind("License MIT", 0), 0u) << lines[2];
+  for (const std::string& line : lines) EXPECT_LE(line.size(), 79u) << line;
 }
 
 }  // namespace

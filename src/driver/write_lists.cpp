@@ -5,7 +5,6 @@
 #include <optional>
 #include <set>
 
-#include "driver/report_options.h"
 #include "platform/file_system.h"
 #include "platform/fixed_names.h"
 #include "platform/folder_listing.h"
@@ -455,16 +454,16 @@ LibraryLists MakeLists(const std::vector<std::string>& unit_folders) {
   return lists;
 }
 
-int WriteLists(ConsoleOut& out, bool overwrite) {
+int WriteLists(ConsoleOut& out, ErrorOut& err, bool overwrite) {
   for (std::string_view list : {kNeedListFile, kRenameListFile}) {
     if (!overwrite && FileExists(std::string(list))) {
-      WriteErrorLine("vandrel: " + std::string(list) +
+      err.WriteLine("vandrel: " + std::string(list) +
                      " exists already; vandrel --write-lists --force writes over both lists");
       return kListsNotWritten;
     }
   }
   if (!FolderFiles().Find(kMainUnit)) {
-    WriteErrorLine("vandrel: there is no " + std::string(kMainUnit) +
+    err.WriteLine("vandrel: there is no " + std::string(kMainUnit) +
                    " in this folder: run vandrel --write-lists in the library's folder");
     return kListsNotWritten;
   }
@@ -474,12 +473,12 @@ int WriteLists(ConsoleOut& out, bool overwrite) {
   int status = 0;
   std::vector<std::string> unit_folders;
   if (!CaptureProgramOutput(kCompilerProgram, kProbeArguments, &output, &status)) {
-    WriteErrorLine("vandrel: the compiler " + std::string(kCompilerProgram) +
+    err.WriteLine("vandrel: the compiler " + std::string(kCompilerProgram) +
                    " was not found, so no unit is renamed for a clash with one of its units");
   } else {
     unit_folders = UnitFoldersFromOutput(output);
     if (unit_folders.empty())
-      WriteErrorLine("vandrel: the compiler named no unit folders, so no unit is renamed for a clash with one of its units");
+      err.WriteLine("vandrel: the compiler named no unit folders, so no unit is renamed for a clash with one of its units");
   }
   const LibraryLists lists = MakeLists(unit_folders);
   for (const std::string& line : lists.report) out.WriteLine(line);

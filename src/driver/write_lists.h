@@ -82,6 +82,6 @@ LibraryLists MakeLists(const std::vector<std::string>& unit_folders);
 
 // Asks the compiler for its unit folders and writes the lists in the current folder unless they exist and `overwrite`
 // is false; its exit status.
-int WriteLists(ConsoleOut& out, bool overwrite);
+int WriteLists(ConsoleOut& out, ErrorOut& err, bool overwrite);
 
 }  // namespace vandrel

@@ -1,5 +1,7 @@
 #include "platform/command_line.h"
 
+#include <utility>
+
 #include "platform/failure.h"
 
 namespace vandrel {
@@ -46,8 +48,8 @@ std::vector<std::string> SplitCommandLine(std::string_view command_line) {
   return words;
 }
 
-void FailToExecute(const std::string& command_line, long long code) {
-  Fail("EOSError", "Failed to execute " + command_line + " : " + std::to_string(code));
+void FailToExecute(const std::string& command_line, long long code, std::vector<std::string> hint) {
+  Fail("EOSError", "Failed to execute " + command_line + " : " + std::to_string(code), std::move(hint));
 }
 
 }  // namespace vandrel

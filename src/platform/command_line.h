@@ -20,7 +20,8 @@ std::string FormCommandLine(std::string_view program, std::string_view arguments
 // A quote left open runs to the end. Backslashes are ordinary characters.
 std::vector<std::string> SplitCommandLine(std::string_view command_line);
 
-// Throws the EOSError failure "Failed to execute <command line> : <code>".
-[[noreturn]] void FailToExecute(const std::string& command_line, long long code);
+// Throws the EOSError failure "Failed to execute <command line> : <code>",
+// with `hint` as the failure's hint.
+[[noreturn]] void FailToExecute(const std::string& command_line, long long code, std::vector<std::string> hint = {});
 
 }  // namespace vandrel

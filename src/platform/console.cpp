@@ -1,6 +1,7 @@
 #include "platform/console.h"
 
 #include <algorithm>
+#include <string>
 
 #include "platform/failure.h"
 
@@ -67,6 +68,14 @@ void ConsoleOut::Flush() {
   StreamResult result = stream_.Write(buffer_, used_);
   used_ = 0;
   if (result != StreamResult::kOk) FailStream(result);
+}
+
+void ErrorOut::WriteLine(std::string_view text) {
+  out_.Flush();
+  std::string line(text);
+  line += NativeLineEnd();
+  // Nothing to do when standard error is gone: see the header.
+  static_cast<void>(stream_.Write(line.data(), line.size()));
 }
 
 bool ConsoleIn::Ready() {

@@ -41,6 +41,24 @@ class ConsoleOut {
   std::size_t used_ = 0;
 };
 
+// Lines on standard error: what the tool tells beyond its console dialogue
+// (a usage error, the names behind an error message, a hint after a failure
+// report), so that standard output keeps exactly the bytes it always had.
+// Each line ends in NativeLineEnd() and goes out at once, after every byte
+// still pending in `out`, so that the two streams stay in order on a shared
+// console or in one log. A line that the stream does not take is dropped:
+// these lines add to the dialogue, and the run does not depend on them.
+class ErrorOut {
+ public:
+  ErrorOut(StdOutput& stream, ConsoleOut& out) : stream_(stream), out_(out) {}
+
+  void WriteLine(std::string_view text);
+
+ private:
+  StdOutput& stream_;
+  ConsoleOut& out_;
+};
+
 class ConsoleIn {
  public:
   // `out` is flushed before every wait for input, so that a question is on

@@ -185,6 +185,56 @@ TEST(ConsoleOutTest, FailuresOfStandardOutput) {
   }
 }
 
+// Both streams write into one log, as a console or a shared log file would
+// show them.
+class LogOutput : public StdOutput {
+ public:
+  LogOutput(std::string& log, bool console) : log_(log), console_(console) {}
+  StreamResult Write(const char* data, std::size_t size) override {
+    if (result != StreamResult::kOk) return result;
+    log_.append(data, size);
+    return StreamResult::kOk;
+  }
+  bool IsConsole() const override { return console_; }
+  StreamResult result = StreamResult::kOk;
+
+ private:
+  std::string& log_;
+  bool console_;
+};
+
+TEST(ErrorOutTest, LinesFollowThePendingOutputAndEndInTheSystemsLineEnd) {
+  for (bool console : {false, true}) {
+    std::string log;
+    LogOutput standard_output(log, console);
+    LogOutput standard_error(log, console);
+    ConsoleOut out(standard_output);
+    ErrorOut err(standard_error, out);
+    out.WriteLine("a");
+    out.Write("b");
+    err.WriteLine("hint");
+    out.WriteLine("c");
+    out.Flush();
+    EXPECT_EQ(log, "a\r\nbhint" + std::string(NativeLineEnd()) + "c\r\n") << console;
+  }
+}
+
+TEST(ErrorOutTest, AStandardErrorThatTakesNothingChangesNothing) {
+  for (StreamResult result : {StreamResult::kIncomplete, StreamResult::kBadHandle}) {
+    std::string log;
+    LogOutput standard_output(log, false);
+    LogOutput standard_error(log, false);
+    standard_error.result = result;
+    ConsoleOut out(standard_output);
+    ErrorOut err(standard_error, out);
+    out.Write("x");
+    err.WriteLine("lost");
+    out.WriteLine("y");
+    out.Flush();
+    EXPECT_EQ(log, "xy\r\n");
+  }
+}
+
 // Reads answers from `chunks` until the input ends; pending output is checked
 // to be out before every read.
 std::string Answers(std::vector<std::string> chunks, int count, bool lf_terminal) {

@@ -16,9 +16,10 @@ std::string Hex8(std::uint32_t value) {
 }
 }  // namespace
 
-Failure::Failure(std::string kind, std::string message)
+Failure::Failure(std::string kind, std::string message, std::vector<std::string> hint)
     : kind_(std::move(kind)),
       message_(std::move(message)),
+      hint_(std::move(hint)),
       // The first address is the return address into the constructing code.
       addresses_(CaptureCodeAddresses(0, kMaxAddresses)) {}
 

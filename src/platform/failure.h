@@ -18,7 +18,7 @@ class Failure : public std::exception {
  public:
   // Captures the code addresses of the place that constructs it and of its
   // callers; kept out of line so that the first address is that place.
-  [[gnu::noinline]] Failure(std::string kind, std::string message);
+  [[gnu::noinline]] Failure(std::string kind, std::string message, std::vector<std::string> hint = {});
 
   const std::string& kind() const { return kind_; }
   const std::string& message() const { return message_; }
@@ -26,16 +26,23 @@ class Failure : public std::exception {
   // address is an offset from the image base of the module that holds it.
   const std::vector<std::uint32_t>& addresses() const { return addresses_; }
   const char* what() const noexcept override { return message_.c_str(); }
+  // Lines for the user that the report does not hold: the likely cause and
+  // what to do about it (a program that is not found, say). The program's
+  // entry writes them to standard error after the report; most failures
+  // have none.
+  const std::vector<std::string>& hint() const { return hint_; }
 
  private:
   std::string kind_;
   std::string message_;
+  std::vector<std::string> hint_;
   std::vector<std::uint32_t> addresses_;
 };
 
 // Throws a Failure; inline, so the captured addresses start in the raiser.
-[[noreturn, gnu::always_inline]] inline void Fail(std::string kind, std::string message) {
-  throw Failure(std::move(kind), std::move(message));
+[[noreturn, gnu::always_inline]] inline void Fail(std::string kind, std::string message,
+                                                  std::vector<std::string> hint = {}) {
+  throw Failure(std::move(kind), std::move(message), std::move(hint));
 }
 
 // The report lines, each ended by CR LF:

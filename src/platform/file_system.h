@@ -22,8 +22,9 @@ bool FileExists(const std::string& path);
 bool DirectoryExists(const std::string& path);
 
 // Creates one folder, no missing parents. False when the name already exists
-// or cannot be created.
-bool CreateDir(const std::string& path);
+// or cannot be created; then `reason`, when given, gets the system's own
+// words for why ("Permission denied", say).
+bool CreateDir(const std::string& path, std::string* reason = nullptr);
 
 // Deletes one file. False for a missing, read-only or in-use file, or a
 // folder. Where the system tells letter case apart (POSIX), the file's own

@@ -49,6 +49,23 @@ TEST_F(FileSystemTest, CreateDirMakesOneLevel) {
   EXPECT_FALSE(CreateDir("plain"));
 }
 
+// A folder that cannot be made comes with the system's words for why, one
+// line without its full stop, a different one for each cause.
+TEST_F(FileSystemTest, CreateDirTellsTheSystemsReason) {
+  WriteFile("plain", "");
+  std::string missing_parent, name_taken, made = "untouched";
+  EXPECT_FALSE(CreateDir("a\\b", &missing_parent));
+  EXPECT_FALSE(CreateDir("plain", &name_taken));
+  EXPECT_TRUE(CreateDir("portedlib", &made));
+  EXPECT_EQ(made, "untouched");
+  for (const std::string& reason : {missing_parent, name_taken}) {
+    EXPECT_FALSE(reason.empty());
+    EXPECT_EQ(reason.find_first_of("\r\n"), std::string::npos) << reason;
+    EXPECT_NE(reason.back(), '.') << reason;
+  }
+  EXPECT_NE(missing_parent, name_taken);
+}
+
 TEST_F(FileSystemTest, DeleteFileOnlyDeletesWritableFiles) {
   WriteFile("a.pas", "x");
   WriteFile("dir/b.pas", "y");

@@ -1,7 +1,9 @@
 // Starting another program in the tool's console and waiting for it.
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace vandrel {
 
@@ -22,7 +24,10 @@ namespace vandrel {
 // signal returns 128 + the signal's number, as the shells report it.
 //
 // Fails with EOSError "Failed to execute %s : %d" (the command line and the
-// system's error code) when the program cannot be started or waited for.
-int RunProgram(std::string_view program, std::string_view arguments);
+// system's error code) when the program cannot be started or waited for;
+// when the reason is that the program was not found, the failure carries
+// `hint_if_not_found` as its hint.
+int RunProgram(std::string_view program, std::string_view arguments,
+               const std::vector<std::string>& hint_if_not_found = {});
 
 }  // namespace vandrel

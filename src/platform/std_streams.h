@@ -1,7 +1,8 @@
-// The process's standard input and output, taken once at start.
+// The process's standard streams, taken once at start.
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 namespace vandrel {
 
@@ -40,5 +41,12 @@ class StdInput {
 // opens can take its number, and reports kBadHandle on use.
 StdOutput& ProcessStdOutput();
 StdInput& ProcessStdInput();
+// Standard error, for the lines that ErrorOut writes (console.h).
+StdOutput& ProcessStdError();
+
+// The line end of this system's own text: LF on POSIX, CR LF on Windows.
+// The answers to --help and --version and the lines on standard error end
+// in it; the console dialogue of a run keeps CR LF everywhere.
+std::string_view NativeLineEnd();
 
 }  // namespace vandrel

@@ -1,6 +1,7 @@
-// What the usage text takes from the system it runs on: the help switch its
-// users type besides -h and --help, and where an installed vandrel keeps its
-// manual.
+// What the texts for the user take from the system the tool runs on: the
+// help switch its users type besides -h and --help, how an option begins,
+// where an installed vandrel keeps its manual, and where the compiler comes
+// from.
 #pragma once
 
 #include <string_view>
@@ -11,7 +12,14 @@ namespace vandrel {
 // "/?" on Windows; empty on POSIX, where such a word is an ordinary argument.
 std::string_view SystemHelpSwitch();
 
+// The first characters of an option: "-" on POSIX, "-" and "/" on Windows.
+std::string_view OptionStarts();
+
 // The lines that tell where the manual of an installed copy is.
 std::vector<std::string_view> ManualLines();
+
+// The hint on standard error when the compiler is not found: under which
+// names it was looked for, and where to get it.
+std::vector<std::string_view> CompilerNotFoundLines();
 
 }  // namespace vandrel

@@ -190,15 +190,42 @@ TEST_F(CoreTest, EntriesLeavingTheOutputFolderAreRefused) {
   }
 }
 
-// Only --help, -h, --version (and "/?" on Windows) are answered instead of a
-// run; anything else, near misses included, is ignored.
-TEST_F(CoreTest, ArgumentsAreIgnored) {
-  RunOptions options;
-  options.args = {"--Help", "needfiles.txt", "-v", "--help=x", "-help", "help"};
-  if (!CurrentTarget().windows) options.args.push_back("/?");
-  ProcessResult result = Run(options);
-  EXPECT_EQ(Printable(result.out), Printable(kBanner + ListsMissingPair()));
+// Standard error names each entry of needfiles.txt that is no file, with
+// its line, between the English line and the Russian one; standard output
+// is the pair as ever.
+TEST_F(CoreTest, EntriesThatNameNoFileAreNamedOnStandardError) {
+  WriteFile("needfiles.txt", CrLf({"kol.pas", "missing.pas", "sub", "", "Kol.pas", "missing.pas"}));
+  WriteFile("renfiles.txt", "");
+  WriteFile("kol.pas", "unit kol;\r\n");
+  MakeFolder("sub");
+  ProcessResult result = Run();
+  EXPECT_EQ(Printable(result.out), Printable(kBanner + SourcesMissingPair()));
   EXPECT_EQ(result.exit_status, 0);
+  // Kol.pas is found ignoring letter case, on POSIX too.
+  EXPECT_TRUE(ErrIs(result.err, NotAFileLine(2, "missing", "missing.pas") +
+                                    NotAFileLine(3, "a folder, not a file", "sub") + NotAFileLine(4, "missing", "") +
+                                    NotAFileLine(6, "missing", "missing.pas")));
+  EXPECT_FALSE(Exists("portedlib"));
+}
+
+// When the output folder cannot be made, standard error tells the system's
+// reason before the report of the copy that cannot be created.
+TEST_F(CoreTest, OutputFolderThatCannotBeMadeTellsWhy) {
+  WriteFile("needfiles.txt", "kol.pas\r\n");
+  WriteFile("renfiles.txt", "");
+  WriteFile("kol.pas", "unit kol;\r\n");
+  WriteFile("portedlib", "a file in the folder's place\r\n");
+  ProcessResult result = Run();
+  EXPECT_EQ(result.exit_status, 217);
+  EXPECT_NE(result.out.find("EFCreateError : Unable to create file"), std::string::npos) << Printable(result.out);
+  const std::string head = "vandrel: cannot make the folder portedlib: ";
+  const std::size_t at = result.err.rfind(head);
+  ASSERT_NE(at, std::string::npos) << Printable(result.err);
+  const std::string rest = result.err.substr(at + head.size());
+  const std::string end = NativeLine("");
+  ASSERT_GT(rest.size(), end.size()) << "no reason: " << Printable(result.err);
+  EXPECT_EQ(rest.find_first_of("\r\n"), rest.size() - end.size()) << "one line: " << Printable(rest);
+  EXPECT_EQ(rest.substr(rest.size() - end.size()), end);
 }
 
 // ---------------------------------------------------------------------------

@@ -39,6 +39,48 @@ inline std::string OutsideOutputPair(const std::string& entry) {
          ToCp866("Ошибка! Файл ") + entry + ToCp866(" был бы записан вне каталога portedlib. ");
 }
 
+// After a compiler run that did not end with status 0; the status as the
+// tool shows it.
+inline std::string FailedBuildPair(const std::string& status) {
+  return Line("Error! The compiler failed with exit status " + status +
+              ". The rewritten sources stay in the folder portedlib. ") +
+         ToCp866("Ошибка! Компилятор завершился с кодом выхода ") + status +
+         ToCp866(". Измененные исходники остались в каталоге portedlib. ");
+}
+
+// A line of the target's own text (on standard error, and the answers to
+// --help and --version): LF natively, CR LF for the Windows build.
+inline std::string NativeLine(std::string_view text) {
+  return std::string(text) + (CurrentTarget().windows ? "\r\n" : "\n");
+}
+
+// Standard error as the tool wrote it. Under Wine, lines of Wine's own (the
+// set-up of a new prefix, say) may come before the tool's.
+inline ::testing::AssertionResult ErrIs(const std::string& err, const std::string& expected) {
+  const bool same = CurrentTarget().windows
+                        ? err.size() >= expected.size() && err.compare(err.size() - expected.size(), expected.size(),
+                                                                       expected) == 0
+                        : err == expected;
+  if (same) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "standard error\n  expected: " << Printable(expected)
+                                       << "\n  actual:   " << Printable(err);
+}
+
+// The hint after the failure report when the compiler is not found.
+inline std::string CompilerNotFoundHint() {
+  if (CurrentTarget().windows)
+    return NativeLine("vandrel: the compiler fpc.exe was not found on PATH") +
+           NativeLine("vandrel: the Free Pascal installer for Windows puts its folder there");
+  return NativeLine("vandrel: the compiler was not found on PATH (as fpc.exe or fpc)") +
+         NativeLine("vandrel: Debian's package fp-compiler has it: apt install fp-compiler");
+}
+
+// The line on standard error for an entry of needfiles.txt (line `line`)
+// that names no file: "missing", or "a folder, not a file".
+inline std::string NotAFileLine(int line, const std::string& what, const std::string& entry) {
+  return NativeLine("vandrel: needfiles.txt:" + std::to_string(line) + ": " + what + ": " + entry);
+}
+
 // Written once all listed sources are found, before the rewriting.
 inline std::string StartPair() {
   return Line(" All is well , all files seem to exist . Modifying them ... ") +

@@ -177,11 +177,12 @@ struct FaultRun {
   std::map<std::string, std::optional<std::string>> env;
   std::chrono::milliseconds timeout{0};
 
-  // Expected: the whole standard output, the report after it if any, the
-  // exit status, the output folder (nullopt: there is none), the notes, and
+  // Expected: the whole standard output, the report after it if any,
+  // standard error, the exit status, the output folder (nullopt: there is none), the notes, and
   // the starts of the compiler and the viewer.
   std::string out;
   std::optional<Report> report;
+  std::string err;  // standard error, checked natively (under Wine it has Wine's lines too)
   int status = 0;
   std::optional<Files> portedlib;
   Notes notes = Notes::kAbsent;
@@ -276,11 +277,17 @@ const FaultCase kCases[] = {
      }},
     {"listed_entry_is_a_folder",
      [](const fs::path&) {
-       return StoppedRun(With(Library(), {{"needfiles.txt", "kol.pas\r\nsub\r\n"}, {"sub/", ""}}), SourcesMissingPair());
+       FaultRun run =
+           StoppedRun(With(Library(), {{"needfiles.txt", "kol.pas\r\nsub\r\n"}, {"sub/", ""}}), SourcesMissingPair());
+       run.err = NotAFileLine(2, "a folder, not a file", "sub");
+       return run;
      }},
     {"empty_line_in_needfiles",
      [](const fs::path&) {
-       return StoppedRun(With(Library(), {{"needfiles.txt", "kol.pas\r\n\r\ngraphs.pas\r\n"}}), SourcesMissingPair());
+       FaultRun run =
+           StoppedRun(With(Library(), {{"needfiles.txt", "kol.pas\r\n\r\ngraphs.pas\r\n"}}), SourcesMissingPair());
+       run.err = NotAFileLine(2, "missing", "");
+       return run;
      }},
     // Entries that would write outside the output folder, each naming a file
     // that exists: refused before anything is written.
@@ -320,8 +327,10 @@ const FaultCase kCases[] = {
     // --- The output folder and its files. ---
     {"output_folder_is_a_plain_file",
      [](const fs::path&) {
-       return FailedRun(With(Library(), {{"portedlib", "not a folder\r\n"}}), kBanner + StartPair(), "EFCreateError",
-                        "Unable to create file " + Quoted("portedlib" + Sep() + "kol.pas"));
+       FaultRun run = FailedRun(With(Library(), {{"portedlib", "not a folder\r\n"}}), kBanner + StartPair(),
+                                "EFCreateError", "Unable to create file " + Quoted("portedlib" + Sep() + "kol.pas"));
+       run.err = NativeLine("vandrel: cannot make the folder portedlib: File exists");
+       return run;
      }},
     // Only the output folder itself is made, not the folders of an entry.
     {"entry_folder_missing_below_the_output_folder",
@@ -645,6 +654,7 @@ const FaultCase kCases[] = {
     {"end_of_input_at_the_sources_wait",
      [](const fs::path&) {
        FaultRun run = StoppedRun(With(Library(), {{"needfiles.txt", "kol.pas\r\nmissing.pas\r\n"}}), SourcesMissingPair());
+       run.err = NotAFileLine(2, "missing", "missing.pas");
        run.input = Input::kNull;
        return run;
      }},
@@ -684,6 +694,7 @@ const FaultCase kCases[] = {
      [](const fs::path&) {
        FaultRun run = FailedRun(With(Library(), {{"needfiles.txt", "missing.pas\r\n"}}), kBanner + SourcesMissingPair(),
                                 "EInOutError", "Invalid file handle");
+       run.err = NotAFileLine(1, "missing", "missing.pas");
        run.input = Input::kClosed;
        return run;
      }},
@@ -705,6 +716,7 @@ const FaultCase kCases[] = {
          r.standins = {"notepad.exe"};
          r.out = kBanner + StartPair();
          r.report = Report{"EOSError", "Failed to execute "s + kCompilerCommandLine + " : 2"};
+         r.err = CompilerNotFoundHint();
          r.status = 217;
          r.notes = Notes::kAbsent;
          r.compiler_starts = 0;
@@ -715,13 +727,32 @@ const FaultCase kCases[] = {
     // starts are waited for all the same.
     {"started_with_sigchld_ignored",
      [](const fs::path&) { return CompleteRun([](FaultRun& r) { r.ignored_signals = {SIGCHLD}; }); }},
+    // A failed build: its pair and a wait for Enter, then the end with status
+    // 1; the "y" is taken by the wait, the sources stay, an earlier notes
+    // file too.
     {"compiler_exits_non_zero",
      [](const fs::path&) {
        return CompleteRun([](FaultRun& r) {
+         r.files["vandrelinfo.txt"] = "from an earlier run\r\n";
          r.env["VANDREL_STANDIN_STATUS_FPC"] = "1";
          r.stdin_bytes = "y\r\n";
-         r.out += Line("Cleaning up...");
-         r.portedlib = Files{};
+         r.out = kBanner + StartPair() + FailedBuildPair("1");
+         r.status = 1;
+         r.notes = Notes::kKept;
+         r.viewer_starts = 0;
+       });
+     }},
+    // The wait after a failed build reads standard input.
+    {"stdin_closed_at_the_failed_build_wait",
+     [](const fs::path&) {
+       return CompleteRun([](FaultRun& r) {
+         r.env["VANDREL_STANDIN_STATUS_FPC"] = "3";
+         r.input = Input::kClosed;
+         r.out = kBanner + StartPair() + FailedBuildPair("3");
+         r.report = Report{"EInOutError", "Invalid file handle"};
+         r.status = 217;
+         r.notes = Notes::kAbsent;
+         r.viewer_starts = 0;
        });
      }},
     {"viewer_missing",
@@ -759,20 +790,25 @@ const FaultCase kCases[] = {
      }},
     {"lf_cr_in_needfiles_makes_an_empty_entry",
      [](const fs::path&) {
-       return StoppedRun(With(Library(), {{"needfiles.txt", "kol.pas\n\rgraphs.pas"}}), SourcesMissingPair());
+       FaultRun run = StoppedRun(With(Library(), {{"needfiles.txt", "kol.pas\n\rgraphs.pas"}}), SourcesMissingPair());
+       run.err = NotAFileLine(2, "missing", "");
+       return run;
      }},
     // No file name holds a byte 0, so the entry names no file, even though
     // the bytes before it name one.
     {"byte_0_in_an_entry",
      [](const fs::path&) {
-       return StoppedRun(With(Library(), {{"needfiles.txt", "kol.pas\0.old\r\ngraphs.pas\r\n"s}}), SourcesMissingPair());
+       FaultRun run =
+           StoppedRun(With(Library(), {{"needfiles.txt", "kol.pas\0.old\r\ngraphs.pas\r\n"s}}), SourcesMissingPair());
+       run.err = NotAFileLine(1, "missing", "kol.pas\0.old"s);
+       return run;
      }},
     // POSIX file names may hold a byte 26; Windows ones may not, so there the
     // entry names no file.
     {"byte_26_in_an_entry",
      [](const fs::path&) {
        if (CurrentTarget().windows)
-         return StoppedRun(With(Library(), {{"needfiles.txt", "kol.pas\r\ngra\x1aphs.pas\r\n"}}), SourcesMissingPair());
+         return StoppedRun(With(Library(), {{"needfiles.txt", "kol.pas\r\ngra\x1aphs.pas\r\n"}}), SourcesMissingPair());  // err unchecked there
        return CompleteRun([](FaultRun& r) {
          r.files["needfiles.txt"] = "kol.pas\r\ngra\x1aphs.pas\r\n";
          r.files["gra\x1aphs.pas"] = "unit Graphs;\r\n";
@@ -783,8 +819,10 @@ const FaultCase kCases[] = {
     // A name far longer than any the system takes names no file.
     {"entry_of_100_kb",
      [](const fs::path&) {
-       return StoppedRun(With(Library(), {{"needfiles.txt", "kol.pas\r\n" + std::string(100 << 10, 'a') + ".pas\r\n"}}),
-                         SourcesMissingPair());
+       const std::string entry = std::string(100 << 10, 'a') + ".pas";
+       FaultRun run = StoppedRun(With(Library(), {{"needfiles.txt", "kol.pas\r\n" + entry + "\r\n"}}), SourcesMissingPair());
+       run.err = NotAFileLine(2, "missing", entry);
+       return run;
      }},
 
     // --- Large input. ---
@@ -1043,7 +1081,7 @@ TEST_P(FaultTest, FinishesOrStopsWithTheRightTextAndChangesNothingElse) {
   ExpectOutput(result.out, run);
   EXPECT_EQ(result.exit_status, run.status);
   if (!target.windows) {
-    EXPECT_EQ(result.err, "") << "the tool writes nothing to standard error";
+    EXPECT_EQ(Printable(result.err), Printable(run.err)) << "standard error";
   }
   ExpectOutputFolder(run.portedlib);
   if (run.notes == Notes::kWritten) {

@@ -189,21 +189,36 @@ TEST_F(FinishTest, NoAndEndOfInputKeepEverything) {
   }
 }
 
-TEST_F(FinishTest, CompilerStatusChangesNothing) {
-  for (const char* status : {"1", "217"}) {
-    SCOPED_TRACE(status);
+// A failed build ends the run after the compiler's output with its pair and
+// a wait for Enter: no question (a "y" typed ahead is taken by the wait and
+// deletes nothing), no notes (an earlier file stays as it was), no viewer,
+// and the rewritten sources stay. A successful build goes on as ever.
+TEST_F(FinishTest, FailedBuildEndsTheRunWithItsPairAndStatus1) {
+  const std::string old_notes = "notes of an earlier run\r\n";
+  struct Case {
+    const char* status;
+    Input input;
+  };
+  for (const Case& c : {Case{"1", Input::kBytes}, Case{"217", Input::kBytes}, Case{"2", Input::kNull}}) {
+    SCOPED_TRACE(c.status);
     std::error_code ignored;
-    for (const char* name : {"vandrelinfo.txt", "fpc.calls", "notepad.calls"}) fs::remove(folder() / name, ignored);
-    RunOptions options = Isolated("y\r\n");
-    options.env["VANDREL_STANDIN_STATUS_FPC"] = status;
-    options.env["VANDREL_STANDIN_STATUS_NOTEPAD"] = "3";
+    fs::remove_all(folder() / "portedlib", ignored);
+    for (const char* name : {"fpc.calls", "notepad.calls"}) fs::remove(folder() / name, ignored);
+    WriteFile("vandrelinfo.txt", old_notes);
+    RunOptions options = Isolated("y\r\ny\r\n");
+    options.input = c.input;
+    options.env["VANDREL_STANDIN_STATUS_FPC"] = c.status;
+    options.env["VANDREL_STANDIN_OUTPUT"] = kStandinOutput;
     ProcessResult result = Run(options);
-    EXPECT_EQ(result.exit_status, 0);
-    EXPECT_EQ(Printable(result.out), Printable(kBanner + StartPair() + Question() + Line("Cleaning up...")));
-    EXPECT_EQ(OutputNames(), std::set<std::string>{"portedlib/readme.txt"});
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(Printable(result.out), Printable(kBanner + StartPair() + kStandinOutput + FailedBuildPair(c.status)));
+    EXPECT_TRUE(ErrIs(result.err, ""));
+    EXPECT_EQ(OutputNames(), (std::set<std::string>{"portedlib/kol.pas", "portedlib/kolgraphs.pas",
+                                                     "portedlib/koltools.pas", "portedlib/readme.txt"}));
     EXPECT_EQ(StandinCalls("fpc").size(), 1u);
-    EXPECT_EQ(StandinCalls("notepad").size(), 1u);
-    EXPECT_EQ(ReadFile("vandrelinfo.txt"), NotesBytes(ReportedFolder(folder())));
+    EXPECT_FALSE(Exists("notepad.calls"));
+    EXPECT_EQ(ReadFile("vandrelinfo.txt"), old_notes);
+    ExpectSourcesUnchanged();
   }
 }
 
@@ -223,6 +238,9 @@ TEST_F(FinishTest, MissingCompilerEndsTheRunBeforeTheQuestion) {
   ASSERT_EQ(Printable(result.out.substr(0, head.size())), Printable(head));
   EXPECT_EQ(ReportedFailure(result.out.substr(head.size())),
             std::string("EOSError : Failed to execute ") + kCompilerCommandLine + " : 2");
+  // After the report, on standard error: what was looked for, and where it
+  // comes from.
+  EXPECT_TRUE(ErrIs(result.err, CompilerNotFoundHint()));
   // No question, no notes, and the rewritten sources stay.
   EXPECT_EQ(OutputNames(), (std::set<std::string>{"portedlib/kol.pas", "portedlib/kolgraphs.pas",
                                                    "portedlib/koltools.pas", "portedlib/readme.txt"}));

@@ -104,10 +104,11 @@ TEST_F(ReportTest, ArgumentsBesideTheReportsAreUsageErrors) {
     std::vector<std::string> args;
     const char* says;
   } cases[] = {
-      {{"--check", "x"}, "vandrel: option '--check' cannot be used with 'x'"},
+      {{"--check", "x"}, "vandrel: unexpected argument 'x'"},
       {{"--force"}, "vandrel: option '--force' goes only with '--write-lists'"},
       {{"--check", "--write-lists"}, "vandrel: option '--check' cannot be used with '--write-lists'"},
-      {{"--write-lists", "--force", "-v"}, "vandrel: option '--write-lists' cannot be used with '-v'"},
+      {{"--write-lists", "--force", "-v"}, "vandrel: unknown option '-v'"},
+      {{"--write-lists", "--version"}, "vandrel: option '--write-lists' cannot be used with '--version'"},
   };
   for (const auto& c : cases) {
     const ProcessResult result = RunWith(c.args);

@@ -1,5 +1,9 @@
-// End-to-end tests of --help and --version: each is answered with its text
-// and status 0, and nothing in the folder is read, written or started.
+// End-to-end tests of the command line: --help and --version are answered
+// with their text and status 0, any other argument is a usage error on
+// standard error with status 2, and in no case is anything in the folder
+// read, written or started.
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -24,35 +28,56 @@ class UsageTest : public E2eTest {
   }
 };
 
-enum class Answer { kUsage, kVersion, kRun };
+// The copyright line of the licence, which --version repeats.
+std::string LicenseCopyrightLine() {
+  std::ifstream license(std::filesystem::path(VANDREL_EXAMPLE_DIR) / ".." / "LICENSE");
+  std::string line;
+  while (std::getline(license, line))
+    if (line.rfind("Copyright ", 0) == 0) return line;
+  ADD_FAILURE() << "no copyright line in LICENSE";
+  return "";
+}
 
-struct UsageCase {
-  std::vector<std::string> args;
-  Answer native;
-  Answer windows;
-};
-
-// Every line of `out` ends in CR LF, and no CR or LF stands alone.
-::testing::AssertionResult AllLinesEndInCrLf(const std::string& out) {
+// Every line of `out` ends in the target's own line end, and no CR or LF
+// stands anywhere else.
+::testing::AssertionResult AllLinesEndNatively(const std::string& out) {
+  const bool crlf = CurrentTarget().windows;
   for (std::size_t i = 0; i < out.size(); ++i) {
-    const bool lone_cr = out[i] == '\r' && (i + 1 == out.size() || out[i + 1] != '\n');
-    const bool lone_lf = out[i] == '\n' && (i == 0 || out[i - 1] != '\r');
-    if (lone_cr || lone_lf)
-      return ::testing::AssertionFailure() << "a line end other than CR LF at byte " << i << " of\n" << Printable(out);
+    const bool cr_ok = crlf && i + 1 < out.size() && out[i + 1] == '\n';
+    const bool lf_ok = crlf ? i > 0 && out[i - 1] == '\r' : true;
+    if ((out[i] == '\r' && !cr_ok) || (out[i] == '\n' && !lf_ok))
+      return ::testing::AssertionFailure() << "a line end of another system at byte " << i << " of\n" << Printable(out);
   }
   if (!out.empty() && out.back() != '\n') return ::testing::AssertionFailure() << "no line end at the end";
   return ::testing::AssertionSuccess();
 }
 
-TEST_F(UsageTest, AnswersWithoutTouchingTheFolder) {
-  const std::string version_line = Line(std::string("vandrel ") + VANDREL_E2E_VERSION);
+enum class Answer { kUsage, kVersion, kUnknownOption, kUnexpectedArgument };
+
+struct UsageCase {
+  std::vector<std::string> args;
+  Answer native;
+  Answer windows;
+  std::string named;  // the argument a usage error names
+};
+
+TEST_F(UsageTest, AnswersOrRefusesWithoutTouchingTheFolder) {
   const std::vector<UsageCase> cases = {
-      {{"--help"}, Answer::kUsage, Answer::kUsage},
-      {{"-h"}, Answer::kUsage, Answer::kUsage},
-      {{"--version"}, Answer::kVersion, Answer::kVersion},
-      {{"needfiles.txt", "--version", "--help"}, Answer::kVersion, Answer::kVersion},
-      {{"/?"}, Answer::kRun, Answer::kUsage},
+      {{"--help"}, Answer::kUsage, Answer::kUsage, ""},
+      {{"-h"}, Answer::kUsage, Answer::kUsage, ""},
+      {{"--version"}, Answer::kVersion, Answer::kVersion, ""},
+      {{"--version", "--help"}, Answer::kVersion, Answer::kVersion, ""},
+      {{"/?"}, Answer::kUnexpectedArgument, Answer::kUsage, "/?"},
+      // Arguments that used to start a run in the current folder.
+      {{"-V"}, Answer::kUnknownOption, Answer::kUnknownOption, "-V"},
+      {{"--hlep"}, Answer::kUnknownOption, Answer::kUnknownOption, "--hlep"},
+      {{"--HELP"}, Answer::kUnknownOption, Answer::kUnknownOption, "--HELP"},
+      {{"--help", "-v"}, Answer::kUnknownOption, Answer::kUnknownOption, "-v"},
+      {{"/h"}, Answer::kUnexpectedArgument, Answer::kUnknownOption, "/h"},
+      {{"help"}, Answer::kUnexpectedArgument, Answer::kUnexpectedArgument, "help"},
+      {{"needfiles.txt", "--version"}, Answer::kUnexpectedArgument, Answer::kUnexpectedArgument, "needfiles.txt"},
   };
+  const std::string copyright = LicenseCopyrightLine();
   LayLibraryWithEarlierRun();
   const FolderSnapshot before = Snapshot();
   for (const UsageCase& c : cases) {
@@ -60,34 +85,56 @@ TEST_F(UsageTest, AnswersWithoutTouchingTheFolder) {
     for (const std::string& arg : c.args) shown += " " + arg;
     SCOPED_TRACE("vandrel" + shown);
     const Answer expected = CurrentTarget().windows ? c.windows : c.native;
-    if (expected == Answer::kRun) continue;  // ArgumentsAreIgnored runs these
     RunOptions options;
     options.args = c.args;
     options.stdin_bytes = "Y\r\n\r\n";
     ProcessResult result = Run(options);
-    EXPECT_EQ(result.exit_status, 0);
-    EXPECT_TRUE(AllLinesEndInCrLf(result.out));
-    if (expected == Answer::kVersion) {
-      EXPECT_EQ(Printable(result.out), Printable(version_line));
-    } else {
-      EXPECT_EQ(result.out.rfind("Usage: vandrel [--help | --version]\r\n", 0), 0u) << Printable(result.out);
-      EXPECT_EQ(result.out.find(kBanner), std::string::npos);
-      for (const char* name : {"needfiles.txt", "renfiles.txt", "portedlib", "vandrelinfo.txt", "217"})
-        EXPECT_NE(result.out.find(name), std::string::npos) << name;
+    switch (expected) {
+      case Answer::kUsage:
+        EXPECT_EQ(result.exit_status, 0);
+        EXPECT_TRUE(AllLinesEndNatively(result.out));
+        EXPECT_EQ(result.out.rfind(NativeLine("Usage: vandrel [OPTION]"), 0), 0u) << Printable(result.out);
+        for (const char* name : {"needfiles.txt", "renfiles.txt", "portedlib", "vandrelinfo.txt", "217"})
+          EXPECT_NE(result.out.find(name), std::string::npos) << name;
+        EXPECT_TRUE(ErrIs(result.err, ""));
+        break;
+      case Answer::kVersion:
+        EXPECT_EQ(result.exit_status, 0);
+        EXPECT_TRUE(AllLinesEndNatively(result.out));
+        ASSERT_EQ(Printable(result.out.substr(0, result.out.find("License"))),
+                  Printable(NativeLine(std::string("vandrel ") + VANDREL_E2E_VERSION) + NativeLine(copyright)));
+        EXPECT_TRUE(ErrIs(result.err, ""));
+        break;
+      case Answer::kUnknownOption:
+      case Answer::kUnexpectedArgument: {
+        EXPECT_EQ(result.exit_status, 2);
+        EXPECT_EQ(Printable(result.out), "");
+        const std::string what = expected == Answer::kUnknownOption ? "unknown option" : "unexpected argument";
+        EXPECT_TRUE(ErrIs(result.err, NativeLine("vandrel: " + what + " '" + c.named + "'") +
+                                          NativeLine("Try 'vandrel --help' for more information.")));
+        break;
+      }
     }
+    EXPECT_EQ(result.out.find(kBanner), std::string::npos);
     EXPECT_TRUE(SameFiles(before, Snapshot()));
   }
 }
 
-// With standard input closed the answer is the same: it reads no input.
+// With standard input closed the answers are the same: they read no input.
 TEST_F(UsageTest, NeedsNoInput) {
-  RunOptions options;
-  options.args = {"--version"};
-  options.input = Input::kClosed;
-  ProcessResult result = Run(options);
-  EXPECT_EQ(result.exit_status, 0);
-  EXPECT_EQ(Printable(result.out), Printable(Line(std::string("vandrel ") + VANDREL_E2E_VERSION)));
-  EXPECT_TRUE(SameFiles({}, Snapshot()));
+  for (const char* arg : {"--version", "-x"}) {
+    SCOPED_TRACE(arg);
+    RunOptions options;
+    options.args = {arg};
+    options.input = Input::kClosed;
+    ProcessResult result = Run(options);
+    const bool version = std::string(arg) == "--version";
+    EXPECT_EQ(result.exit_status, version ? 0 : 2);
+    EXPECT_EQ(result.out.rfind(NativeLine(std::string("vandrel ") + VANDREL_E2E_VERSION), 0),
+              version ? 0u : std::string::npos)
+        << Printable(result.out);
+    EXPECT_TRUE(SameFiles({}, Snapshot()));
+  }
 }
 
 }  // namespace

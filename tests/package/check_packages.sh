@@ -131,7 +131,7 @@ options_documented() {
     grep -qF -- "$option" <<<"$page" || { echo "  not in the manual page: $option"; missing=1; }
     grep -qF -- "\`$option\`" "$3" || { echo "  not in the README: $option"; missing=1; }
   done
-  for status in 0 217; do
+  for status in 0 1 2 217; do
     grep -q "^Exit status: .*\b$status\b\|\b$status after" <<<"$1" || { echo "  not in --help: status $status"; missing=1; }
     sed -n '/^EXIT STATUS/,/^[A-Z]/p' <<<"$page" | grep -qE "^ +$status\b" ||
       { echo "  not in the manual's EXIT STATUS: $status"; missing=1; }
@@ -249,9 +249,10 @@ if make_packages "$native" "$scratch/native"; then
         check "vandrel $option ends with status 0 (got $status)" test "$status" == 0
         case "$option" in
           --help) check "vandrel --help begins with its usage line" \
-                    test "$(head -n 1 <<<"$output")" == "Usage: vandrel [--help | --version]"$'\r'
+                    test "$(head -n 1 <<<"$output")" == "Usage: vandrel [OPTION]"
                   help_text="$output" ;;
-          --version) check "vandrel --version prints vandrel $version" test "$output" == "vandrel $version"$'\r' ;;
+          --version) check "vandrel --version begins with vandrel $version" \
+                       test "$(head -n 1 <<<"$output")" == "vandrel $version" ;;
         esac
       done
       check "vandrel --help and --version started nothing and wrote nothing" \

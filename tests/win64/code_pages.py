@@ -37,6 +37,7 @@ START = " Всё хорошо, кажется, все файлы существ�
 QUESTION = "Вы хотите удалить измененные исходники? Y/N "
 LISTS_MISSING = "Ошибка! Файл needfiles.txt или renfiles.txt не существует. "
 OUTSIDE = "Ошибка! Файл ..\\up.pas был бы записан вне каталога portedlib. "
+BUILD_FAILED = "Ошибка! Компилятор завершился с кодом выхода 3. Измененные исходники остались в каталоге portedlib. "
 NOTES_LINES = [
     "Библиотека KOL скомпилирована в {folder}",
     " ",
@@ -136,21 +137,24 @@ def main():
             place = scratch / locale_name
             place.mkdir()
 
-            # On the console: every Russian line reads right.
+            # On the console: every Russian line reads right. The failed
+            # build's line has the status between its Russian words.
             console_cases = [
-                ("lists missing", None, b"\r", [LISTS_MISSING]),
+                ("lists missing", None, b"\r", [LISTS_MISSING], {}, 0),
                 ("entry outside portedlib", b"kol.pas\r\n..\\up.pas\r\n", b"\r",
-                 ["Error! The file ..\\up.pas would be written outside the folder portedlib. ", OUTSIDE]),
-                ("whole run", b"kol.pas\r\n", b"N\r", [START, QUESTION]),
+                 ["Error! The file ..\\up.pas would be written outside the folder portedlib. ", OUTSIDE], {}, 0),
+                ("whole run", b"kol.pas\r\n", b"N\r", [START, QUESTION], {}, 0),
+                ("failed build", b"kol.pas\r\n", b"\r", [START, BUILD_FAILED], {"VANDREL_STANDIN_STATUS_FPC": "3"}, 1),
             ]
-            for index, (case_name, needfiles, typed, lines) in enumerate(console_cases):
+            for index, (case_name, needfiles, typed, lines, case_env, want_status) in enumerate(console_cases):
                 folder = place / f"console{index}" / folder_name
                 make_library(folder, standin, needfiles)
                 (folder.parent / "up.pas").write_bytes(b"unit up;\r\n")
-                status, shown = run_on_terminal([wine, str(vandrel)], typed, TIMEOUT, cwd=folder, env=env)
+                status, shown = run_on_terminal([wine, str(vandrel)], typed, TIMEOUT, cwd=folder,
+                                                env={**env, **case_env})
                 screen = screen_text(shown)
                 problems = []
-                if status != 0:
+                if status != want_status:
                     problems.append(f"exit status {status}")
                 # A line as written, the echo of an answer typed after it.
                 shown_lines = screen.split("\n")

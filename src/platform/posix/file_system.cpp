@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <map>
 #include <set>
+#include <system_error>
 #include <vector>
 
 #include "platform/posix/native_path.h"
@@ -40,7 +41,12 @@ bool DirectoryExists(const std::string& path) {
   return StatResolved(path, &info) && S_ISDIR(info.st_mode);
 }
 
-bool CreateDir(const std::string& path) { return mkdir(posix::ResolvePath(path).c_str(), 0777) == 0; }
+bool CreateDir(const std::string& path, std::string* reason) {
+  if (mkdir(posix::ResolvePath(path).c_str(), 0777) == 0) return true;
+  // The words of strerror(), without its shared buffer.
+  if (reason != nullptr) *reason = std::generic_category().message(errno);
+  return false;
+}
 
 namespace {
 

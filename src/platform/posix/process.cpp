@@ -29,7 +29,8 @@ int WaitFor(pid_t child, int* status) {
 
 }  // namespace
 
-int RunProgram(std::string_view program, std::string_view arguments) {
+int RunProgram(std::string_view program, std::string_view arguments,
+               const std::vector<std::string>& hint_if_not_found) {
   const std::string command_line = FormCommandLine(program, arguments);
   std::vector<std::string> words = SplitCommandLine(command_line);
   if (words.empty()) words.emplace_back();
@@ -42,7 +43,9 @@ int RunProgram(std::string_view program, std::string_view arguments) {
     if (words[i].empty() || words[i].front() != '-') words[i] = posix::ResolvePath(words[i]);
 
   posix::ResolvedProgram resolved = posix::ResolveProgram(words.front(), posix::ProcessLookupEnvironment());
-  if (resolved.error != 0) FailToExecute(command_line, resolved.error);
+  if (resolved.error != 0)
+    FailToExecute(command_line, resolved.error,
+                  resolved.error == ENOENT ? hint_if_not_found : std::vector<std::string>());
 
   std::vector<std::string> child_arguments;
   child_arguments.push_back(resolved.file);

@@ -233,6 +233,8 @@ TEST_F(RunProgramTest, TheToolsFilesAreNotInherited) {
   EXPECT_EQ(RunProgram("check", std::to_string(fd)), 0) << "fd " << fd << " reached the child";
 }
 
+// The hint goes with a program that is not found, not with one that is
+// there but cannot be run.
 TEST_F(RunProgramTest, StartFailuresAreEOSErrorWithErrno) {
   Plain("bin/plain");
   // Executable, but no format the system can run: exec itself fails in the
@@ -242,19 +244,22 @@ TEST_F(RunProgramTest, StartFailuresAreEOSErrorWithErrno) {
     const char* program;
     const char* arguments;
     const char* message;
+    bool hinted;
   } cases[] = {
-      {"nope.exe", "", "Failed to execute \"nope.exe\" : 2"},
-      {"nope.exe", "a b", "Failed to execute \"nope.exe\" a b : 2"},
-      {"plain", "", "Failed to execute \"plain\" : 13"},
-      {"garbage", "x", "Failed to execute \"garbage\" x : 8"},
+      {"nope.exe", "", "Failed to execute \"nope.exe\" : 2", true},
+      {"nope.exe", "a b", "Failed to execute \"nope.exe\" a b : 2", true},
+      {"plain", "", "Failed to execute \"plain\" : 13", false},
+      {"garbage", "x", "Failed to execute \"garbage\" x : 8", false},
   };
+  const std::vector<std::string> hint = {"not found: get it", "from here"};
   for (const auto& c : cases) {
     try {
-      int status = RunProgram(c.program, c.arguments);
+      int status = RunProgram(c.program, c.arguments, hint);
       ADD_FAILURE() << c.program << " ran with status " << status;
     } catch (const Failure& failure) {
       EXPECT_EQ(failure.kind(), "EOSError") << c.program;
       EXPECT_EQ(failure.message(), c.message) << c.program;
+      EXPECT_EQ(failure.hint(), c.hinted ? hint : std::vector<std::string>()) << c.program;
     }
   }
 }

@@ -40,14 +40,14 @@ void SetSignalDispositions() {
 
 class PosixOutput : public StdOutput {
  public:
-  PosixOutput() : usable_(TakeStream(STDOUT_FILENO)), console_(usable_ && isatty(STDOUT_FILENO)) {
+  explicit PosixOutput(int fd) : fd_(fd), usable_(TakeStream(fd)), console_(usable_ && isatty(fd)) {
     SetSignalDispositions();
   }
 
   StreamResult Write(const char* data, std::size_t size) override {
     if (!usable_) return StreamResult::kBadHandle;
     while (size > 0) {
-      ssize_t put = write(STDOUT_FILENO, data, size);
+      ssize_t put = write(fd_, data, size);
       if (put < 0) {
         if (errno == EINTR) continue;
         return errno == EBADF ? StreamResult::kBadHandle : StreamResult::kIncomplete;
@@ -62,6 +62,7 @@ class PosixOutput : public StdOutput {
   bool IsConsole() const override { return console_; }
 
  private:
+  int fd_;
   bool usable_;
   bool console_;
 };
@@ -95,12 +96,19 @@ class PosixInput : public StdInput {
 
 }  // namespace
 
-// Both are taken on first use; the program's entry asks for them before
+// Each is taken on first use; the program's entry asks for all three before
 // anything else so that the fd check happens before any file is opened.
 StdOutput& ProcessStdOutput() {
-  static PosixOutput output;
+  static PosixOutput output(STDOUT_FILENO);
   return output;
 }
+
+StdOutput& ProcessStdError() {
+  static PosixOutput error(STDERR_FILENO);
+  return error;
+}
+
+std::string_view NativeLineEnd() { return "\n"; }
 
 StdInput& ProcessStdInput() {
   static PosixInput input;

@@ -4,12 +4,23 @@ namespace vandrel {
 
 std::string_view SystemHelpSwitch() { return {}; }
 
+// "/home/you/x" is a path, not a switch.
+std::string_view OptionStarts() { return "-"; }
+
 std::vector<std::string_view> ManualLines() {
   // The packages install the page and the README below one prefix: /usr for
   // the .deb, any folder for the .tar.gz or `cmake --install`.
   return {
       "The manual: \"man vandrel\", and README.md in share/doc/vandrel below the",
       "installation's prefix (/usr/share/doc/vandrel/README.md from the .deb).",
+  };
+}
+
+std::vector<std::string_view> CompilerNotFoundLines() {
+  // The program lookup tries "fpc.exe", then "fpc" (posix/program_lookup.h).
+  return {
+      "vandrel: the compiler was not found on PATH (as fpc.exe or fpc)",
+      "vandrel: Debian's package fp-compiler has it: apt install fp-compiler",
   };
 }
 

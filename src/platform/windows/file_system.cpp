@@ -21,6 +21,23 @@ DWORD AttributesOf(const std::string& path) {
   return GetFileAttributesA(path.c_str());
 }
 
+// The system's text for an error code, in its own language, without the
+// line end and the full stop that FormatMessage puts after it; the number
+// when the system has no text for it.
+std::string SystemMessage(DWORD code) {
+  char* text = nullptr;
+  const DWORD length = FormatMessageA(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      /*lpSource=*/nullptr, code, /*dwLanguageId=*/0, reinterpret_cast<char*>(&text), /*nSize=*/0,
+      /*Arguments=*/nullptr);
+  std::string message = length == 0 ? "error " + std::to_string(code) : std::string(text, length);
+  if (text != nullptr) LocalFree(text);
+  while (!message.empty() && (message.back() == '\r' || message.back() == '\n' || message.back() == ' ' ||
+                              message.back() == '.'))
+    message.pop_back();
+  return message;
+}
+
 }  // namespace
 
 bool FileExists(const std::string& path) {
@@ -33,8 +50,10 @@ bool DirectoryExists(const std::string& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-bool CreateDir(const std::string& path) {
-  return CreateDirectoryA(path.c_str(), /*lpSecurityAttributes=*/nullptr) != 0;
+bool CreateDir(const std::string& path, std::string* reason) {
+  if (CreateDirectoryA(path.c_str(), /*lpSecurityAttributes=*/nullptr) != 0) return true;
+  if (reason != nullptr) *reason = SystemMessage(GetLastError());
+  return false;
 }
 
 // The system itself refuses read-only and in-use files and folders.

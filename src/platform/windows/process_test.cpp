@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
 #include "platform/failure.h"
 
 namespace vandrel {
@@ -15,6 +20,7 @@ TEST(WindowsRunProgramTest, ReturnsTheExitStatus) {
   EXPECT_EQ(RunProgram("\"cmd.exe\" /c exit 5", ""), 5);
 }
 
+// A program that is not found carries the hint it was given.
 TEST(WindowsRunProgramTest, AMissingProgramIsEOSError) {
   static const struct {
     const char* program;
@@ -26,15 +32,37 @@ TEST(WindowsRunProgramTest, AMissingProgramIsEOSError) {
       // Quoted as a whole, the name with its blank is looked up as it stands.
       {"cmd.exe /c exit 0", "", "Failed to execute \"cmd.exe /c exit 0\" : 2"},
   };
+  const std::vector<std::string> hint = {"not found: get it", "from here"};
   for (const auto& c : cases) {
     try {
-      int status = RunProgram(c.program, c.arguments);
+      int status = RunProgram(c.program, c.arguments, hint);
       ADD_FAILURE() << c.program << " ran with status " << status;
     } catch (const Failure& failure) {
       EXPECT_EQ(failure.kind(), "EOSError") << c.program;
       EXPECT_EQ(failure.message(), c.message) << c.program;
+      EXPECT_EQ(failure.hint(), hint) << c.program;
     }
   }
+}
+
+// One that is found but is no program carries none.
+TEST(WindowsRunProgramTest, AProgramThatIsThereButCannotRunHasNoHint) {
+  const char kName[] = "vandrel-process-test-not-a-program.exe";
+  {
+    std::ofstream file(kName, std::ios::binary);
+    file << "no program\r\n";
+  }
+  try {
+    int status = RunProgram(kName, "", {"not found"});
+    ADD_FAILURE() << "ran with status " << status;
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.kind(), "EOSError");
+    EXPECT_EQ(failure.message().rfind(std::string("Failed to execute \"") + kName + "\" : ", 0), 0u)
+        << failure.message();
+    EXPECT_NE(failure.message(), std::string("Failed to execute \"") + kName + "\" : 2");
+    EXPECT_TRUE(failure.hint().empty());
+  }
+  std::remove(kName);
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ bool IsConsoleHandle(HANDLE handle) {
 
 class WindowsOutput : public StdOutput {
  public:
-  WindowsOutput() : handle_(GetStdHandle(STD_OUTPUT_HANDLE)), console_(IsConsoleHandle(handle_)) {}
+  explicit WindowsOutput(DWORD which) : handle_(GetStdHandle(which)), console_(IsConsoleHandle(handle_)) {}
 
   // The bytes go out as they are; the console shows them in its own code
   // page, which is why the Russian texts are stored as code page 866.
@@ -102,12 +102,19 @@ class WindowsInput : public StdInput {
 
 }  // namespace
 
-// Both are taken on first use; the program's entry asks for them before
+// Each is taken on first use; the program's entry asks for all three before
 // anything else, so the handles are the ones the process started with.
 StdOutput& ProcessStdOutput() {
-  static WindowsOutput output;
+  static WindowsOutput output(STD_OUTPUT_HANDLE);
   return output;
 }
+
+StdOutput& ProcessStdError() {
+  static WindowsOutput error(STD_ERROR_HANDLE);
+  return error;
+}
+
+std::string_view NativeLineEnd() { return "\r\n"; }
 
 StdInput& ProcessStdInput() {
   static WindowsInput input;

@@ -237,16 +237,31 @@ void ChangeWatcher::PairPending() {
   Pair(text, false);
 }
 
+void ChangeWatcher::SkipLineEnd() {
+  if (position_ >= source_.size()) return;
+  if (source_[position_] == '\r' && position_ + 1 < source_.size() && source_[position_ + 1] == '\n') ++position_;
+  ++position_;
+}
+
+void ChangeWatcher::PairLine(std::string_view line) {
+  const std::size_t line_at = std::min(position_, source_.size());
+  const std::size_t line_end = FindLineEnd(source_, line_at);
+  position_ = line_end;
+  SkipLineEnd();
+  const std::string_view source_line = source_.substr(line_at, line_end - line_at);
+  if (source_line != line) OnChanged({line_at, source_line, line});
+}
+
 void ChangeWatcher::Pair(std::string_view text, bool ended) {
-  auto skip_line_end = [this] {
-    if (position_ >= source_.size()) return;
-    if (source_[position_] == '\r' && position_ + 1 < source_.size() && source_[position_ + 1] == '\n') ++position_;
-    ++position_;
-  };
   if (LiesIn(text, source_)) {
     // Handed on from the source itself: unchanged.
     position_ = static_cast<std::size_t>(text.data() + text.size() - source_.data());
-    if (!ended) skip_line_end();
+    if (!ended) SkipLineEnd();
+    return;
+  }
+  if (!ended && std::memchr(text.data(), '\n', text.size()) == nullptr) {
+    // One line, as most are.
+    PairLine(text);
     return;
   }
   // Whole lines at the start that are the source's own bytes (the run of
@@ -266,13 +281,7 @@ void ChangeWatcher::Pair(std::string_view text, bool ended) {
   while (start < text.size() || (!ended && start == text.size())) {
     std::size_t end = text.find("\r\n", start);
     if (end == std::string_view::npos) end = text.size();
-    const std::string_view line = text.substr(start, end - start);
-    const std::size_t line_at = std::min(position_, source_.size());
-    const std::size_t line_end = FindLineEnd(source_, line_at);
-    position_ = line_end;
-    skip_line_end();
-    const std::string_view source_line = source_.substr(line_at, line_end - line_at);
-    if (source_line != line) OnChanged({line_at, source_line, line});
+    PairLine(text.substr(start, end - start));
     if (end == text.size()) break;
     start = end + 2;
   }

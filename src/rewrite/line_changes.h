@@ -102,6 +102,9 @@ class ChangeWatcher : public LineSink {
   // Pairs the lines of `text` (CR LF between them, and after the last when
   // `ended`) with the next lines of the source.
   void Pair(std::string_view text, bool ended);
+  // Pairs one line with the next line of the source.
+  void PairLine(std::string_view line);
+  void SkipLineEnd();
   void PairPending();
 
   std::string_view source_;

@@ -1,6 +1,7 @@
 #include "rewrite/line_changes.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 
@@ -62,6 +63,30 @@ std::string_view Kept(std::string_view line, std::size_t most) { return line.sub
 
 }  // namespace
 
+namespace {
+
+constexpr std::uint64_t kFnvStart = 14695981039346656037u;
+constexpr std::uint64_t kFnvFactor = 1099511628211u;
+
+// Lowers `size` bytes of `text` into `lowered` and returns their FNV-1a hash.
+std::uint64_t LowerAndHash(const char* text, std::size_t size, char* lowered) {
+  std::uint64_t hash = kFnvStart;
+  for (std::size_t k = 0; k < size; ++k) {
+    lowered[k] = Lower(text[k]);
+    hash = (hash ^ static_cast<unsigned char>(lowered[k])) * kFnvFactor;
+  }
+  return hash;
+}
+
+// Room on the stack for a short name, else in `long_room`.
+char* RoomFor(std::size_t size, char* room, std::size_t room_size, std::string* long_room) {
+  if (size <= room_size) return room;
+  long_room->resize(size);
+  return long_room->data();
+}
+
+}  // namespace
+
 RenameNames::RenameNames(std::string_view prefix, const std::vector<std::string>& rename_entries)
     : prefix_(Lowered(prefix)) {
   std::unordered_set<std::string> distinct;
@@ -72,8 +97,18 @@ RenameNames::RenameNames(std::string_view prefix, const std::vector<std::string>
     if (dot != std::string::npos) distinct.insert(Lowered(std::string_view(entry).substr(0, dot + 1)));
   }
   stored_.assign(distinct.begin(), distinct.end());
-  for (const std::string& name : stored_) {
-    names_.insert(name);
+  std::size_t slots = 16;
+  while (slots < 2 * stored_.size()) slots *= 2;
+  table_.assign(slots, 0);
+  std::string room;
+  for (std::size_t i = 0; i < stored_.size(); ++i) {
+    const std::string& name = stored_[i];
+    room.resize(name.size());
+    const std::uint64_t hash = LowerAndHash(name.data(), name.size(), room.data());
+    hashes_.push_back(hash);
+    std::size_t slot = hash & (slots - 1);
+    while (table_[slot] != 0) slot = (slot + 1) & (slots - 1);
+    table_[slot] = static_cast<std::uint32_t>(i + 1);
     sizes_by_first_[static_cast<unsigned char>(name[0])].push_back(name.size());
   }
   for (std::vector<std::size_t>& sizes : sizes_by_first_) {
@@ -83,33 +118,32 @@ RenameNames::RenameNames(std::string_view prefix, const std::vector<std::string>
   skips_equal_bytes_ = !prefix_.empty() && sizes_by_first_[static_cast<unsigned char>(prefix_[0])].empty();
 }
 
+long long RenameNames::Find(const char* lowered, std::size_t size, std::uint64_t hash) const {
+  const std::size_t mask = table_.size() - 1;
+  for (std::size_t slot = hash & mask; table_[slot] != 0; slot = (slot + 1) & mask) {
+    const std::size_t i = table_[slot] - 1;
+    if (hashes_[i] == hash && stored_[i].size() == size && std::memcmp(stored_[i].data(), lowered, size) == 0)
+      return static_cast<long long>(i);
+  }
+  return -1;
+}
+
 bool RenameNames::IsName(std::string_view text) const {
   char room[64];
   std::string long_room;
-  char* lowered = room;
-  if (text.size() > sizeof room) {
-    long_room.resize(text.size());
-    lowered = long_room.data();
-  }
-  for (std::size_t k = 0; k < text.size(); ++k) lowered[k] = Lower(text[k]);
-  return names_.count(std::string_view(lowered, text.size())) != 0;
+  char* lowered = RoomFor(text.size(), room, sizeof room, &long_room);
+  return Find(lowered, text.size(), LowerAndHash(text.data(), text.size(), lowered)) >= 0;
 }
 
 std::size_t RenameNames::LongestNameAt(std::string_view text) const {
   if (text.empty()) return 0;
   const std::vector<std::size_t>& sizes = sizes_by_first_[static_cast<unsigned char>(Lower(text[0]))];
-  // Names are short: lowered into the stack for the look-up.
   char room[64];
   std::string long_room;
   for (std::size_t size : sizes) {
     if (size > text.size()) continue;
-    char* lowered = room;
-    if (size > sizeof room) {
-      long_room.resize(size);
-      lowered = long_room.data();
-    }
-    for (std::size_t k = 0; k < size; ++k) lowered[k] = Lower(text[k]);
-    if (names_.count(std::string_view(lowered, size)) != 0) return size;
+    char* lowered = RoomFor(size, room, sizeof room, &long_room);
+    if (Find(lowered, size, LowerAndHash(text.data(), size, lowered)) >= 0) return size;
   }
   return 0;
 }

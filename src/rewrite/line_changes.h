@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -45,9 +46,16 @@ class RenameNames {
   bool skips_equal_bytes() const { return skips_equal_bytes_; }
 
  private:
+  // The place of the name `lowered` in stored_, or -1.
+  long long Find(const char* lowered, std::size_t size, std::uint64_t hash) const;
+
   std::string prefix_;
   std::vector<std::string> stored_;
-  std::unordered_set<std::string_view> names_;  // of stored_
+  // An open-addressing table of the names: index + 1 into stored_, 0 for
+  // none, at the place its FNV-1a hash gives; a look-up lowers and hashes
+  // in one pass, with no allocation.
+  std::vector<std::uint32_t> table_;
+  std::vector<std::uint64_t> hashes_;  // of stored_
   // By lowered first byte, the distinct lengths of the names that start
   // with it, longest first.
   std::vector<std::size_t> sizes_by_first_[256];

@@ -100,6 +100,40 @@ TEST(ChangeWatcherTest, PairsLinesOnGeneratedFiles) {
   }
 }
 
+// The counter of a run looks closely only at some lines; over generated
+// files it must count what a close look at every changed line counts.
+TEST(InsideWordCounterTest, CountsWhatEveryChangedLineHolds) {
+  std::mt19937 random(7);
+  const char* pieces[] = {"uses Graphs, GraphsEx;", "var A: Integer;", "  X := Graphs.Count;", "  Y := TGraphsItem(Z);",
+                          "begin", "  { graphs }", "", "  MyGraphs.Run(Graphs.Size);", "type TGraphsList = class",
+                          "const K = 2;", "  Tools.X := 1;"};
+  const std::vector<std::string> entries = {"graphs.pas", "tools.pas"};
+  const RewriteRules rules("kol", entries);
+  const RenameNames names("kol", entries);
+  for (int round = 0; round < 40; ++round) {
+    std::string source;
+    const int lines = 1 + static_cast<int>(random() % 300);
+    for (int i = 0; i < lines; ++i) source += std::string(pieces[random() % std::size(pieces)]) + "\r\n";
+    InsideWordTally tally;
+    InsideWordCounter counter(names, source, nullptr, &tally);
+    FileRewriter(rules).Rewrite("x.pas", source, counter);
+    counter.Finish();
+    std::string output;
+    std::size_t expected = 0;
+    std::size_t first_line = 0;
+    std::vector<Replacement> found;
+    for (const Recorder::Change& change : WatchRewrite(entries, "x.pas", source, &output)) {
+      ASSERT_TRUE(FindReplacements(names, change.before, change.after, &found)) << change.after;
+      for (const Replacement& replacement : found) {
+        if (!replacement.inside_word) continue;
+        if (expected++ == 0) first_line = change.line;
+      }
+    }
+    EXPECT_EQ(tally.count, expected) << "round " << round;
+    EXPECT_EQ(tally.line, first_line) << "round " << round;
+  }
+}
+
 // Where the prefix went in, and which replacements fall inside longer
 // words, for lines as the product's rewriting changes them.
 TEST(FindReplacementsTest, LocatesEachPrefixAndTellsLongerWords) {

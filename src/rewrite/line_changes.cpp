@@ -294,8 +294,13 @@ void ChangeWatcher::Pair(std::string_view text, bool ended) {
     return;
   }
   if (!ended && std::memchr(text.data(), '\n', text.size()) == nullptr) {
-    // One line, as most are.
-    PairLine(text);
+    // One line, as most are; one that cannot matter is only passed over.
+    if (MayMatter(text)) {
+      PairLine(text);
+    } else {
+      position_ = FindLineEnd(source_, std::min(position_, source_.size()));
+      SkipLineEnd();
+    }
     return;
   }
   // Whole lines at the start that are the source's own bytes (the run of
@@ -355,9 +360,13 @@ bool MayBeInsideWords(const RenameNames& names, std::string_view after) {
   }
 }
 
-void InsideWordCounter::OnChanged(const ChangedLine& line) {
+bool InsideWordCounter::MayMatter(std::string_view line) const {
   // Most changed lines have no replacement inside a longer word, and the
   // line as written alone tells so.
+  return MayBeInsideWords(names_, line);
+}
+
+void InsideWordCounter::OnChanged(const ChangedLine& line) {
   if (!MayBeInsideWords(names_, line.after)) return;
   FindReplacements(names_, line.before, line.after, &found_);
   for (const Replacement& replacement : found_) {

@@ -105,6 +105,9 @@ class ChangeWatcher : public LineSink {
   ~ChangeWatcher() = default;
   std::string_view source() const { return source_; }
   virtual void OnChanged(const ChangedLine& line) = 0;
+  // False for a line as written that cannot matter to OnChanged(), which
+  // then is not compared with its source line.
+  virtual bool MayMatter(std::string_view /*line*/) const { return true; }
 
  private:
   // Pairs the lines of `text` (CR LF between them, and after the last when
@@ -150,6 +153,7 @@ class InsideWordCounter final : public ChangeWatcher {
       : ChangeWatcher(source, inner), names_(names), tally_(tally) {}
 
  private:
+  bool MayMatter(std::string_view line) const override;
   void OnChanged(const ChangedLine& line) override;
 
   const RenameNames& names_;

@@ -132,7 +132,8 @@ bool RenameNames::IsName(std::string_view text) const {
   char room[64];
   std::string long_room;
   char* lowered = RoomFor(text.size(), room, sizeof room, &long_room);
-  return Find(lowered, text.size(), LowerAndHash(text.data(), text.size(), lowered)) >= 0;
+  const std::uint64_t hash = LowerAndHash(text.data(), text.size(), lowered);
+  return Find(lowered, text.size(), hash) >= 0;
 }
 
 std::size_t RenameNames::LongestNameAt(std::string_view text) const {
@@ -143,7 +144,8 @@ std::size_t RenameNames::LongestNameAt(std::string_view text) const {
   for (std::size_t size : sizes) {
     if (size > text.size()) continue;
     char* lowered = RoomFor(size, room, sizeof room, &long_room);
-    if (Find(lowered, size, LowerAndHash(text.data(), size, lowered)) >= 0) return size;
+    const std::uint64_t hash = LowerAndHash(text.data(), size, lowered);
+    if (Find(lowered, size, hash) >= 0) return size;
   }
   return 0;
 }

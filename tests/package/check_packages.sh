@@ -1,16 +1,23 @@
 #!/usr/bin/env bash
-# Builds the packages with cpack and checks what they hold:
+# Builds the packages with cpack and the Debian source package with
+# dpkg-buildpackage, and checks what they hold:
 #   check_packages.sh NATIVE_BUILD [WINDOWS_BUILD]
 # NATIVE_BUILD is a configured and built Linux build folder (.deb, .tar.gz),
 # WINDOWS_BUILD a MinGW-w64 one (.zip). Every package must carry the version
 # of project() in CMakeLists.txt; lintian must find no error or warning in the
 # .deb (nor a missing hardening flag or an unneeded section); the .deb's
-# programs, unpacked on their own, must run, answer --help and --version, and,
-# like those of the .tar.gz, port the example library for Win64 by the steps
-# of the README with the real compiler (and run its program under Wine when
-# WINEPREFIX is set). Under Wine the .zip's vandrel.exe is started too. Prints
-# each check, "FAILED: ..." for a failed one, and exits non-zero if there was
-# one.
+# programs, unpacked on their own, must run, answer --help and --version,
+# start the viewer that the manual page and the README name, and, like those
+# of the .tar.gz, port the example library for Win64 by the steps of the
+# README with the real compiler (and run its program under Wine when
+# WINEPREFIX is set). A second build folder must give the same .deb and
+# .tar.gz, byte for byte. The source package is built from a copy of the
+# tree: lintian --pedantic must find nothing at all in its .changes, its .deb
+# must hold the CPack .deb's files and control data and pass the autopkgtest
+# of debian/tests, and a second build elsewhere must give the same .debs.
+# Under Wine the .zip's vandrel.exe is started too. Builds take
+# CMAKE_BUILD_PARALLEL_LEVEL jobs (default: all processors). Prints each
+# check, "FAILED: ..." for a failed one, and exits non-zero if there was one.
 set -uo pipefail
 
 if [[ $# -lt 1 || $# -gt 2 ]]; then
@@ -97,7 +104,7 @@ installed_files=(
   bin/vandrel-fpc-win64-units
   share/man/man1/vandrel.1.gz
   share/man/man1/vandrel-fpc-win64-units.1.gz
-  share/doc/vandrel/README.md
+  share/doc/vandrel/README.md.gz
   share/doc/vandrel/copyright
   share/doc/vandrel/changelog.gz
 )
@@ -129,7 +136,7 @@ options_documented() {
   [[ -n "$options" && -n "$page" ]] || return 1
   for option in $options; do
     grep -qF -- "$option" <<<"$page" || { echo "  not in the manual page: $option"; missing=1; }
-    grep -qF -- "\`$option\`" "$3" || { echo "  not in the README: $option"; missing=1; }
+    zcat "$3" | grep -qF -- "\`$option\`" || { echo "  not in the README: $option"; missing=1; }
   done
   for status in 0 1 2 217; do
     grep -q "^Exit status: .*\b$status\b\|\b$status after" <<<"$1" || { echo "  not in --help: status $status"; missing=1; }
@@ -137,6 +144,67 @@ options_documented() {
       { echo "  not in the manual's EXIT STATUS: $status"; missing=1; }
   done
   ((missing == 0))
+}
+
+# The Depends field $1 names the package $2 with a lowest version.
+depends_with_version() {
+  [[ ", $1," == *", $2 (>= "[0-9]*")",* ]]
+}
+
+# True when the words $2, $3, ... appear in the text $1 in this order.
+in_order() {
+  local text="$1" word
+  shift
+  for word in "$@"; do
+    [[ "$text" == *"$word"* ]] || { echo "  missing or out of order: $word"; return 1; }
+    text="${text#*"$word"}"
+  done
+}
+
+# The viewer that the program starts for the notes on Linux, with nothing
+# of the system's on PATH but stand-ins: notepad, then $VISUAL, then $EDITOR,
+# then less, then more. Sets `fallback_less` to the command line less gets
+# (its stand-in's name and options, without the notes' file), and checks
+# that the rendered manual page $2 and the README $3 give the same order, and
+# less with those options, in the ENVIRONMENT entry of VISUAL and EDITOR and
+# in the README's paragraph on the viewer.
+viewer_fallback_documented() {
+  local program="$1" folder="$scratch/viewer" started page entry readme_part
+  local name steps=(notepad visual editor less more) step
+  local settings=("VISUAL=visual -r" "EDITOR=editor -e")
+  mkdir -p "$folder/run" "$folder/bin"
+  : >"$folder/run/needfiles.txt"
+  : >"$folder/run/renfiles.txt"
+  for name in fpc "${steps[@]}"; do
+    printf '#!/bin/sh\necho "${0##*/} $*" >"%s/started-%s"\n' "$folder" "$name" >"$folder/bin/$name"
+    chmod +x "$folder/bin/$name"
+  done
+  # Each step removes the viewer that the program took in the one before.
+  for step in "${steps[@]}"; do
+    rm -f "$folder"/started-*
+    (cd "$folder/run" && printf 'N\n' | env -u VISUAL -u EDITOR PATH="$folder/bin" "${settings[@]}" \
+      "$program" >/dev/null 2>&1)
+    started="$(cat "$folder/started-$step" 2>/dev/null)"
+    case "$step" in
+      notepad) [[ "$started" == "notepad vandrelinfo.txt" ]] ;;
+      visual) [[ "$started" == "visual -r vandrelinfo.txt" ]] ;;
+      editor) [[ "$started" == "editor -e vandrelinfo.txt" ]] ;;
+      less) [[ "$started" == "less "*" vandrelinfo.txt" ]] && fallback_less="${started% vandrelinfo.txt}" ;;
+      more) [[ "$started" == "more vandrelinfo.txt" ]] ;;
+    esac || { echo "  step $step: the program started \"$(cat "$folder"/started-* 2>/dev/null | grep -v '^fpc ')\""; return 1; }
+    case "$step" in
+      notepad) rm "$folder/bin/notepad" ;;
+      visual) settings=("EDITOR=editor -e") ;;
+      editor) settings=() ;;
+      less) rm "$folder/bin/less" ;;
+    esac
+  done
+  page="$(LC_ALL=C MANWIDTH=2000 man -l "$2" 2>/dev/null | tr -s ' \n' '  ')"
+  entry="${page#* VISUAL, EDITOR }"
+  entry="${entry%% LC_ALL*}"
+  in_order "$entry" notepad VISUAL EDITOR "$fallback_less" more || { echo "  in the manual page"; return 1; }
+  readme_part="$(zcat "$3" | sed -n '/^- The viewer:/,/^- /p' | tr -s ' \n' '  ')"
+  in_order "$readme_part" '`notepad' '`$VISUAL`' '`$EDITOR`' "\`$fallback_less\`" '`more`' || { echo "  in the README"; return 1; }
 }
 
 # The copyright file is in Debian's machine-readable format and carries the
@@ -160,6 +228,18 @@ lintian_clean() {
   [[ -z "$report" ]] || sed 's/^/  lintian: /' <<<"$report"
   ((status == 0)) &&
     ! grep -E '^(E|W): |: (hardening-[a-z-]+|binary-has-unneeded-section)( |$)' <<<"$report" >/dev/null
+}
+
+# Runs lintian on the .changes of the source package: not one tag of the
+# levels that `lintian --pedantic` shows (errors, warnings, pedantic), nor
+# an experimental one, nor a hardening tag or an unneeded section among the
+# information, which is printed too.
+lintian_silent() {
+  local report status=0
+  report="$(lintian --pedantic --display-info --display-experimental --tag-display-limit 0 "$1")" || status=$?
+  [[ -z "$report" ]] || sed 's/^/  lintian: /' <<<"$report"
+  ((status == 0)) &&
+    ! grep -E '^[EWPX]: |: (hardening-[a-z-]+|binary-has-unneeded-section)( |$)' <<<"$report" >/dev/null
 }
 
 # The README's steps of "Building for Windows on Linux", with the programs
@@ -217,8 +297,15 @@ if make_packages "$native" "$scratch/native"; then
     check "the .deb suggests fpc-source-3.2.2 and wine ($suggests)" \
       bash -c 'grep -qw "fpc-source-3.2.2" <<<"$1" && grep -qw wine <<<"$1"' _ "$suggests"
     check "lintian finds no error, warning, missing hardening or unneeded section" lintian_clean "$deb"
+    depends="$(dpkg-deb -f "$deb" Depends)"
     check "the .deb does not depend on the compiler" \
-      bash -c '! grep -qw fp-compiler <<<"$1"' _ "$(dpkg-deb -f "$deb" Depends)"
+      bash -c '! grep -qw fp-compiler <<<"$1"' _ "$depends"
+    # The program is linked against the shared C++ runtime, and
+    # dpkg-shlibdeps names its packages with their versions.
+    for library in libc6 libstdc++6 libgcc-s1; do
+      check "the .deb depends on $library with a version ($depends)" \
+        depends_with_version "$depends" "$library"
+    done
     listing="$(dpkg-deb -c "$deb" | awk '{print $NF}')"
     for file in "${installed_files[@]}"; do
       check "the .deb installs ./usr/$file" lists_entry "$listing" "./usr/$file"
@@ -265,9 +352,15 @@ if make_packages "$native" "$scratch/native"; then
       # __stack_chk_fail when it finds a damaged stack.
       check "the .deb's program is built with stack protection" \
         bash -c 'readelf --dyn-syms -W "$1" | grep -qw "__stack_chk_fail"' _ "$unpacked/usr/bin/vandrel"
+      check "the .deb's program uses the shared libstdc++ and libgcc" \
+        bash -c 'needed="$(readelf -d -W "$1")" && grep -qF "[libstdc++.so.6]" <<<"$needed" &&
+          grep -qF "[libgcc_s.so.1]" <<<"$needed"' _ "$unpacked/usr/bin/vandrel"
       doc="$unpacked/usr/share/doc/vandrel"
       check "every option of --help is in the manual page and the README" \
-        options_documented "$help_text" "$unpacked/usr/share/man/man1/vandrel.1.gz" "$doc/README.md"
+        options_documented "$help_text" "$unpacked/usr/share/man/man1/vandrel.1.gz" "$doc/README.md.gz"
+      check "the viewer of the notes is the one that the manual page and the README name, in their order" \
+        viewer_fallback_documented "$unpacked/usr/bin/vandrel" "$unpacked/usr/share/man/man1/vandrel.1.gz" "$doc/README.md.gz"
+      check "README.md.gz is gzipped at -9 without name or time" gzip_without_name_or_time "$doc/README.md.gz"
       check "the copyright file is machine-readable and carries LICENSE" copyright_carries_license "$doc/copyright"
       check "changelog.gz is gzipped at -9 without name or time" gzip_without_name_or_time "$doc/changelog.gz"
       check "changelog.gz's newest entry is version $version" \
@@ -303,6 +396,140 @@ if make_packages "$native" "$scratch/native"; then
   fi
 else
   fail "cpack in $native"
+fi
+
+# --- Linux: the same packages from a second build ------------------------------
+# Another build folder, configured like NATIVE_BUILD's (its build type,
+# compiler and flags) but without the tests, builds the program and the
+# packages again: they must be the same bytes. cpack dates every file from
+# the last commit (cmake/cpack_date.cmake) and the compiler records no
+# folder of either build.
+# Two files are the same bytes; if not, what tells them apart is printed.
+same_bytes() {
+  cmp -s "$1" "$2" && return 0
+  echo "  $1 and $2 differ"
+  if command -v diffoscope >/dev/null; then
+    diffoscope --text - "$1" "$2" 2>&1 | head -n 60 | sed 's/^/  | /'
+  else
+    cmp "$1" "$2" | sed 's/^/  | /'
+  fi
+  return 1
+}
+jobs="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc 2>/dev/null || echo 2)}"
+cache_value() { sed -n "s/^$1:[A-Z]*=//p" "$native/CMakeCache.txt"; }
+second="$scratch/second-build"
+if [[ -n "${deb:-}" ]] &&
+  cmake -S "$root" -B "$second" -DVANDREL_BUILD_TESTS=OFF \
+    -DCMAKE_BUILD_TYPE="$(cache_value CMAKE_BUILD_TYPE)" \
+    -DCMAKE_CXX_COMPILER="$(cache_value CMAKE_CXX_COMPILER)" \
+    -DCMAKE_CXX_FLAGS="$(cache_value CMAKE_CXX_FLAGS)" >"$second.log" 2>&1 &&
+  cmake --build "$second" -j "$jobs" >>"$second.log" 2>&1 &&
+  make_packages "$second" "$scratch/second"; then
+  pass "a second build folder built the packages again"
+  for made in "$scratch/native/"*.deb "$scratch/native/"*.tar.gz; do
+    check "a second build gives the same ${made##*/}, byte for byte" same_bytes "$made" "$scratch/second/${made##*/}"
+  done
+elif [[ -n "${deb:-}" ]]; then
+  fail "a second build folder built the packages again"
+  tail -n 30 "$second.log" | sed 's/^/  | /'
+fi
+
+# --- Debian source package -----------------------------------------------------
+# The tree as git has it (the files of the index and new ones it does not
+# ignore, as they are now; without git, everything but build/ and .git),
+# copied into a folder of its own, since dpkg-buildpackage writes its results
+# beside the tree.
+export_tree() {
+  local target="$1" file
+  mkdir -p "$target"
+  if command -v git >/dev/null && git -C "$root" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    (cd "$root" && git ls-files -z --cached --others --exclude-standard --deduplicate |
+      while IFS= read -r -d '' file; do
+        if [[ -e "$file" || -L "$file" ]]; then printf '%s\0' "$file"; fi
+      done | tar -cf - --null -T -) | tar -xf - -C "$target"
+  else
+    tar -cf - -C "$root" --exclude=./build --exclude=./.git . | tar -xf - -C "$target"
+  fi
+}
+
+# dpkg-buildpackage in a copy of the tree below $1, with more arguments $2...;
+# its log is $1.log.
+build_source_package() {
+  local folder="$1"
+  shift
+  export_tree "$folder/vandrel-$version" &&
+    (cd "$folder/vandrel-$version" &&
+      DEB_BUILD_OPTIONS="parallel=$jobs ${DEB_BUILD_OPTIONS:-}" dpkg-buildpackage -us -uc "$@") \
+      >"$folder.log" 2>&1 || { tail -n 40 "$folder.log" | sed 's/^/  | /'; return 1; }
+}
+
+# A field of the control data of the .deb $1 and of the CPack .deb are the
+# same.
+same_field() {
+  test "$(dpkg-deb -f "$1" "$2")" == "$(dpkg-deb -f "$deb" "$2")"
+}
+
+# Every file of the unpacked .deb $1 but the program is the same bytes as
+# the CPack .deb's (the program is built with Debian's flags); both list the
+# same paths.
+same_files_as_cpack() {
+  local root_dh="$1" root_cpack="$scratch/deb-root" file status=0
+  [[ -d "$root_cpack" ]] || { echo "  no unpacked CPack .deb"; return 1; }
+  diff -u <(cd "$root_cpack" && find . -mindepth 1 | LC_ALL=C sort) \
+    <(cd "$root_dh" && find . -mindepth 1 | LC_ALL=C sort) | sed 's/^/  | /' || status=1
+  while IFS= read -r file; do
+    [[ "$file" == ./usr/bin/vandrel ]] && continue
+    cmp -s "$root_cpack/$file" "$root_dh/$file" || { echo "  differs from the CPack .deb's: $file"; status=1; }
+  done < <(cd "$root_dh" && find . -type f)
+  return "$status"
+}
+
+if ! command -v dpkg-buildpackage >/dev/null || ! dpkg-query -W -f='${Status}\n' debhelper 2>/dev/null | grep -q 'ok installed'; then
+  fail "the source package builds (dpkg-buildpackage and debhelper are needed: Debian's dpkg-dev, debhelper)"
+elif build_source_package "$scratch/source"; then
+  pass "dpkg-buildpackage -us -uc builds the source and the binary package"
+  built="$scratch/source"
+  changes="$built/vandrel_${version}_$(dpkg --print-architecture).changes"
+  check "lintian --pedantic finds nothing in the .changes (source, .deb and debug symbols)" lintian_silent "$changes"
+  if only_file "$built" "vandrel_${version}_*.deb"; then
+    debian_deb="$package"
+    check "the source package's .deb is version $version" test "$(dpkg-deb -f "$debian_deb" Version)" == "$version"
+    for field in Package Section Priority Maintainer Recommends Suggests Description; do
+      check "the source package's .deb has the CPack .deb's $field" same_field "$debian_deb" "$field"
+    done
+    depends="$(dpkg-deb -f "$debian_deb" Depends)"
+    for library in libc6 libstdc++6 libgcc-s1; do
+      check "the source package's .deb depends on $library with a version ($depends)" \
+        depends_with_version "$depends" "$library"
+    done
+    debian_root="$scratch/debian-deb-root"
+    mkdir -p "$debian_root"
+    if dpkg -x "$debian_deb" "$debian_root"; then
+      check "the source package's .deb holds the CPack .deb's files, the same but for the program" \
+        same_files_as_cpack "$debian_root"
+      # The autopkgtest of debian/tests, with the unpacked program first on
+      # PATH instead of an installed one.
+      mkdir -p "$scratch/autopkgtest"
+      check "debian/tests/port-library passes with the source package's program" \
+        bash -c 'AUTOPKGTEST_TMP="$1" PATH="$2:$PATH" "$3" | sed "s/^/  /"; exit "${PIPESTATUS[0]}"' _ \
+          "$scratch/autopkgtest" "$debian_root/usr/bin" "$built/vandrel-$version/debian/tests/port-library"
+    else
+      fail "dpkg -x $debian_deb"
+    fi
+    # Built again, in another folder, for the binary package only and without
+    # the tests (which leave no file in the package): the same bytes.
+    if DEB_BUILD_OPTIONS=nocheck build_source_package "$scratch/elsewhere/source-again" -b -Pnocheck; then
+      pass "dpkg-buildpackage -us -uc -b builds it again, in another folder, with DEB_BUILD_OPTIONS=nocheck"
+      for made in "$built"/*.deb; do
+        check "the second build gives the same ${made##*/}, byte for byte" \
+          same_bytes "$made" "$scratch/elsewhere/source-again/${made##*/}"
+      done
+    else
+      fail "dpkg-buildpackage -us -uc -b builds it again, in another folder, with DEB_BUILD_OPTIONS=nocheck"
+    fi
+  fi
+else
+  fail "dpkg-buildpackage -us -uc builds the source and the binary package"
 fi
 
 # --- Windows: .zip -------------------------------------------------------------

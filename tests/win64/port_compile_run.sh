@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
-# Ports a library for Win64 on Linux and proves the result works: copies an
-# example library to a scratch folder, sets up the Win64 units and a local
-# fpc.cfg with scripts/fpc-win64-units, runs vandrel there (answer "N", the
-# viewer replaced by `true`), checks that portedlib holds Win64 unit files,
+# Ports a library for Win64 (or Win32) on Linux and proves the result works:
+# copies an example library to a scratch folder, sets up the Windows units and
+# a local fpc.cfg with scripts/fpc-win64-units, runs vandrel there (answer
+# "N", the viewer replaced by `true`; for Win32 with the i386 cross compiler
+# first on PATH, as the units script tells), checks that portedlib holds unit
+# and object files of the target,
 # builds a console program against portedlib, runs it under Wine and compares
 # its output with the expected text.
 #
 # Usage: port_compile_run.sh [options] VANDREL EXAMPLE_DIR
 #   --program FILE   console program to build (default: EXAMPLE_DIR/check/check.pas)
-#   --expect FILE    its expected output, LF line ends (default: expected.txt
-#                    beside the program)
+#   --expect FILE    its expected output, LF line ends (default:
+#                    expected-TARGET.txt beside the program, else expected.txt)
+#   --target TARGET  x86_64-win64 (the default) or i386-win32
 #   --units-dir DIR  units folder handed to fpc-win64-units (default: its own)
 #   --keep           keep the scratch folder also when the check passes
 # Exit status: 0 when every step passes, 1 on the first failure, 2 on a usage
@@ -22,12 +25,13 @@ kHere=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd -P)
 readonly kHere
 readonly kUnitsScript=$kHere/../../scripts/fpc-win64-units
 
-Usage() { sed -n '9,17s/^# \{0,1\}//p' "${BASH_SOURCE[0]}"; }
+Usage() { sed -n '11,20s/^# \{0,1\}//p' "${BASH_SOURCE[0]}"; }
 UsageError() { printf '%s: %s\n' "$kName" "$*" >&2; Usage >&2; exit 2; }
 
 program=""
 expect=""
 keep=0
+target=x86_64-win64
 units_args=()
 positional=()
 while (($#)); do
@@ -36,6 +40,7 @@ while (($#)); do
     --expect) (($# >= 2)) || UsageError "--expect needs a file"; expect=$2; shift 2 ;;
     --units-dir) (($# >= 2)) || UsageError "--units-dir needs a folder"
                  units_args=(--units-dir "$2"); shift 2 ;;
+    --target) (($# >= 2)) || UsageError "--target needs a target"; target=$2; shift 2 ;;
     --keep) keep=1; shift ;;
     -h|--help) Usage; exit 0 ;;
     -*) UsageError "unknown option: $1" ;;
@@ -43,6 +48,13 @@ while (($#)); do
   esac
 done
 ((${#positional[@]} == 2)) || UsageError "expected VANDREL and EXAMPLE_DIR"
+# The target's system and processor as the compiler names them, and the
+# machine number that starts its COFF objects (od's bytes, little-endian).
+case $target in
+  x86_64-win64) os=win64 cpu=x86_64 label=Win64 banner="Win64 for x64" machine=6486 ;;
+  i386-win32) os=win32 cpu=i386 label=Win32 banner="Win32 for i386" machine=4c01 ;;
+  *) UsageError "unknown target: $target" ;;
+esac
 
 Abs() { printf '%s/%s\n' "$(cd "$(dirname "$1")" && pwd -P)" "$(basename "$1")"; }
 
@@ -55,7 +67,10 @@ example=$(cd "$example" && pwd -P)
 [[ -n $program ]] || program=$example/check/check.pas
 [[ -f $program ]] || UsageError "no console program: $program"
 program=$(Abs "$program")
-[[ -n $expect ]] || expect=$(dirname "$program")/expected.txt
+if [[ -z $expect ]]; then
+  expect=$(dirname "$program")/expected-$target.txt
+  [[ -f $expect ]] || expect=$(dirname "$program")/expected.txt
+fi
 [[ -f $expect ]] || UsageError "no expected output: $expect"
 expect=$(Abs "$expect")
 
@@ -82,13 +97,20 @@ Step() { step=$1; printf '%s: %s\n' "$kName" "$1"; }
 lib=$scratch/lib
 cp -R "$example" "$lib"
 
-Step "building the Win64 units and writing fpc.cfg"
-if ! "$kUnitsScript" "${units_args[@]}" --write-cfg "$lib" >"$scratch/units.log" 2>&1; then
+Step "building the $label units and writing fpc.cfg"
+if ! "$kUnitsScript" --target "$target" "${units_args[@]}" --write-cfg "$lib" >"$scratch/units.log" 2>&1; then
   Show "$scratch/units.log"
   Fail "fpc-win64-units failed"
 fi
 units_dir=$(sed -n 's/^-Fu//p' "$lib/fpc.cfg" | head -n 1)
 [[ -f $units_dir/system.ppu ]] || Fail "fpc.cfg names no units folder with system.ppu: ${units_dir:-none}"
+if [[ $target == i386-win32 ]]; then
+  # The fpc that runs the i386 cross compiler, as the units script says.
+  grep -qF "put $units_dir/bin first on PATH" "$scratch/units.log" ||
+    { Show "$scratch/units.log"; Fail "fpc-win64-units did not tell where the i386 compiler is"; }
+  [[ -x $units_dir/bin/fpc ]] || Fail "no $units_dir/bin/fpc"
+  export PATH=$units_dir/bin:$PATH
+fi
 
 Step "running vandrel in the library folder"
 vandrel_status=0
@@ -99,14 +121,15 @@ if ((vandrel_status != 0)); then
   Fail "vandrel ended with exit status $vandrel_status"
 fi
 [[ -f $lib/portedlib/kol.pas ]] || { Show "$scratch/vandrel.log"; Fail "vandrel wrote no portedlib/kol.pas"; }
-if ! grep -q 'Compiling portedlib' "$scratch/vandrel.log"; then
+if ! grep -q 'Compiling portedlib' "$scratch/vandrel.log" ||
+   ! grep -qF "Target OS: $banner" "$scratch/vandrel.log"; then
   Show "$scratch/vandrel.log"
-  Fail "vandrel did not run the compiler on portedlib/kol.pas"
+  Fail "vandrel did not run the compiler for $label on portedlib/kol.pas"
 fi
 
 Step "checking the unit files in portedlib"
 # A unit file starts with "PPU", the version, the compiler word, then the
-# processor and target words: they must match the Win64 runtime's system unit.
+# processor and target words: they must match the runtime's system unit.
 Target() { od -A n -t x1 -j 8 -N 4 "$1" | tr -d ' \n'; }
 want=$(Target "$units_dir/system.ppu")
 shopt -s nullglob
@@ -120,14 +143,14 @@ shopt -u nullglob
 for f in "${ppus[@]}"; do
   [[ $(head -c 3 "$f") == PPU ]] || Fail "not a unit file: $f"
   got=$(Target "$f")
-  [[ $got == "$want" ]] || Fail "$(basename "$f") is not a Win64 unit (processor and target $got, want $want)"
+  [[ $got == "$want" ]] || Fail "$(basename "$f") is not a $label unit (processor and target $got, want $want)"
 done
 for f in "${objects[@]}"; do
-  # COFF objects for x86-64 begin with the machine number 0x8664.
+  # COFF objects begin with the machine number: 0x8664 for x86-64, 0x14c for i386.
   magic=$(od -A n -t x1 -N 2 "$f" | tr -d ' \n')
-  [[ $magic == 6486 ]] || Fail "$(basename "$f") is not an x86-64 COFF object (starts with $magic)"
+  [[ $magic == "$machine" ]] || Fail "$(basename "$f") is not a COFF object for $cpu (starts with $magic)"
 done
-printf '%s: %d unit files and %d object files for Win64\n' "$kName" "${#ppus[@]}" "${#objects[@]}"
+printf '%s: %d unit files and %d object files for '"$label"'\n' "$kName" "${#ppus[@]}" "${#objects[@]}"
 
 Step "compiling $(basename "$program") against portedlib"
 build=$scratch/build
@@ -136,7 +159,7 @@ cp "$program" "$lib/fpc.cfg" "$build/"
 exe=$build/$(basename "${program%.*}").exe
 # In a folder of its own with the library's fpc.cfg: in the library folder
 # the compiler would find the original sources before portedlib.
-if ! (cd "$build" && fpc -Twin64 -Px86_64 -Fu"$lib/portedlib" "$(basename "$program")") \
+if ! (cd "$build" && fpc -T$os -P$cpu -Fu"$lib/portedlib" "$(basename "$program")") \
       >"$scratch/compile.log" 2>&1; then
   Show "$scratch/compile.log"
   Fail "the console program did not compile"
@@ -169,4 +192,4 @@ if ! diff -u "$expect" "$scratch/run.txt" >"$scratch/run.diff"; then
 fi
 
 step="finishing"
-printf '%s: PASS (%s ported, built for Win64 and run under Wine)\n' "$kName" "$(basename "$example")"
+printf '%s: PASS (%s ported, built for '"$label"' and run under Wine)\n' "$kName" "$(basename "$example")"

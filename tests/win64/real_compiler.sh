@@ -7,14 +7,17 @@
 # is copied to a folder of its own and a -Fu line for that folder goes into
 # the compiler's fpc.cfg, beside fpc.exe; the Windows compiler builds the
 # library's check program against it, which must print the expected text
-# under Wine.
+# under Wine. With --target i386-win32 the compiler is the 32-bit fpc.exe
+# (Wine runs it beside the 64-bit vandrel.exe; that needs wine32:i386).
 #
 # Usage: real_compiler.sh [options] WINDOWS_BUILD LIBRARY...
 #   WINDOWS_BUILD    a Windows build folder of this tree (vandrel.exe, and
 #                    tests/standin.exe, which stands in for Notepad only)
 #   LIBRARY          a library folder with check/check.pas and
-#                    check/expected.txt (LF line ends)
-#   --units-dir DIR     Win64 units folder (default: that of the scripts)
+#                    check/expected.txt (LF line ends; check/expected-TARGET.txt
+#                    instead where the target prints otherwise)
+#   --target TARGET     x86_64-win64 (the default) or i386-win32
+#   --units-dir DIR     units folder (default: that of the scripts)
 #   --compiler-dir DIR  installation folder of the compiler (default: that of
 #                       fpc-win64-compiler)
 #   --keep              keep the scratch folder also when all passes
@@ -30,14 +33,16 @@ readonly kHere
 readonly kCompilerScript=$kHere/../../scripts/fpc-win64-compiler
 readonly kTimeout=600
 
-Usage() { sed -n '12,23s/^# \{0,1\}//p' "${BASH_SOURCE[0]}"; }
+Usage() { sed -n '13,28s/^# \{0,1\}//p' "${BASH_SOURCE[0]}"; }
 UsageError() { printf '%s: %s\n' "$kName" "$*" >&2; Usage >&2; exit 2; }
 
 compiler_args=()
+target=x86_64-win64
 keep=0
 positional=()
 while (($#)); do
   case $1 in
+    --target) (($# >= 2)) || UsageError "--target needs a target"; target=$2; shift 2 ;;
     --units-dir) (($# >= 2)) || UsageError "--units-dir needs a folder"
                  compiler_args+=(--units-dir "$2"); shift 2 ;;
     --compiler-dir) (($# >= 2)) || UsageError "--compiler-dir needs a folder"
@@ -49,6 +54,14 @@ while (($#)); do
   esac
 done
 ((${#positional[@]} >= 2)) || UsageError "expected WINDOWS_BUILD and at least one LIBRARY"
+# The compiler's banner line for the target, and the machine number that
+# starts its COFF objects (od's bytes, little-endian).
+case $target in
+  x86_64-win64) banner="Win64 for x64" machine=6486 ;;
+  i386-win32) banner="Win32 for i386" machine=4c01 ;;
+  *) UsageError "unknown target: $target" ;;
+esac
+compiler_args+=(--target "$target")
 build=$(cd "${positional[0]}" 2>/dev/null && pwd -P) || UsageError "no such folder: ${positional[0]}"
 vandrel=$build/vandrel.exe
 standin=$build/tests/standin.exe
@@ -127,7 +140,7 @@ CheckLibrary() {
   start_line=$(grep -n -F 'All is well , all files seem to exist' "$work/console.txt" | head -n 1 | cut -d: -f1)
   question_line=$(grep -n -F 'Would you like to delete a modified sources? Y/N' "$work/console.txt" | head -n 1 | cut -d: -f1)
   local line number ok=1
-  for line in 'Free Pascal Compiler version 3.2.2' 'Target OS: Win64 for x64' \
+  for line in 'Free Pascal Compiler version 3.2.2' "Target OS: $banner" \
               'Compiling portedlib\kol.pas' 'lines compiled'; do
     number=$(grep -n -F "$line" "$work/console.txt" | head -n 1 | cut -d: -f1)
     if [[ -z $number || -z $start_line || -z $question_line ]] ||
@@ -143,16 +156,16 @@ CheckLibrary() {
     return 1
   fi
 
-  # Win64 unit and object files; the rewritten sources gone.
+  # Unit and object files of the target; the rewritten sources gone.
   local want
   want=$(Target "$units_dir/system.ppu")
   [[ -f $lib/portedlib/kol.ppu && -f $lib/portedlib/kol.o ]] || { echo "no kol.ppu and kol.o in portedlib"; return 1; }
   local f
   for f in "$lib"/portedlib/*.ppu; do
-    [[ $(head -c 3 "$f") == PPU && $(Target "$f") == "$want" ]] || { echo "not a Win64 unit: ${f##*/}"; ok=0; }
+    [[ $(head -c 3 "$f") == PPU && $(Target "$f") == "$want" ]] || { echo "not a $target unit: ${f##*/}"; ok=0; }
   done
   for f in "$lib"/portedlib/*.o; do
-    [[ $(od -A n -t x1 -N 2 "$f" | tr -d ' \n') == 6486 ]] || { echo "not an x86-64 COFF object: ${f##*/}"; ok=0; }
+    [[ $(od -A n -t x1 -N 2 "$f" | tr -d ' \n') == "$machine" ]] || { echo "not a COFF object of $target: ${f##*/}"; ok=0; }
   done
   local entry lowered
   while IFS= read -r entry || [[ -n $entry ]]; do
@@ -197,8 +210,10 @@ CheckLibrary() {
   status=0
   (cd "$prog" && timeout "$kTimeout" wine check.exe </dev/null >"$work/run.out" 2>"$work/run.err") || status=$?
   ((status == 0)) || { echo "check.exe ended with exit status $status"; return 1; }
-  if ! diff -u "$example/check/expected.txt" <(tr -d '\r' <"$work/run.out") >"$work/run.diff"; then
-    echo "check.exe printed otherwise than expected.txt:"
+  local expected=$example/check/expected-$target.txt
+  [[ -f $expected ]] || expected=$example/check/expected.txt
+  if ! diff -u "$expected" <(tr -d '\r' <"$work/run.out") >"$work/run.diff"; then
+    echo "check.exe printed otherwise than ${expected##*/}:"
     sed 's/^/    /' "$work/run.diff"
     return 1
   fi

@@ -129,7 +129,7 @@ long long RenameNames::Find(const char* lowered, std::size_t size, std::uint64_t
 }
 
 bool RenameNames::IsName(std::string_view text) const {
-  char room[64];
+  char room[64] = {};  // filled before it is read; zeroed so that no compiler doubts it
   std::string long_room;
   char* lowered = RoomFor(text.size(), room, sizeof room, &long_room);
   const std::uint64_t hash = LowerAndHash(text.data(), text.size(), lowered);
@@ -139,7 +139,7 @@ bool RenameNames::IsName(std::string_view text) const {
 std::size_t RenameNames::LongestNameAt(std::string_view text) const {
   if (text.empty()) return 0;
   const std::vector<std::size_t>& sizes = sizes_by_first_[static_cast<unsigned char>(Lower(text[0]))];
-  char room[64];
+  char room[64] = {};  // filled before it is read; zeroed so that no compiler doubts it
   std::string long_room;
   for (std::size_t size : sizes) {
     if (size > text.size()) continue;

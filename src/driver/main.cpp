@@ -1,12 +1,15 @@
 // The program's entry: sets up the standard streams, answers the command
-// line (a run, the usage text, the version or a usage error), and is the one
-// place where a failed service ends the run with the failure report.
+// line (a run, the report of --check, the lists of --write-lists, the usage
+// text, the version or a usage error), and is the one place where a failed
+// service ends the run with the failure report.
 #include <new>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "driver/check_report.h"
 #include "driver/run.h"
+#include "driver/write_lists.h"
 #include "driver/usage.h"
 #include "platform/console.h"
 #include "platform/failure.h"
@@ -45,8 +48,13 @@ int Answer(const vandrel::Invocation& invocation, vandrel::ConsoleOut& out, vand
     case vandrel::Action::kVersion:
       WriteAnswer(out, vandrel::VersionLines());
       return 0;
+    case vandrel::Action::kCheck:
+      return vandrel::RunCheck(out, in, err);
+    case vandrel::Action::kWriteLists:
+      return vandrel::WriteLists(out, err, invocation.overwrite);
+    case vandrel::Action::kForce:  // never alone: ParseArguments makes it a usage error
     case vandrel::Action::kUsageError:
-      for (const std::string& line : vandrel::UsageErrorLines(invocation.argument)) err.WriteLine(line);
+      for (const std::string& line : vandrel::UsageErrorLines(invocation)) err.WriteLine(line);
       return vandrel::kUsageErrorExitStatus;
   }
   return vandrel::kUsageErrorExitStatus;

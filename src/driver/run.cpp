@@ -6,6 +6,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "driver/check_report.h"
 #include "driver/compiler_stage.h"
 #include "finish/delete_prompt.h"
 #include "finish/notes.h"
@@ -128,27 +129,34 @@ bool LeavesOutputFolder(std::string_view entry) {
   return false;
 }
 
-int RunDriver(ConsoleOut& out, ConsoleIn& in, ErrorOut& err) {
-  out.WriteLine(kBanner);
+void WriteBanner(ConsoleOut& out) { out.WriteLine(kBanner); }
+
+bool LoadCheckedLists(ConsoleOut& out, ConsoleIn& in, ErrorOut& err, LineList* need_list, LineList* rename_list) {
   if (!FileExists(std::string(kNeedListFile)) || !FileExists(std::string(kRenameListFile))) {
     StopWithMessage(out, in, "Error! A file needfiles.txt or renfiles.txt does not exist. ",
                     ConsoleRussian("Ошибка! Файл needfiles.txt или renfiles.txt не существует. "));
-    return 0;
+    return false;
   }
-  LineList need_list;
-  need_list.load(std::string(kNeedListFile));
-  LineList rename_list;
-  rename_list.load(std::string(kRenameListFile));
+  need_list->load(std::string(kNeedListFile));
+  rename_list->load(std::string(kRenameListFile));
 
-  if (!CheckFiles(need_list)) {
+  if (!CheckFiles(*need_list)) {
     // The names come between the English line and its Russian twin, which
     // waits at its end for Enter.
     out.WriteLine("Error! Some files does not exist. ");
-    TellMissingFiles(err, need_list);
+    TellMissingFiles(err, *need_list);
     out.WriteRussian(ConsoleRussian("Ошибка! Некоторые файлы не существуют. "));
     in.WaitForEnter();
-    return 0;
+    return false;
   }
+  return true;
+}
+
+int RunDriver(ConsoleOut& out, ConsoleIn& in, ErrorOut& err) {
+  WriteBanner(out);
+  LineList need_list;
+  LineList rename_list;
+  if (!LoadCheckedLists(out, in, err, &need_list, &rename_list)) return 0;
   // A copy written outside the output folder would overwrite the user's own
   // files, and the clean-up would later delete there.
   for (const std::string& entry : need_list.lines()) {
@@ -179,20 +187,28 @@ int RunDriver(ConsoleOut& out, ConsoleIn& in, ErrorOut& err) {
     // The rules and their buffers go before the compiler starts. They take
     // the plan's prefix, so that the references name the copies.
     const RewriteRules rules(plan.prefix(), rename_list);
+    const RenameNames names(plan.prefix(), rename_list.lines());
+    InsideWordWatch watch(names);
     std::vector<FileJob> jobs;
     jobs.reserve(need_list.lines().size());
     for (std::size_t i = 0; i < need_list.lines().size(); ++i) jobs.push_back({need_list.lines()[i], plan.outputs()[i]});
     // A folder that cannot be made shows later as a copy that cannot be
     // created; the system's reason is told once, when it first happens.
     bool told = false;
-    const std::vector<FileIdentity> written = ModifyFiles(rules, jobs, folder, [&] {
-      std::string reason;
-      if (!folder.Make(&reason) && !told) {
-        err.WriteLine("vandrel: cannot make the folder " + output_folder + ": " + reason);
-        told = true;
-      }
-    });
+    const std::vector<FileIdentity> written = ModifyFiles(
+        rules, jobs, folder,
+        [&] {
+          std::string reason;
+          if (!folder.Make(&reason) && !told) {
+            err.WriteLine("vandrel: cannot make the folder " + output_folder + ": " + reason);
+            told = true;
+          }
+        },
+        &watch);
     sources.insert(sources.end(), written.begin(), written.end());
+    // Damage that the textual rewriting did is told before the compiler
+    // reports it as something else; standard output stays as it is.
+    if (const std::string warning = InsideWordWarning(jobs, watch.tallies); !warning.empty()) err.WriteLine(warning);
   }
   // Where letter case counts, a copy that an earlier run (or another
   // program meanwhile) left under another spelling of the same name would

@@ -16,6 +16,14 @@ bool CheckFiles(const LineList& need_list);
 // an absolute path, a drive, or a ".." segment.
 bool LeavesOutputFolder(std::string_view entry);
 
+// The banner that every run starts with.
+void WriteBanner(ConsoleOut& out);
+
+// Loads both lists after checking that they exist and that every file of
+// the need list does: false, after the message pair (with the missing
+// names on `err`) and the wait for Enter, when something is missing.
+bool LoadCheckedLists(ConsoleOut& out, ConsoleIn& in, ErrorOut& err, LineList* need_list, LineList* rename_list);
+
 // The exit status of a run whose compiler did not end with status 0.
 constexpr int kBuildFailedExitStatus = 1;
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "driver/report_options.h"
 #include "platform/usage_system.h"
 
 namespace vandrel {
@@ -17,6 +18,9 @@ std::vector<OptionRow> MakeOptions() {
   return {
       {help_names, Action::kHelp, "show this text and exit"},
       {{"--version"}, Action::kVersion, "show the version and exit"},
+      {{"--check"}, Action::kCheck, "show what a run would change, and change nothing"},
+      {{"--write-lists"}, Action::kWriteLists, "write needfiles.txt and renfiles.txt for the library"},
+      {{"--force"}, Action::kForce, "with --write-lists: write over lists that exist"},
   };
 }
 
@@ -52,8 +56,26 @@ Invocation ParseArguments(const std::vector<std::string_view>& arguments) {
   Invocation invocation;
   for (std::string_view argument : arguments) {
     const OptionRow* option = FindOption(argument);
-    if (option == nullptr) return {Action::kUsageError, std::string(argument)};
+    if (option == nullptr) return {Action::kUsageError, std::string(argument), {}, false};
     if (invocation.action == Action::kRun) invocation.action = option->action;
+  }
+  if (invocation.action == Action::kHelp || invocation.action == Action::kVersion) return invocation;
+  std::string reason;
+  switch (FindReportRequest(arguments, &reason)) {
+    case ReportRequest::kNone:
+      break;
+    case ReportRequest::kCheck:
+      invocation.action = Action::kCheck;
+      break;
+    case ReportRequest::kWriteLists:
+    case ReportRequest::kWriteListsOverwriting:
+      invocation.action = Action::kWriteLists;
+      invocation.overwrite = FindReportRequest(arguments, &reason) == ReportRequest::kWriteListsOverwriting;
+      break;
+    case ReportRequest::kUsageError:
+      invocation.action = Action::kUsageError;
+      invocation.reason = reason;
+      break;
   }
   return invocation;
 }
@@ -83,7 +105,9 @@ std::vector<std::string> UsageLines() {
       "",
       "Exit status: 0 at the end of a run, also after an error message and its",
       "wait for Enter; 1 after a failed build (the compiler's status was not 0);",
-      "2 after a usage error; 217 after a failure report.",
+      "2 after a usage error; 217 after a failure report. --check ends with 1",
+      "when some replacement falls inside a longer word, --write-lists with 1",
+      "when it wrote nothing (lists there already, or no kol.pas).",
       "",
   };
   lines.insert(lines.end(), tail.begin(), tail.end());
@@ -99,12 +123,13 @@ std::vector<std::string> VersionLines() {
   };
 }
 
-std::vector<std::string> UsageErrorLines(std::string_view argument) {
-  const std::string what = LooksLikeOption(argument) ? "unknown option" : "unexpected argument";
-  return {
-      "vandrel: " + what + " '" + std::string(argument) + "'",
-      "Try 'vandrel --help' for more information.",
-  };
+std::vector<std::string> UsageErrorLines(const Invocation& invocation) {
+  std::string first = invocation.reason;
+  if (first.empty()) {
+    const std::string what = LooksLikeOption(invocation.argument) ? "unknown option" : "unexpected argument";
+    first = "vandrel: " + what + " '" + invocation.argument + "'";
+  }
+  return {first, "Try 'vandrel --help' for more information."};
 }
 
 }  // namespace vandrel

@@ -16,7 +16,10 @@ enum class Action {
   kRun,         // no arguments: the run in the current folder
   kHelp,        // the usage text
   kVersion,     // the version, copyright and licence
-  kUsageError,  // an argument that is not an option of kOptions
+  kCheck,       // the report of what a run's rewriting would change
+  kWriteLists,  // the lists made for the library
+  kForce,       // with kWriteLists only: lists that exist are written over
+  kUsageError,  // an argument that is not an option of kOptions, or options that do not go together
 };
 
 // One option of the command line: each name, exactly as typed, asks for the
@@ -36,17 +39,22 @@ struct Invocation {
   Action action = Action::kRun;
   // For kUsageError, the first argument that is not an option, as given.
   std::string argument;
+  // For kUsageError from options that do not go together, why (one line).
+  std::string reason;
+  bool overwrite = false;  // kWriteLists with --force
 };
 
 // Every argument must be a name of an option, compared exactly ("--HELP",
 // "--help=x" and "help" are none); the first that is not makes a usage error.
-// Of several options the first decides.
+// Of several options the first decides, except that --check and
+// --write-lists stand alone (--write-lists with --force): any other argument
+// beside them is a usage error, and so is --force without --write-lists.
 Invocation ParseArguments(const std::vector<std::string_view>& arguments);
 
 // The lines of each answer, without line ends: the usage text and the
 // version for standard output, the usage error for standard error.
 std::vector<std::string> UsageLines();
 std::vector<std::string> VersionLines();
-std::vector<std::string> UsageErrorLines(std::string_view argument);
+std::vector<std::string> UsageErrorLines(const Invocation& invocation);
 
 }  // namespace vandrel

@@ -48,6 +48,15 @@ TEST(ParseArgumentsTest, EachArgumentIsAnOptionAndTheFirstDecides) {
       {{"--help", "-V"}, Action::kUsageError, "-V"},
       {{"x", "--help"}, Action::kUsageError, "x"},
       {{"--version", "a", "b"}, Action::kUsageError, "a"},
+      // The reports stand alone; --force goes with --write-lists only.
+      {{"--check"}, Action::kCheck, ""},
+      {{"--write-lists"}, Action::kWriteLists, ""},
+      {{"--force", "--write-lists"}, Action::kWriteLists, ""},
+      {{"--help", "--check"}, Action::kHelp, ""},
+      {{"--check", "--help"}, Action::kUsageError, ""},
+      {{"--force"}, Action::kUsageError, ""},
+      {{"--check", "--force"}, Action::kUsageError, ""},
+      {{"--check", "x"}, Action::kUsageError, "x"},
   };
   for (const auto& c : cases) {
     const Invocation invocation = ParseArguments(c.arguments);
@@ -75,6 +84,10 @@ TEST(OptionsTest, EveryNameAsksForItsRowsAction) {
     EXPECT_FALSE(row.help.empty());
     for (std::string_view name : row.names) {
       EXPECT_TRUE(seen.insert(name).second) << name;
+      if (row.action == Action::kForce) {
+        EXPECT_TRUE(ParseArguments({"--write-lists", name}).overwrite) << name;
+        continue;
+      }
       EXPECT_EQ(ParseArguments({name}).action, row.action) << name;
     }
   }
@@ -91,14 +104,16 @@ TEST(UsageErrorLinesTest, NamesTheArgumentAndPointsToHelp) {
       {"", "vandrel: unexpected argument ''"},
   };
   for (const auto& c : cases) {
-    const std::vector<std::string> lines = UsageErrorLines(c.argument);
+    const std::vector<std::string> lines = UsageErrorLines({Action::kUsageError, c.argument, {}, false});
     ASSERT_EQ(lines.size(), 2u) << c.argument;
     EXPECT_EQ(lines[0], c.first_line);
     EXPECT_EQ(lines[1], "Try 'vandrel --help' for more information.");
   }
   // "/x" is a switch where switches begin so, else a path.
   const bool slash_switches = !SystemHelpSwitch().empty();
-  EXPECT_EQ(UsageErrorLines("/x")[0],
+  EXPECT_EQ(UsageErrorLines(ParseArguments({"--check", "--write-lists"}))[0],
+            "vandrel: option '--check' cannot be used with '--write-lists'");
+  EXPECT_EQ(UsageErrorLines({Action::kUsageError, "/x", {}, false})[0],
             slash_switches ? "vandrel: unknown option '/x'" : "vandrel: unexpected argument '/x'");
 }
 

@@ -59,6 +59,7 @@
 
 #include "platform/file_identity.h"
 #include "platform/output_folder.h"
+#include "rewrite/line_changes.h"
 #include "rewrite/rewrite_rules.h"
 
 namespace vandrel {
@@ -88,8 +89,8 @@ void ModifyFile(const RewriteRules& rules, const FileJob& job);
 // and each helper to another, and afterwards this thread may use all the
 // processors it could before (unless they were changed from outside
 // meanwhile). The identities of the copies written, where the system tells
-// them.
+// them. With `watch`, its tallies get one InsideWordTally per job.
 std::vector<FileIdentity> ModifyFiles(const RewriteRules& rules, const std::vector<FileJob>& jobs, OutputFolder& folder,
-                                      const std::function<void()>& before_each);
+                                      const std::function<void()>& before_each, InsideWordWatch* watch = nullptr);
 
 }  // namespace vandrel

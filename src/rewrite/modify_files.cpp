@@ -43,6 +43,7 @@
 #include "platform/line_list.h"
 #include "platform/machine.h"
 #include "rewrite/file_rewriter.h"
+#include "rewrite/line_changes.h"
 #include "rewrite/line_sink.h"
 #include "rewrite/modify_file.h"
 
@@ -67,6 +68,7 @@ struct Ahead {
   std::optional<FileBytes> source;
   std::optional<RecordedLines> lines;
   std::size_t room = 0;  // what it holds
+  InsideWordTally tally;  // when the run counts them
 };
 
 // A name as the system may find it where letter case does not count, and
@@ -84,10 +86,24 @@ struct Saved {
   std::string folded_name;
 };
 
+// The rewriting of one file into `out`, and with `names` the count of its
+// replacements inside longer words into `*tally`.
+void RewriteCounting(FileRewriter& rewriter, const RenameNames* names, const std::string& listed_name,
+                     std::string_view bytes, LineSink& out, InsideWordTally* tally) {
+  *tally = InsideWordTally();
+  if (names == nullptr) {
+    rewriter.Rewrite(listed_name, bytes, out);
+    return;
+  }
+  InsideWordCounter counter(*names, bytes, &out, tally);
+  rewriter.Rewrite(listed_name, bytes, counter);
+  counter.Finish();
+}
+
 class FilesAhead {
  public:
-  FilesAhead(const RewriteRules& rules, const std::vector<FileJob>& jobs)
-      : rules_(rules), jobs_(jobs), ahead_(std::min(jobs.size(), kMostFilesAhead)) {
+  FilesAhead(const RewriteRules& rules, const std::vector<FileJob>& jobs, const RenameNames* names)
+      : rules_(rules), jobs_(jobs), names_(names), ahead_(std::min(jobs.size(), kMostFilesAhead)) {
     const unsigned processors = UsableProcessors();
     const unsigned spare = processors > 1 ? processors - 1 : 0;
     const std::size_t helpers = std::min<std::size_t>({kMostHelpers, spare, jobs.size() > 1 ? jobs.size() - 1 : 0});
@@ -227,7 +243,7 @@ class FilesAhead {
       work.source = FileBytes::ReadIfAtMost(job.source, kLargestAhead, &work.file);
       if (work.source) {
         work.lines.emplace(2 * work.source->view().size() + (std::size_t{64} << 10));
-        rewriter.Rewrite(job.source, work.source->view(), *work.lines);
+        RewriteCounting(rewriter, names_, job.source, work.source->view(), *work.lines, &work.tally);
         work.room = work.source->view().size() + work.lines->copied_room();
         if (work.lines->complete()) work.state = Ahead::State::kDone;
       }
@@ -246,6 +262,7 @@ class FilesAhead {
 
   const RewriteRules& rules_;
   const std::vector<FileJob>& jobs_;
+  const RenameNames* names_;
   std::optional<ThreadKeptOnProcessor> kept_here_;  // this thread's, while helpers run
   std::vector<std::thread> helpers_;
 
@@ -286,9 +303,12 @@ void CreateOutput(OutputFolder& folder, const std::string& path, FilesAhead& ahe
 }  // namespace
 
 std::vector<FileIdentity> ModifyFiles(const RewriteRules& rules, const std::vector<FileJob>& jobs, OutputFolder& folder,
-                                      const std::function<void()>& before_each) {
+                                      const std::function<void()>& before_each, InsideWordWatch* watch) {
   std::vector<FileIdentity> written;
-  FilesAhead ahead(rules, jobs);
+  if (watch != nullptr) watch->tallies.assign(jobs.size(), InsideWordTally());
+  const RenameNames* names = watch != nullptr ? &watch->names : nullptr;
+  InsideWordTally unwatched;
+  FilesAhead ahead(rules, jobs, names);
   FileRewriter rewriter(rules);
   for (std::size_t i = 0; i < jobs.size(); ++i) {
     before_each();
@@ -299,10 +319,13 @@ std::vector<FileIdentity> ModifyFiles(const RewriteRules& rules, const std::vect
     if (done == nullptr) source.emplace(ReadSource(job.source, ahead));
     std::optional<LineWriter> writer;
     CreateOutput(folder, job.output, ahead, &writer);
-    if (done != nullptr)
+    InsideWordTally& tally = watch != nullptr ? watch->tallies[i] : unwatched;
+    if (done != nullptr) {
       done->lines->WriteTo(*writer);
-    else
-      rewriter.Rewrite(job.source, source->view(), *writer);
+      tally = done->tally;
+    } else {
+      RewriteCounting(rewriter, names, job.source, source->view(), *writer, &tally);
+    }
     // The file written, from the open file itself: no look-up of its name,
     // unless the system does not tell it for the open file.
     Saved saved;

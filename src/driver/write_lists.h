@@ -1,0 +1,87 @@
+// `vandrel --write-lists`: the two lists made for the library in the
+// current folder, with the reason for every choice on standard output.
+//
+// needfiles.txt: kol.pas; every unit and include file that it needs,
+// following its uses clauses and its {$I} / {$INCLUDE} directives (and
+// theirs) to the files of this folder, names matched ignoring letter case;
+// then the other units of the folder whose unit header names the file
+// itself (not programs, not copies of another unit such as a backup that
+// says "unit KOL"); delphidef.inc where the folder has it.
+//
+// renfiles.txt: the units of needfiles.txt (not kol.pas) that must get the
+// prefix: those the compiler has a unit of the same name of (a NAME.ppu in
+// one of the unit folders that it reports), and those that kol.pas needs,
+// which the compiler would otherwise take unported from this folder. A unit
+// only of the first kind is left out when its name would fall inside
+// longer words of the sources (what `vandrel --check` shows), as nothing
+// that kol.pas needs depends on it.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/console.h"
+
+namespace vandrel {
+
+constexpr int kListsWritten = 0;
+constexpr int kListsNotWritten = 1;  // lists there already, or no kol.pas
+
+// What a Pascal source refers to, as far as the lists need it.
+struct PascalReferences {
+  bool is_unit = false;  // it starts with a unit header
+  std::string unit_name;  // the name of that header
+  std::vector<std::string> units;     // the names of its uses clauses, in order
+  struct Include {
+    std::string file;  // as the directive names it
+    std::string by;    // the include file that holds it; empty for the source itself
+    bool read = true;  // in a branch that is read (and then read in place)
+  };
+  std::vector<Include> includes;  // the files of its {$I} / {$INCLUDE} directives
+};
+
+// An include file as the scan gets it: its name in the folder, its bytes.
+struct IncludedSource {
+  std::string file;
+  std::string bytes;
+};
+// The include file of a directive's name; none when there is no such file.
+using IncludeReader = std::function<std::optional<IncludedSource>(const std::string& name)>;
+
+// The symbols the compiler defines itself for the library (lowered): Free
+// Pascal for Windows in Delphi mode.
+std::set<std::string> CompilerDefines();
+
+// Reads the references out of a source: comments and strings are skipped,
+// and so is code in a conditional branch that the symbols rule out
+// ({$IFDEF}, {$IFNDEF}, {$ELSE}, {$ENDIF}, with {$DEFINE} and {$UNDEF} on
+// the way; both branches of {$IF} and {$IFOPT} and of the symbols of the
+// target's word size). `*defines` starts as the symbols defined (lowered)
+// and ends as the source leaves them; with `read_include`, an included
+// file is read in place.
+PascalReferences ScanReferences(std::string_view source, std::set<std::string>* defines = nullptr,
+                                const IncludeReader& read_include = {});
+
+// The folders of the "Using unit path:" lines in the compiler's verbose
+// output, in order.
+std::vector<std::string> UnitFoldersFromOutput(std::string_view output);
+
+// The lists for the library in the current folder, with `unit_folders`
+// the folders of the compiler's units, and the reason for each choice.
+struct LibraryLists {
+  bool has_main_unit = false;  // nothing else is set without kol.pas
+  std::vector<std::string> need;
+  std::vector<std::string> rename;
+  std::vector<std::string> report;  // lines for standard output
+};
+LibraryLists MakeLists(const std::vector<std::string>& unit_folders);
+
+// Asks the compiler for its unit folders and writes the lists in the current folder unless they exist and `overwrite`
+// is false; its exit status.
+int WriteLists(ConsoleOut& out, ErrorOut& err, bool overwrite);
+
+}  // namespace vandrel

@@ -1,0 +1,371 @@
+#include "rewrite/line_changes.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+
+#include "platform/ascii.h"
+#include "platform/text_kernels.h"
+
+namespace vandrel {
+
+namespace {
+
+
+// Whether `text` starts with `lowered` (which holds no upper-case letter),
+// ignoring letter case.
+bool StartsWithLowered(std::string_view text, std::string_view lowered) {
+  if (text.size() < lowered.size()) return false;
+  for (std::size_t i = 0; i < lowered.size(); ++i)
+    if (LowerAscii(text[i]) != lowered[i]) return false;
+  return true;
+}
+
+// A byte that goes on an identifier of Pascal: a name that touches one is
+// part of a longer word.
+bool IsWordByte(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+bool LiesIn(std::string_view text, std::string_view within) {
+  // Compared as addresses through std::less, which orders any pointers.
+  std::less<const char*> before;
+  return !text.empty() && !before(text.data(), within.data()) &&
+         !before(within.data() + within.size(), text.data() + text.size());
+}
+
+// How many bytes at the starts of `a` and `b` are equal.
+std::size_t EqualStart(std::string_view a, std::string_view b) {
+  const std::size_t size = std::min(a.size(), b.size());
+  constexpr std::size_t kBlock = 64;
+  std::size_t k = 0;
+  while (k + kBlock <= size && std::memcmp(a.data() + k, b.data() + k, kBlock) == 0) k += kBlock;
+  while (k < size && a[k] == b[k]) ++k;
+  return k;
+}
+
+// At most `most` bytes of a line, for a tally that keeps the first.
+std::string_view Kept(std::string_view line, std::size_t most) { return line.substr(0, std::min(line.size(), most)); }
+
+}  // namespace
+
+namespace {
+
+constexpr std::uint64_t kFnvStart = 14695981039346656037u;
+constexpr std::uint64_t kFnvFactor = 1099511628211u;
+
+// Lowers `size` bytes of `text` into `lowered` and returns their FNV-1a hash.
+std::uint64_t LowerAndHash(const char* text, std::size_t size, char* lowered) {
+  std::uint64_t hash = kFnvStart;
+  for (std::size_t k = 0; k < size; ++k) {
+    lowered[k] = LowerAscii(text[k]);
+    hash = (hash ^ static_cast<unsigned char>(lowered[k])) * kFnvFactor;
+  }
+  return hash;
+}
+
+// Room on the stack for a short name, else in `long_room`.
+char* RoomFor(std::size_t size, char* room, std::size_t room_size, std::string* long_room) {
+  if (size <= room_size) return room;
+  long_room->resize(size);
+  return long_room->data();
+}
+
+}  // namespace
+
+RenameNames::RenameNames(std::string_view prefix, const std::vector<std::string>& rename_entries)
+    : prefix_(LowerAscii(prefix)) {
+  std::unordered_set<std::string> distinct;
+  for (const std::string& entry : rename_entries) {
+    const std::size_t dot = entry.find('.');
+    const std::string header = LowerAscii(std::string_view(entry).substr(0, dot));
+    if (!header.empty()) distinct.insert(header);
+    if (dot != std::string::npos) distinct.insert(LowerAscii(std::string_view(entry).substr(0, dot + 1)));
+  }
+  stored_.assign(distinct.begin(), distinct.end());
+  std::size_t slots = 16;
+  while (slots < 2 * stored_.size()) slots *= 2;
+  table_.assign(slots, 0);
+  std::string room;
+  for (std::size_t i = 0; i < stored_.size(); ++i) {
+    const std::string& name = stored_[i];
+    room.resize(name.size());
+    const std::uint64_t hash = LowerAndHash(name.data(), name.size(), room.data());
+    hashes_.push_back(hash);
+    std::size_t slot = hash & (slots - 1);
+    while (table_[slot] != 0) slot = (slot + 1) & (slots - 1);
+    table_[slot] = static_cast<std::uint32_t>(i + 1);
+    sizes_by_first_[static_cast<unsigned char>(name[0])].push_back(name.size());
+  }
+  for (std::vector<std::size_t>& sizes : sizes_by_first_) {
+    std::sort(sizes.begin(), sizes.end(), std::greater<>());
+    sizes.erase(std::unique(sizes.begin(), sizes.end()), sizes.end());
+  }
+  skips_equal_bytes_ = !prefix_.empty() && sizes_by_first_[static_cast<unsigned char>(prefix_[0])].empty();
+}
+
+long long RenameNames::Find(const char* lowered, std::size_t size, std::uint64_t hash) const {
+  const std::size_t mask = table_.size() - 1;
+  for (std::size_t slot = hash & mask; table_[slot] != 0; slot = (slot + 1) & mask) {
+    const std::size_t i = table_[slot] - 1;
+    if (hashes_[i] == hash && stored_[i].size() == size && std::memcmp(stored_[i].data(), lowered, size) == 0)
+      return static_cast<long long>(i);
+  }
+  return -1;
+}
+
+bool RenameNames::IsName(std::string_view text) const {
+  char room[64] = {};  // filled before it is read; zeroed so that no compiler doubts it
+  std::string long_room;
+  char* lowered = RoomFor(text.size(), room, sizeof room, &long_room);
+  const std::uint64_t hash = LowerAndHash(text.data(), text.size(), lowered);
+  return Find(lowered, text.size(), hash) >= 0;
+}
+
+std::size_t RenameNames::LongestNameAt(std::string_view text) const {
+  if (text.empty()) return 0;
+  const std::vector<std::size_t>& sizes = sizes_by_first_[static_cast<unsigned char>(LowerAscii(text[0]))];
+  char room[64] = {};  // filled before it is read; zeroed so that no compiler doubts it
+  std::string long_room;
+  for (std::size_t size : sizes) {
+    if (size > text.size()) continue;
+    char* lowered = RoomFor(size, room, sizeof room, &long_room);
+    const std::uint64_t hash = LowerAndHash(text.data(), size, lowered);
+    if (Find(lowered, size, hash) >= 0) return size;
+  }
+  return 0;
+}
+
+bool FindReplacements(const RenameNames& names, std::string_view before, std::string_view after,
+                      std::vector<Replacement>* found) {
+  found->clear();
+  const std::string& prefix = names.prefix_lowered();
+  const std::size_t p = prefix.size();
+  std::size_t i = 0;
+  std::size_t j = 0;
+  std::size_t last_at = std::string_view::npos;  // where the last prefix went in, in `before`
+  bool dot_taken = false;
+  while (j < after.size()) {
+    if (names.skips_equal_bytes()) {
+      // Bytes equal as they are: no prefix went in there, as none of the
+      // names starts with the prefix's first byte.
+      const std::size_t equal = EqualStart(before.substr(i), after.substr(j));
+      i += equal;
+      j += equal;
+      if (j == after.size()) break;
+    }
+    // Where bytes were passed over, a prefix that stands where the line as
+    // read has a byte other than the prefix's first went in there: nothing
+    // else makes the lines differ at a place where no prefix can stand in
+    // the line as read. Then the name matters only when the byte before it
+    // leaves the question open: the word that starts there is the name
+    // itself, or the name is part of it.
+    if (names.skips_equal_bytes() && i < before.size() && LowerAscii(before[i]) != prefix[0] &&
+        StartsWithLowered(after.substr(j), prefix)) {
+      Replacement replacement;
+      replacement.before_at = i;
+      replacement.after_at = j;
+      const char previous = i == last_at ? prefix.back() : (i > 0 ? before[i - 1] : ' ');
+      bool inside = IsWordByte(previous);
+      if (!inside) {
+        std::size_t word = i;
+        while (word < before.size() && IsWordByte(before[word])) ++word;
+        if (!names.IsName(before.substr(i, word - i))) {
+          const std::size_t size = names.LongestNameAt(before.substr(i));
+          inside = !RenameNames::IsBodyName(before.substr(i), size) && i + size < before.size() &&
+                   IsWordByte(before[i + size]);
+        }
+      }
+      replacement.inside_word = inside;
+      last_at = i;
+      found->push_back(replacement);
+      j += p;
+      continue;
+    }
+    // A prefix where a name follows, in the line as read and (perhaps after
+    // more prefixes put in at the same place) in the line as written.
+    if (p > 0 && StartsWithLowered(after.substr(j), prefix)) {
+      const std::size_t size = names.LongestNameAt(before.substr(i));
+      const std::string_view rest = after.substr(j + p);
+      if (size > 0 && (EqualIgnoringAsciiCase(rest.substr(0, size), before.substr(i, size)) ||
+                       StartsWithLowered(rest, prefix))) {
+        Replacement replacement;
+        replacement.before_at = i;
+        replacement.after_at = j;
+        // A second prefix at the same place went in after the first one,
+        // behind it.
+        const char previous = i == last_at ? prefix.back() : (i > 0 ? before[i - 1] : ' ');
+        replacement.inside_word = IsWordByte(previous) || (!RenameNames::IsBodyName(before.substr(i), size) &&
+                                                            i + size < before.size() && IsWordByte(before[i + size]));
+        last_at = i;
+        found->push_back(replacement);
+        j += p;
+        continue;
+      }
+    }
+    if (i < before.size() && LowerAscii(before[i]) == LowerAscii(after[j])) {
+      ++i;
+      ++j;
+      continue;
+    }
+    // The assembler switch's ".".
+    if (!dot_taken && after[j] == '.') {
+      dot_taken = true;
+      ++j;
+      continue;
+    }
+    found->clear();
+    return false;
+  }
+  if (i != before.size()) {
+    found->clear();
+    return false;
+  }
+  return true;
+}
+
+void ChangeWatcher::Put(std::string_view line) {
+  PairPending();
+  if (inner_ != nullptr) inner_->Put(line);
+  Pair(line, false);
+}
+
+char* ChangeWatcher::PutRoom(std::size_t size) {
+  PairPending();
+  char* room = nullptr;
+  if (inner_ != nullptr) {
+    room = inner_->PutRoom(size);
+  } else {
+    room_.resize(size);
+    room = room_.data();
+  }
+  pending_ = room;
+  pending_size_ = size;
+  return room;
+}
+
+void ChangeWatcher::PutLines(std::string_view lines) {
+  PairPending();
+  if (inner_ != nullptr) inner_->PutLines(lines);
+  Pair(lines, true);
+}
+
+void ChangeWatcher::Finish() { PairPending(); }
+
+void ChangeWatcher::PairPending() {
+  if (pending_ == nullptr) return;
+  const std::string_view text(pending_, pending_size_);
+  pending_ = nullptr;
+  Pair(text, false);
+}
+
+void ChangeWatcher::SkipLineEnd() {
+  if (position_ >= source_.size()) return;
+  if (source_[position_] == '\r' && position_ + 1 < source_.size() && source_[position_ + 1] == '\n') ++position_;
+  ++position_;
+}
+
+void ChangeWatcher::PairLine(std::string_view line) {
+  const std::size_t line_at = std::min(position_, source_.size());
+  const std::size_t line_end = FindLineEnd(source_, line_at);
+  position_ = line_end;
+  SkipLineEnd();
+  const std::string_view source_line = source_.substr(line_at, line_end - line_at);
+  if (source_line != line) OnChanged({line_at, source_line, line});
+}
+
+void ChangeWatcher::Pair(std::string_view text, bool ended) {
+  if (LiesIn(text, source_)) {
+    // Handed on from the source itself: unchanged.
+    position_ = static_cast<std::size_t>(text.data() + text.size() - source_.data());
+    if (!ended) SkipLineEnd();
+    return;
+  }
+  if (!ended && std::memchr(text.data(), '\n', text.size()) == nullptr) {
+    // One line, as most are; one that cannot matter is only passed over.
+    if (MayMatter(text)) {
+      PairLine(text);
+    } else {
+      position_ = FindLineEnd(source_, std::min(position_, source_.size()));
+      SkipLineEnd();
+    }
+    return;
+  }
+  // Whole lines at the start that are the source's own bytes (the run of
+  // unchanged lines that comes in one piece with a changed line) are
+  // passed over at once.
+  const std::size_t last_end = text.size() >= 2 ? text.rfind("\r\n", text.size() - 2) : std::string_view::npos;
+  if (last_end != std::string_view::npos) {
+    const std::size_t lead = last_end + 2;
+    const std::size_t at = std::min(position_, source_.size());
+    if (source_.size() - at >= lead && std::memcmp(text.data(), source_.data() + at, lead) == 0) {
+      position_ = at + lead;
+      text.remove_prefix(lead);
+      if (ended && text.empty()) return;
+    }
+  }
+  std::size_t start = 0;
+  while (start < text.size() || (!ended && start == text.size())) {
+    std::size_t end = text.find("\r\n", start);
+    if (end == std::string_view::npos) end = text.size();
+    PairLine(text.substr(start, end - start));
+    if (end == text.size()) break;
+    start = end + 2;
+  }
+}
+
+std::size_t ChangeWatcher::LineNumberAt(std::string_view source, std::size_t source_at) {
+  std::size_t number = 1;
+  for (std::size_t i = 0; i < source_at && i < source.size(); ++i) {
+    if (source[i] == '\n' || (source[i] == '\r' && (i + 1 >= source.size() || source[i + 1] != '\n'))) ++number;
+  }
+  return number;
+}
+
+bool MayBeInsideWords(const RenameNames& names, std::string_view after) {
+  const std::string& prefix = names.prefix_lowered();
+  if (prefix.empty()) return true;
+  const char lower = prefix[0];
+  const char upper = (lower >= 'a' && lower <= 'z') ? static_cast<char>(lower - ('a' - 'A')) : lower;
+  // The next place of each spelling of the prefix's first byte, found once
+  // and again only when passed.
+  auto next = [&](char c, std::size_t from) {
+    const void* at = from < after.size() ? std::memchr(after.data() + from, c, after.size() - from) : nullptr;
+    return at == nullptr ? after.size() : static_cast<std::size_t>(static_cast<const char*>(at) - after.data());
+  };
+  std::size_t next_lower = next(lower, 0);
+  std::size_t next_upper = upper == lower ? after.size() : next(upper, 0);
+  for (;;) {
+    const std::size_t j = std::min(next_lower, next_upper);
+    if (j >= after.size()) return false;
+    if (j == next_lower) next_lower = next(lower, j + 1);
+    if (j == next_upper) next_upper = next(upper, j + 1);
+    if (!StartsWithLowered(after.substr(j), prefix)) continue;
+    if (j > 0 && IsWordByte(after[j - 1])) return true;
+    std::size_t end = j + prefix.size();
+    while (end < after.size() && IsWordByte(after[end])) ++end;
+    if (!names.IsName(after.substr(j + prefix.size(), end - j - prefix.size()))) return true;
+  }
+}
+
+bool InsideWordCounter::MayMatter(std::string_view line) const {
+  // Most changed lines have no replacement inside a longer word, and the
+  // line as written alone tells so.
+  return MayBeInsideWords(names_, line);
+}
+
+void InsideWordCounter::OnChanged(const ChangedLine& line) {
+  if (!MayBeInsideWords(names_, line.after)) return;
+  FindReplacements(names_, line.before, line.after, &found_);
+  for (const Replacement& replacement : found_) {
+    if (!replacement.inside_word) continue;
+    if (tally_->count++ == 0) {
+      tally_->line = LineNumberAt(source(), line.source_at);
+      tally_->before.assign(Kept(line.before, InsideWordTally::kMostKept));
+      tally_->after.assign(Kept(line.after, InsideWordTally::kMostKept));
+    }
+  }
+}
+
+}  // namespace vandrel

@@ -1,0 +1,164 @@
+// What the rewriting did to the lines of a file, found afterwards from the
+// lines as read and as written: which lines changed, where the prefix went
+// in, and which of those replacements fell inside a longer word (a letter,
+// digit or "_" directly before the name, or, for a name of the header form,
+// directly after it). The rewriting itself stays as it is; this only looks
+// at its results, for the report of `vandrel --check` and the warning of a
+// run.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "rewrite/line_sink.h"
+
+namespace vandrel {
+
+// One replacement: the prefix put before a name.
+struct Replacement {
+  std::size_t before_at = 0;  // where the name starts in the line as read
+  std::size_t after_at = 0;   // where the inserted prefix starts in the line as written
+  bool inside_word = false;
+};
+
+// The search names of a rename list, lowered, as the rewriting derives them
+// from the entries: up to the first "." for the header, up to and including
+// it for the body.
+class RenameNames {
+ public:
+  RenameNames(std::string_view prefix, const std::vector<std::string>& rename_entries);
+
+  const std::string& prefix_lowered() const { return prefix_; }
+  // Whether `text` is a search name, ignoring letter case.
+  bool IsName(std::string_view text) const;
+  // The longest search name that `text` starts with, ignoring letter case;
+  // 0 when it starts with none.
+  std::size_t LongestNameAt(std::string_view text) const;
+  // Whether that name has the body form (it ends in ".").
+  static bool IsBodyName(std::string_view text, std::size_t size) { return size > 0 && text[size - 1] == '.'; }
+  // Whether bytes that are equal as they are in both lines can be passed
+  // over at once: none of the names starts with the prefix's first byte,
+  // so no prefix can go in where they are.
+  bool skips_equal_bytes() const { return skips_equal_bytes_; }
+
+ private:
+  // The place of the name `lowered` in stored_, or -1.
+  long long Find(const char* lowered, std::size_t size, std::uint64_t hash) const;
+
+  std::string prefix_;
+  std::vector<std::string> stored_;
+  // An open-addressing table of the names: index + 1 into stored_, 0 for
+  // none, at the place its FNV-1a hash gives; a look-up lowers and hashes
+  // in one pass, with no allocation.
+  std::vector<std::uint32_t> table_;
+  std::vector<std::uint64_t> hashes_;  // of stored_
+  // By lowered first byte, the distinct lengths of the names that start
+  // with it, longest first.
+  std::vector<std::size_t> sizes_by_first_[256];
+  bool skips_equal_bytes_ = false;
+};
+
+// The replacements that turned `before` into `after`, in the order of the
+// line: `after` is `before` with the prefix put in before names (which then
+// take the letter case of their entry) and, in delphidef.inc, a "." after
+// the first "{". False, with `*found` empty, when `after` cannot be read
+// that way.
+bool FindReplacements(const RenameNames& names, std::string_view before, std::string_view after,
+                      std::vector<Replacement>* found);
+
+// False only when no replacement that turned some line into `after` can
+// lie inside a longer word: every place where the prefix stands in it has
+// no letter, digit or "_" before it and a search name as the whole word
+// after it. A quick look at the line as written, before FindReplacements.
+bool MayBeInsideWords(const RenameNames& names, std::string_view after);
+
+// A line that the rewriting changed.
+struct ChangedLine {
+  std::size_t source_at;  // where the line starts in the source's bytes
+  std::string_view before;
+  std::string_view after;
+};
+
+// A LineSink that hands every line on to `inner` (when there is one) and
+// pairs it with its line in the source, whose lines the rewriting turns
+// one for one into the lines it gives: each line that differs from its
+// source line goes to OnChanged(). Lines handed on as views into the
+// source are taken as unchanged without a look, so what this costs grows
+// with the changed lines only. Finish() after the last line.
+class ChangeWatcher : public LineSink {
+ public:
+  ChangeWatcher(std::string_view source, LineSink* inner) : source_(source), inner_(inner) {}
+
+  void Put(std::string_view line) override;
+  char* PutRoom(std::size_t size) override;
+  void PutLines(std::string_view lines) override;
+  void Finish();
+
+  // The 1-based number of the line that starts at `source_at` in `source`.
+  static std::size_t LineNumberAt(std::string_view source, std::size_t source_at);
+
+ protected:
+  ~ChangeWatcher() = default;
+  std::string_view source() const { return source_; }
+  virtual void OnChanged(const ChangedLine& line) = 0;
+  // False for a line as written that cannot matter to OnChanged(), which
+  // then is not compared with its source line.
+  virtual bool MayMatter(std::string_view /*line*/) const { return true; }
+
+ private:
+  // Pairs the lines of `text` (CR LF between them, and after the last when
+  // `ended`) with the next lines of the source.
+  void Pair(std::string_view text, bool ended);
+  // Pairs one line with the next line of the source.
+  void PairLine(std::string_view line);
+  void SkipLineEnd();
+  void PairPending();
+
+  std::string_view source_;
+  LineSink* inner_;
+  std::size_t position_ = 0;  // the start of the next source line
+  char* pending_ = nullptr;   // a room handed out and not yet looked at
+  std::size_t pending_size_ = 0;
+  std::string room_;          // the room when there is no inner sink
+};
+
+// The replacements inside longer words of one file: how many, and the
+// first of them.
+struct InsideWordTally {
+  // Of the first one's lines at most so many bytes are kept: enough to show
+  // them, and no copy of a line of megabytes.
+  static constexpr std::size_t kMostKept = 1024;
+  std::size_t count = 0;
+  std::size_t line = 0;  // of the first; 0 when count is 0
+  std::string before;    // its line as read, at most kMostKept bytes of it
+  std::string after;     // and as written
+};
+
+// The replacements inside longer words of a run's files, one tally per
+// file, in list order.
+struct InsideWordWatch {
+  explicit InsideWordWatch(const RenameNames& watched) : names(watched) {}
+  const RenameNames& names;
+  std::vector<InsideWordTally> tallies;
+};
+
+// A ChangeWatcher that counts the replacements inside longer words.
+class InsideWordCounter final : public ChangeWatcher {
+ public:
+  InsideWordCounter(const RenameNames& names, std::string_view source, LineSink* inner, InsideWordTally* tally)
+      : ChangeWatcher(source, inner), names_(names), tally_(tally) {}
+
+ private:
+  bool MayMatter(std::string_view line) const override;
+  void OnChanged(const ChangedLine& line) override;
+
+  const RenameNames& names_;
+  InsideWordTally* tally_;
+  std::vector<Replacement> found_;
+};
+
+}  // namespace vandrel

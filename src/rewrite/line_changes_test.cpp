@@ -1,0 +1,228 @@
+#include "rewrite/line_changes.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/line_list.h"
+#include "rewrite/file_rewriter.h"
+#include "rewrite/rewrite_rules.h"
+#include "support/rewrite_lines.h"
+
+namespace vandrel {
+namespace {
+
+// Collects what a ChangeWatcher reports, with the line numbers.
+class Recorder final : public ChangeWatcher {
+ public:
+  Recorder(std::string_view source, LineSink* inner) : ChangeWatcher(source, inner) {}
+  struct Change {
+    std::size_t line;
+    std::string before;
+    std::string after;
+    bool operator==(const Change&) const = default;
+  };
+  std::vector<Change> changes;
+
+ private:
+  void OnChanged(const ChangedLine& line) override {
+    changes.push_back({LineNumberAt(source(), line.source_at), std::string(line.before), std::string(line.after)});
+  }
+};
+
+// The product's rewriting of `source` with a watcher between it and the
+// output: the changes it reports, and the output.
+std::vector<Recorder::Change> WatchRewrite(const std::vector<std::string>& entries, std::string_view file_name,
+                                           const std::string& source, std::string* output) {
+  const RewriteRules rules("kol", entries);
+  FileRewriter rewriter(rules);
+  testing::StringSink sink;
+  Recorder recorder(source, &sink);
+  rewriter.Rewrite(file_name, source, recorder);
+  recorder.Finish();
+  *output = sink.bytes;
+  return recorder.changes;
+}
+
+// The changes as a plain comparison of the lines finds them.
+std::vector<Recorder::Change> LineByLine(const std::string& source, const std::string& output) {
+  const std::vector<std::string> before = SplitLines(source);
+  const std::vector<std::string> after = SplitLines(output);
+  std::vector<Recorder::Change> changes;
+  EXPECT_EQ(before.size(), after.size());
+  for (std::size_t i = 0; i < before.size() && i < after.size(); ++i)
+    if (before[i] != after[i]) changes.push_back({i + 1, before[i], after[i]});
+  return changes;
+}
+
+TEST(ChangeWatcherTest, ReportsEveryChangedLineWithItsNumberAndPassesTheOutputOn) {
+  static const struct {
+    const char* what;
+    std::string source;
+  } cases[] = {
+      {"CR LF", "unit Graphs;\r\ninterface\r\nuses Tools;\r\nvar X: Integer;\r\nbegin\r\n  Tools.Run;\r\nend.\r\n"},
+      {"LF, CR, CR LF, no end", "uses Tools;\nconst A = 1;\rx := Tools.Y;\r\n\n\ny := Graphs.Z"},
+      {"empty lines only", "\r\n\r\n\n"},
+      {"empty", ""},
+      {"nothing changes", "program P;\r\nbegin\r\nend.\r\n"},
+  };
+  for (const auto& c : cases) {
+    std::string output;
+    const auto changes = WatchRewrite({"graphs.pas", "tools.pas"}, "x.pas", c.source, &output);
+    EXPECT_EQ(output, testing::RewriteBytes(RewriteRules("kol", std::vector<std::string>{"graphs.pas", "tools.pas"}),
+                                            "x.pas", c.source))
+        << c.what;
+    EXPECT_EQ(changes, LineByLine(c.source, output)) << c.what;
+  }
+}
+
+// Long files go the rewriting's fast ways (runs of unchanged lines handed
+// on from the source, lines built from their hits, lines with the runs
+// before them): the pairing must hold on all of them.
+TEST(ChangeWatcherTest, PairsLinesOnGeneratedFiles) {
+  std::mt19937 random(21);
+  const char* pieces[] = {"uses Graphs, Tools;", "var A: Integer;", "  X := Graphs.Count;", "  Y := TGraphsItem(Z);",
+                          "begin", "  { comment }", "", "  Tools.Run(Tools.Size);", "end;", "const K = 2;"};
+  const char* ends[] = {"\r\n", "\r\n", "\r\n", "\n", "\r"};
+  for (int round = 0; round < 40; ++round) {
+    std::string source;
+    const bool crlf_only = round % 2 == 0;
+    const int lines = 1 + static_cast<int>(random() % 400);
+    for (int i = 0; i < lines; ++i) {
+      source += pieces[random() % std::size(pieces)];
+      source += crlf_only ? "\r\n" : ends[random() % std::size(ends)];
+    }
+    std::string output;
+    const auto changes = WatchRewrite({"graphs.pas", "tools.pas"}, "x.pas", source, &output);
+    EXPECT_EQ(changes, LineByLine(source, output)) << "round " << round;
+  }
+}
+
+// The counter of a run looks closely only at some lines; over generated
+// files it must count what a close look at every changed line counts.
+TEST(InsideWordCounterTest, CountsWhatEveryChangedLineHolds) {
+  std::mt19937 random(7);
+  const char* pieces[] = {"uses Graphs, GraphsEx;", "var A: Integer;", "  X := Graphs.Count;", "  Y := TGraphsItem(Z);",
+                          "begin", "  { graphs }", "", "  MyGraphs.Run(Graphs.Size);", "type TGraphsList = class",
+                          "const K = 2;", "  Tools.X := 1;"};
+  const std::vector<std::string> entries = {"graphs.pas", "tools.pas"};
+  const RewriteRules rules("kol", entries);
+  const RenameNames names("kol", entries);
+  for (int round = 0; round < 40; ++round) {
+    std::string source;
+    const int lines = 1 + static_cast<int>(random() % 300);
+    for (int i = 0; i < lines; ++i) source += std::string(pieces[random() % std::size(pieces)]) + "\r\n";
+    InsideWordTally tally;
+    InsideWordCounter counter(names, source, nullptr, &tally);
+    FileRewriter(rules).Rewrite("x.pas", source, counter);
+    counter.Finish();
+    std::string output;
+    std::size_t expected = 0;
+    std::size_t first_line = 0;
+    std::vector<Replacement> found;
+    for (const Recorder::Change& change : WatchRewrite(entries, "x.pas", source, &output)) {
+      ASSERT_TRUE(FindReplacements(names, change.before, change.after, &found)) << change.after;
+      for (const Replacement& replacement : found) {
+        if (!replacement.inside_word) continue;
+        if (expected++ == 0) first_line = change.line;
+      }
+    }
+    EXPECT_EQ(tally.count, expected) << "round " << round;
+    EXPECT_EQ(tally.line, first_line) << "round " << round;
+  }
+}
+
+// Where the prefix went in, and which replacements fall inside longer
+// words, for lines as the product's rewriting changes them.
+TEST(FindReplacementsTest, LocatesEachPrefixAndTellsLongerWords) {
+  static const struct {
+    std::vector<std::string> entries;
+    std::string lines;  // the file, with the line to look at last
+    std::vector<std::size_t> before_at;
+    std::vector<bool> inside;
+  } cases[] = {
+      {{"graphs.pas", "tools.pas"}, "uses Windows, Graphs, Tools;", {14, 22}, {false, false}},
+      // The header form: a letter after the name as well as before.
+      {{"graphs.pas"}, "uses GraphsEx;", {5}, {true}},
+      {{"err.pas"}, "  fREError: Integer;", {5}, {true}},
+      {{"err.pas"}, "uses err_x;", {5}, {true}},
+      {{"err.pas"}, "uses err, x1err;", {5, 12}, {false, true}},
+      // The body form ends in "." and has only the byte before it.
+      {{"objects.pas"}, "begin\r\n  FObjects.Free; Objects.Done;", {3, 17}, {true, false}},
+      {{"graphs.pas"}, "begin\r\n  x := Graphs.Count + 1;", {7}, {false}},
+      {{"graphs.pas"}, "begin\r\n\tif\tGraphs.X then", {4}, {false}},
+      // A name that starts as the prefix does: no bytes are passed over.
+      {{"kernel.pas"}, "uses kernel, mykernel;", {5, 15}, {false, true}},
+      // A second prefix at the same place stands after the first.
+      {{"graphs.pas", "graph.pas"}, "uses graphs;", {5, 5}, {false, true}},
+  };
+  for (const auto& c : cases) {
+    const RewriteRules rules("kol", c.entries);
+    const std::string output = testing::RewriteBytes(rules, "x.pas", c.lines);
+    const std::string before = SplitLines(c.lines).back();
+    const std::string after = SplitLines(output).back();
+    std::vector<Replacement> found;
+    ASSERT_TRUE(FindReplacements(RenameNames("kol", c.entries), before, after, &found)) << after;
+    ASSERT_EQ(found.size(), c.before_at.size()) << after;
+    for (std::size_t i = 0; i < found.size(); ++i) {
+      EXPECT_EQ(found[i].before_at, c.before_at[i]) << after << " #" << i;
+      EXPECT_EQ(found[i].inside_word, c.inside[i]) << after << " #" << i;
+      EXPECT_EQ(after.substr(found[i].after_at, 3), "kol") << after << " #" << i;
+    }
+  }
+}
+
+// A name that the prefix holds: each replacement makes the next occurrence,
+// inside the prefix just put in, until the occurrence count stops at 255.
+TEST(FindReplacementsTest, ANameInsideThePrefixIsCountedUpToTheCap) {
+  const std::vector<std::string> entries = {"ol.pas"};
+  const std::string after = SplitLines(testing::RewriteBytes(RewriteRules("kol", entries), "x.pas", "uses ol;"))[0];
+  std::vector<Replacement> found;
+  ASSERT_TRUE(FindReplacements(RenameNames("kol", entries), "uses ol;", after, &found));
+  ASSERT_EQ(found.size(), 255u);
+  EXPECT_FALSE(found[0].inside_word);
+  for (std::size_t i = 1; i < found.size(); ++i) EXPECT_TRUE(found[i].inside_word) << i;
+}
+
+TEST(FindReplacementsTest, TheAssemblerSwitchIsNoReplacementAndOtherChangesAreNotRead) {
+  const RenameNames names("kol", {"graphs.pas"});
+  std::vector<Replacement> found;
+  EXPECT_TRUE(FindReplacements(names, "{$define asm_version}", "{.$define asm_version}", &found));
+  EXPECT_TRUE(found.empty());
+  // Not a line the rewriting can have made: nothing is claimed.
+  EXPECT_FALSE(FindReplacements(names, "uses graphs;", "uses kolgraphs; x", &found));
+  EXPECT_TRUE(found.empty());
+  EXPECT_FALSE(FindReplacements(names, "uses graphs;", "uses kolother;", &found));
+}
+
+TEST(InsideWordCounterTest, CountsAndKeepsTheFirst) {
+  const std::vector<std::string> entries = {"objects.pas"};
+  const RewriteRules rules("kol", entries);
+  const RenameNames names("kol", entries);
+  const std::string source = "uses objects;\r\nbegin\r\n  FObjects.Free;\r\n  Objects.X;\r\n  MyObjects.Y; AObjects.Z;\r\n";
+  InsideWordTally tally;
+  testing::StringSink sink;
+  InsideWordCounter counter(names, source, &sink, &tally);
+  FileRewriter(rules).Rewrite("x.pas", source, counter);
+  counter.Finish();
+  EXPECT_EQ(tally.count, 3u);
+  EXPECT_EQ(tally.line, 3u);
+  EXPECT_EQ(tally.before, "  FObjects.Free;");
+  EXPECT_EQ(tally.after, "  Fkolobjects.Free;");  // the entry's letter case
+  EXPECT_EQ(sink.bytes, testing::RewriteBytes(rules, "x.pas", source));
+
+  // Of a long line only the start is kept.
+  const std::string long_source = "begin\r\n" + std::string(5000, ' ') + "FObjects.X;\r\n";
+  InsideWordTally long_tally;
+  InsideWordCounter long_counter(names, long_source, nullptr, &long_tally);
+  FileRewriter(rules).Rewrite("x.pas", long_source, long_counter);
+  long_counter.Finish();
+  EXPECT_EQ(long_tally.count, 1u);
+  EXPECT_EQ(long_tally.line, 2u);
+  EXPECT_EQ(long_tally.before, std::string(InsideWordTally::kMostKept, ' '));
+}
+
+}  // namespace
+}  // namespace vandrel

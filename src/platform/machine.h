@@ -25,15 +25,13 @@ std::vector<unsigned> ProcessorsFromThisOne(std::size_t count);
 // it starts later are not bound), unless its processors were changed from
 // outside meanwhile (taskset -a -p, say): then they stay as they were set.
 // It must be destroyed on the thread that made it.
-// When the system refuses, nothing changes and kept() is false.
+// When the system refuses, nothing changes.
 class ThreadKeptOnProcessor {
  public:
   explicit ThreadKeptOnProcessor(unsigned processor);
   ~ThreadKeptOnProcessor();
   ThreadKeptOnProcessor(const ThreadKeptOnProcessor&) = delete;
   ThreadKeptOnProcessor& operator=(const ThreadKeptOnProcessor&) = delete;
-
-  bool kept() const { return before_ != nullptr; }
 
  private:
   struct Before;  // the processors the thread could use, and the one it keeps to

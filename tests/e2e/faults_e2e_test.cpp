@@ -1283,7 +1283,9 @@ TEST_P(FaultTest, FinishesOrStopsWithTheRightTextAndChangesNothingElse) {
     EXPECT_FALSE(Exists("vandrelinfo.txt")) << "notes written";
   }
   EXPECT_EQ(StandinCalls("fpc").size(), static_cast<std::size_t>(run.compiler_starts)) << "compiler starts";
-  if (!run.swap.empty()) EXPECT_NE(ReadFile("fpc.calls").find("swap " + run.swap + "\n"), std::string::npos);
+  if (!run.swap.empty()) {
+    EXPECT_NE(ReadFile("fpc.calls").find("swap " + run.swap + "\n"), std::string::npos);
+  }
   EXPECT_EQ(StandinCalls("notepad").size(), static_cast<std::size_t>(run.viewer_starts)) << "viewer starts";
   EXPECT_TRUE(SameFingerprints(before, Untouchable(run)));
 }

@@ -57,8 +57,7 @@ TEST(ProcessorsTest, AThreadKeptOnAProcessorStaysThereAndThenHasItsOwnAgain) {
       ASSERT_TRUE(KeepThreadOnAll(before));
       {
         const ThreadKeptOnProcessor kept(processor);
-        EXPECT_TRUE(kept.kept());
-        EXPECT_EQ(ThreadSet(), std::vector<unsigned>{processor});
+        ASSERT_EQ(ThreadSet(), std::vector<unsigned>{processor});
         for (int i = 0; i < 100; ++i) {
           std::this_thread::yield();
           ASSERT_EQ(sched_getcpu(), static_cast<int>(processor));
@@ -88,7 +87,7 @@ TEST(ProcessorsTest, ProcessorsSetFromOutsideMeanwhileStay) {
       ASSERT_TRUE(KeepThreadOnAll(usable));
       {
         const ThreadKeptOnProcessor kept(usable.back());
-        ASSERT_TRUE(kept.kept());
+        ASSERT_EQ(ThreadSet(), std::vector<unsigned>{usable.back()});
         // From another thread, as taskset does it from another process.
         const pthread_t self = pthread_self();
         std::thread([&] {
@@ -109,7 +108,6 @@ TEST(ProcessorsTest, AProcessorBeyondWhatTheSystemNumbersIsRefused) {
     const std::vector<unsigned> before = ThreadSet();
     {
       const ThreadKeptOnProcessor kept(CPU_SETSIZE);
-      EXPECT_FALSE(kept.kept());
       EXPECT_EQ(ThreadSet(), before);
     }
     EXPECT_EQ(ThreadSet(), before);

@@ -368,15 +368,18 @@ TEST(WindowsMachineTest, AThreadKeptOnAProcessorHasItAloneAndThenItsOwnAgain) {
   std::thread([&] {
     {
       const ThreadKeptOnProcessor kept(usable.front());
-      ASSERT_TRUE(kept.kept());
       EXPECT_EQ(GetCurrentProcessorNumber(), usable.front());
       EXPECT_EQ(ProcessorsFromThisOne(usable.size()), usable);
       EXPECT_EQ(SetThreadAffinityMask(GetCurrentThread(), DWORD_PTR{1} << usable.front()), DWORD_PTR{1} << usable.front());
     }
     // The process's mask is back.
     EXPECT_EQ(SetThreadAffinityMask(GetCurrentThread(), process), process);
-    const ThreadKeptOnProcessor refused(sizeof(DWORD_PTR) * 8);
-    EXPECT_FALSE(refused.kept());
+    {
+      // Refused: the thread keeps the mask it has.
+      const ThreadKeptOnProcessor refused(sizeof(DWORD_PTR) * 8);
+      EXPECT_EQ(SetThreadAffinityMask(GetCurrentThread(), process), process);
+    }
+    EXPECT_EQ(SetThreadAffinityMask(GetCurrentThread(), process), process);
   }).join();
 }
 
@@ -396,7 +399,6 @@ TEST(WindowsMachineTest, AMaskSetFromOutsideMeanwhileStays) {
     const ScopedHandle thread(self);
     {
       const ThreadKeptOnProcessor kept(usable.back());
-      ASSERT_TRUE(kept.kept());
       std::thread([&] { EXPECT_EQ(SetThreadAffinityMask(thread.get(), outside), DWORD_PTR{1} << usable.back()); })
           .join();
     }

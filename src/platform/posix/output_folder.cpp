@@ -16,32 +16,13 @@
 
 #include "platform/ascii.h"
 #include "platform/posix/native_path.h"
+#include "platform/posix/scoped_fd.h"
 
 namespace vandrel {
 
 namespace {
 
-// A file descriptor owned for one operation.
-class ScopedFd {
- public:
-  explicit ScopedFd(int fd = -1) : fd_(fd) {}
-  ~ScopedFd() {
-    if (fd_ >= 0) close(fd_);
-  }
-  ScopedFd(ScopedFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  ScopedFd& operator=(ScopedFd&& other) noexcept {
-    if (this != &other) {
-      if (fd_ >= 0) close(fd_);
-      fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-  }
-  int get() const { return fd_; }
-  int release() { return std::exchange(fd_, -1); }
-
- private:
-  int fd_;
-};
+using posix::ScopedFd;
 
 int Fd(long long handle) { return static_cast<int>(handle); }
 

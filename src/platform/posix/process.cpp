@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "platform/command_line.h"
-#include "platform/posix/native_path.h"
 #include "platform/posix/program_lookup.h"
 
 namespace vandrel {
@@ -32,15 +31,7 @@ int WaitFor(pid_t child, int* status) {
 int RunProgram(std::string_view program, std::string_view arguments,
                const std::vector<std::string>& hint_if_not_found) {
   const std::string command_line = FormCommandLine(program, arguments);
-  std::vector<std::string> words = SplitCommandLine(command_line);
-  if (words.empty()) words.emplace_back();
-  words.front() = posix::NativePath(words.front());
-  // Options go out as written: a file in the current folder whose name
-  // equals one of them but for letter case must not change them. The other
-  // arguments name files (the compiler's main unit, the notes file) and are
-  // matched ignoring case as the tool's own paths are.
-  for (std::size_t i = 1; i < words.size(); ++i)
-    if (words[i].empty() || words[i].front() != '-') words[i] = posix::ResolvePath(words[i]);
+  const std::vector<std::string> words = posix::NativeCommandWords(command_line);
 
   posix::ResolvedProgram resolved = posix::ResolveProgram(words.front(), posix::ProcessLookupEnvironment());
   if (resolved.error != 0)

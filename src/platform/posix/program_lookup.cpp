@@ -10,6 +10,7 @@
 #include "platform/ascii.h"
 #include "platform/command_line.h"
 #include "platform/fixed_names.h"
+#include "platform/posix/native_path.h"
 
 namespace vandrel::posix {
 
@@ -93,6 +94,17 @@ ResolvedProgram ResolveProgram(const std::string& name, const LookupEnvironment&
     return found;
   }
   return result;
+}
+
+std::vector<std::string> NativeCommandWords(const std::string& command_line) {
+  std::vector<std::string> words = SplitCommandLine(command_line);
+  if (words.empty()) words.emplace_back();
+  words.front() = NativePath(words.front());
+  // The other words name files (the compiler's main unit, the notes file)
+  // and are matched ignoring case as the tool's own paths are.
+  for (std::size_t i = 1; i < words.size(); ++i)
+    if (words[i].empty() || words[i].front() != '-') words[i] = ResolvePath(words[i]);
+  return words;
 }
 
 }  // namespace vandrel::posix

@@ -43,4 +43,12 @@ ResolvedProgram FindProgram(const std::string& name, const std::string& search_p
 // more: the first of them that is found.
 ResolvedProgram ResolveProgram(const std::string& name, const LookupEnvironment& environment);
 
+// The words of a command line formed for Windows, as they are handed to the
+// program: split as Windows splits them (at least the program's name, empty
+// when there is none), the program's name with "/" for "\", and every other
+// word that is not an option (one beginning with "-") resolved as the
+// tool's own paths are. Options go out as written, so that a file whose
+// name equals one of them but for letter case cannot change them.
+std::vector<std::string> NativeCommandWords(const std::string& command_line);
+
 }  // namespace vandrel::posix

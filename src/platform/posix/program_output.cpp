@@ -12,40 +12,21 @@
 #include <vector>
 
 #include "platform/command_line.h"
-#include "platform/posix/native_path.h"
 #include "platform/posix/program_lookup.h"
+#include "platform/posix/scoped_fd.h"
 
 namespace vandrel {
 
 namespace {
 
-// Closes a descriptor when it goes.
-class ScopedFd {
- public:
-  explicit ScopedFd(int fd = -1) : fd_(fd) {}
-  ~ScopedFd() { Reset(); }
-  ScopedFd(const ScopedFd&) = delete;
-  ScopedFd& operator=(const ScopedFd&) = delete;
-  int get() const { return fd_; }
-  void Reset() {
-    if (fd_ >= 0) close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_;
-};
+using posix::ScopedFd;
 
 }  // namespace
 
 bool CaptureProgramOutput(std::string_view program, std::string_view arguments, std::string* output, int* status) {
   output->clear();
   const std::string command_line = FormCommandLine(program, arguments);
-  std::vector<std::string> words = SplitCommandLine(command_line);
-  if (words.empty()) words.emplace_back();
-  words.front() = posix::NativePath(words.front());
-  for (std::size_t i = 1; i < words.size(); ++i)
-    if (words[i].empty() || words[i].front() != '-') words[i] = posix::ResolvePath(words[i]);
+  const std::vector<std::string> words = posix::NativeCommandWords(command_line);
   const posix::ResolvedProgram resolved = posix::FindProgram(words.front(), posix::ProcessLookupEnvironment().path);
   if (resolved.error != 0) return false;
 

@@ -65,7 +65,7 @@ std::string Plural(std::size_t count, std::string_view one, std::string_view mor
 class CheckCollector final : public ChangeWatcher {
  public:
   CheckCollector(const RenameNames& names, const std::string& file, std::string_view source, ConsoleOut& out)
-      : ChangeWatcher(source, nullptr), names_(names), file_(file), out_(out) {}
+      : ChangeWatcher(names, source, Told::kEveryLine), file_(file), out_(out) {}
 
   std::size_t changed_lines = 0;
   std::size_t replacements = 0;
@@ -80,20 +80,18 @@ class CheckCollector final : public ChangeWatcher {
       if (c == '\n' || (c == '\r' && (counted_to_ + 1 >= source().size() || source()[counted_to_ + 1] != '\n')))
         ++line_number_;
     }
-    const bool located = FindReplacements(names_, line.before, line.after, &found_);
     ++changed_lines;
-    if (!located) ++not_located;
-    replacements += found_.size();
-    inside_words += static_cast<std::size_t>(
-        std::count_if(found_.begin(), found_.end(), [](const Replacement& r) { return r.inside_word; }));
-    for (const std::string& text : ChangedLineReport(file_, line_number_, line.before, line.after, found_, located))
+    if (!line.located) ++not_located;
+    replacements += line.replacements.size();
+    inside_words += static_cast<std::size_t>(std::count_if(line.replacements.begin(), line.replacements.end(),
+                                                           [](const Replacement& r) { return r.inside_word; }));
+    for (const std::string& text :
+         ChangedLineReport(file_, line_number_, line.before, line.after, line.replacements, line.located))
       out_.WriteLine(text);
   }
 
-  const RenameNames& names_;
   const std::string& file_;
   ConsoleOut& out_;
-  std::vector<Replacement> found_;
   std::size_t counted_to_ = 0;
   std::size_t line_number_ = 1;
 };
@@ -101,7 +99,7 @@ class CheckCollector final : public ChangeWatcher {
 }  // namespace
 
 std::vector<std::string> ChangedLineReport(const std::string& file, std::size_t line_number, std::string_view before,
-                                           std::string_view after, const std::vector<Replacement>& replacements,
+                                           std::string_view after, std::span<const Replacement> replacements,
                                            bool located) {
   std::vector<std::string> lines;
   lines.push_back(file + ":" + std::to_string(line_number) + ":");
@@ -178,8 +176,8 @@ int RunCheck(ConsoleOut& out, ConsoleIn& in, ErrorOut& err) {
   for (const std::string& entry : need_list.lines()) {
     const FileBytes source = FileBytes::Read(entry);
     CheckCollector collector(names, entry, source.view(), out);
-    rewriter.Rewrite(entry, source.view(), collector);
-    collector.Finish();
+    DroppedLines dropped;
+    rewriter.Rewrite(entry, source.view(), dropped, &collector);
     if (collector.changed_lines > 0) ++files_changed;
     changed_lines += collector.changed_lines;
     replacements += collector.replacements;

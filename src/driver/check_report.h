@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,7 @@ int RunCheck(ConsoleOut& out, ConsoleIn& in, ErrorOut& err);
 // that marks the replacements inside longer words (none when there are
 // none). `located` false: the replacements could not be told apart.
 std::vector<std::string> ChangedLineReport(const std::string& file, std::size_t line_number, std::string_view before,
-                                           std::string_view after, const std::vector<Replacement>& replacements,
+                                           std::string_view after, std::span<const Replacement> replacements,
                                            bool located);
 
 // The files in `output_folder` and the folders below it whose names none of

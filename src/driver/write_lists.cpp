@@ -110,9 +110,9 @@ Damage DamageOfRenaming(const std::string& file, const std::vector<std::pair<std
   Damage damage;
   for (const auto& [name, bytes] : sources) {
     InsideWordTally tally;
-    InsideWordCounter counter(names, bytes, nullptr, &tally);
-    rewriter.Rewrite(name, bytes, counter);
-    counter.Finish();
+    InsideWordCounter counter(names, bytes, &tally);
+    DroppedLines dropped;
+    rewriter.Rewrite(name, bytes, dropped, &counter);
     if (tally.count > 0 && damage.count == 0) damage.where = name + " line " + std::to_string(tally.line);
     damage.count += tally.count;
   }

@@ -90,8 +90,10 @@ const ScanCursor::Hit* ScanCursor::NextHit(std::size_t position) {
 FileRewriter::FileRewriter(const RewriteRules& rules)
     : rules_(rules), line_(rules), cursor_(rules.automaton()) {}
 
-void FileRewriter::Rewrite(std::string_view listed_name, std::string_view bytes, LineSink& out) {
+void FileRewriter::Rewrite(std::string_view listed_name, std::string_view bytes, LineSink& out,
+                           RewriteWatcher* watcher) {
   line_.StartFile(listed_name);
+  line_.Watch(watcher);
   if (rules_.no_entries() && !line_.asm_switch_file()) {
     PutUnchanged(bytes, 0, bytes.size(), false, out);
     return;

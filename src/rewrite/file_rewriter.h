@@ -85,8 +85,10 @@ class FileRewriter {
  public:
   explicit FileRewriter(const RewriteRules& rules);
 
-  // Rewrites the bytes of the file listed as `listed_name` into `out`.
-  void Rewrite(std::string_view listed_name, std::string_view bytes, LineSink& out);
+  // Rewrites the bytes of the file listed as `listed_name` into `out`,
+  // telling `watcher` (when there is one) of every line that changes.
+  void Rewrite(std::string_view listed_name, std::string_view bytes, LineSink& out,
+               RewriteWatcher* watcher = nullptr);
 
  private:
   // The loop from hit to hit over bytes_, and its steps. Everything before

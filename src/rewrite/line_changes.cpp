@@ -28,13 +28,6 @@ bool IsWordByte(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
 
-bool LiesIn(std::string_view text, std::string_view within) {
-  // Compared as addresses through std::less, which orders any pointers.
-  std::less<const char*> before;
-  return !text.empty() && !before(text.data(), within.data()) &&
-         !before(within.data() + within.size(), text.data() + text.size());
-}
-
 // How many bytes at the starts of `a` and `b` are equal.
 std::size_t EqualStart(std::string_view a, std::string_view b) {
   const std::size_t size = std::min(a.size(), b.size());
@@ -43,6 +36,44 @@ std::size_t EqualStart(std::string_view a, std::string_view b) {
   while (k + kBlock <= size && std::memcmp(a.data() + k, b.data() + k, kBlock) == 0) k += kBlock;
   while (k < size && a[k] == b[k]) ++k;
   return k;
+}
+
+// Whether the replacement before the name at `at` of `before` lies inside
+// a longer word, `previous` being the byte before it as written (the
+// prefix's last byte for a second prefix at one place). After the name
+// only a name of the header form can touch a word. Where the names leave
+// equal bytes to be passed over, the name is the longest one there unless
+// the word that starts there is a name itself.
+bool InsideWord(const RenameNames& names, std::string_view before, std::size_t at, char previous) {
+  if (IsWordByte(previous)) return true;
+  if (names.skips_equal_bytes()) {
+    std::size_t word = at;
+    while (word < before.size() && IsWordByte(before[word])) ++word;
+    if (names.IsName(before.substr(at, word - at))) return false;
+  }
+  const std::size_t size = names.LongestNameAt(before.substr(at));
+  return !RenameNames::IsBodyName(before.substr(at), size) && at + size < before.size() &&
+         IsWordByte(before[at + size]);
+}
+
+// InsideWord() for a prefix put in at `place`, whose entry tells where its
+// header name ends. Where all names are words, a name followed by no word
+// byte ends its word (a longer name would go on with a word byte, or it is
+// the body name, with its "."), so that only a name that goes on into a
+// longer word needs the look at the other names.
+bool PlaceInsideWord(const RenameNames& names, std::string_view before, const PrefixPlace& place, char previous) {
+  if (IsWordByte(previous)) return true;
+  const std::optional<std::size_t> header_size = names.HeaderSize(place.entry);
+  if (names.words_only() && header_size &&
+      (place.at + *header_size >= before.size() || !IsWordByte(before[place.at + *header_size])))
+    return false;
+  return InsideWord(names, before, place.at, previous);
+}
+
+// The byte before a replacement at `at` of `before`, as written: a second
+// prefix at the place of the one before went in behind it.
+char PreviousByte(const RenameNames& names, std::string_view before, std::size_t at, std::size_t last_at) {
+  return at == last_at ? names.prefix_lowered().back() : (at > 0 ? before[at - 1] : ' ');
 }
 
 // At most `most` bytes of a line, for a tally that keeps the first.
@@ -79,6 +110,9 @@ RenameNames::RenameNames(std::string_view prefix, const std::vector<std::string>
   std::unordered_set<std::string> distinct;
   for (const std::string& entry : rename_entries) {
     const std::size_t dot = entry.find('.');
+    header_sizes_.push_back(dot == std::string::npos ? entry.size() : dot);
+    const std::size_t header_size = header_sizes_.back();
+    words_only_ = words_only_ && std::all_of(entry.begin(), entry.begin() + static_cast<std::ptrdiff_t>(header_size), IsWordByte);
     const std::string header = LowerAscii(std::string_view(entry).substr(0, dot));
     if (!header.empty()) distinct.insert(header);
     if (dot != std::string::npos) distinct.insert(LowerAscii(std::string_view(entry).substr(0, dot + 1)));
@@ -126,14 +160,29 @@ bool RenameNames::IsName(std::string_view text) const {
 std::size_t RenameNames::LongestNameAt(std::string_view text) const {
   if (text.empty()) return 0;
   const std::vector<std::size_t>& sizes = sizes_by_first_[static_cast<unsigned char>(LowerAscii(text[0]))];
-  char room[64] = {};  // filled before it is read; zeroed so that no compiler doubts it
+  const auto fits = std::find_if(sizes.begin(), sizes.end(), [&](std::size_t size) { return size <= text.size(); });
+  if (fits == sizes.end()) return 0;
+  // The start of `text` lowered and hashed once, as far as the longest name
+  // that fits; the hash of every shorter start is a step of the same pass.
+  const std::size_t most = *fits;
+  constexpr std::size_t kShort = 64;
+  char room[kShort];
+  std::uint64_t hash_room[kShort + 1];
   std::string long_room;
-  for (std::size_t size : sizes) {
-    if (size > text.size()) continue;
-    char* lowered = RoomFor(size, room, sizeof room, &long_room);
-    const std::uint64_t hash = LowerAndHash(text.data(), size, lowered);
-    if (Find(lowered, size, hash) >= 0) return size;
+  std::vector<std::uint64_t> long_hashes;
+  char* lowered = RoomFor(most, room, kShort, &long_room);
+  std::uint64_t* hashes = hash_room;
+  if (most > kShort) {
+    long_hashes.resize(most + 1);
+    hashes = long_hashes.data();
   }
+  hashes[0] = kFnvStart;
+  for (std::size_t k = 0; k < most; ++k) {
+    lowered[k] = LowerAscii(text[k]);
+    hashes[k + 1] = (hashes[k] ^ static_cast<unsigned char>(lowered[k])) * kFnvFactor;
+  }
+  for (auto size = fits; size != sizes.end(); ++size)
+    if (Find(lowered, *size, hashes[*size]) >= 0) return *size;
   return 0;
 }
 
@@ -166,18 +215,7 @@ bool FindReplacements(const RenameNames& names, std::string_view before, std::st
       Replacement replacement;
       replacement.before_at = i;
       replacement.after_at = j;
-      const char previous = i == last_at ? prefix.back() : (i > 0 ? before[i - 1] : ' ');
-      bool inside = IsWordByte(previous);
-      if (!inside) {
-        std::size_t word = i;
-        while (word < before.size() && IsWordByte(before[word])) ++word;
-        if (!names.IsName(before.substr(i, word - i))) {
-          const std::size_t size = names.LongestNameAt(before.substr(i));
-          inside = !RenameNames::IsBodyName(before.substr(i), size) && i + size < before.size() &&
-                   IsWordByte(before[i + size]);
-        }
-      }
-      replacement.inside_word = inside;
+      replacement.inside_word = InsideWord(names, before, i, PreviousByte(names, before, i, last_at));
       last_at = i;
       found->push_back(replacement);
       j += p;
@@ -193,11 +231,7 @@ bool FindReplacements(const RenameNames& names, std::string_view before, std::st
         Replacement replacement;
         replacement.before_at = i;
         replacement.after_at = j;
-        // A second prefix at the same place went in after the first one,
-        // behind it.
-        const char previous = i == last_at ? prefix.back() : (i > 0 ? before[i - 1] : ' ');
-        replacement.inside_word = IsWordByte(previous) || (!RenameNames::IsBodyName(before.substr(i), size) &&
-                                                            i + size < before.size() && IsWordByte(before[i + size]));
+        replacement.inside_word = InsideWord(names, before, i, PreviousByte(names, before, i, last_at));
         last_at = i;
         found->push_back(replacement);
         j += p;
@@ -225,94 +259,41 @@ bool FindReplacements(const RenameNames& names, std::string_view before, std::st
   return true;
 }
 
-void ChangeWatcher::Put(std::string_view line) {
-  PairPending();
-  if (inner_ != nullptr) inner_->Put(line);
-  Pair(line, false);
-}
-
-char* ChangeWatcher::PutRoom(std::size_t size) {
-  PairPending();
-  char* room = nullptr;
-  if (inner_ != nullptr) {
-    room = inner_->PutRoom(size);
-  } else {
-    room_.resize(size);
-    room = room_.data();
+void ChangeWatcher::OnPrefixes(std::string_view before, std::string_view after, std::span<const PrefixPlace> places) {
+  // The replacements are read in `before` as it is: the lines that may come
+  // before the changed one end in CR LF, which no word goes over.
+  const std::size_t p = names_.prefix_lowered().size();
+  found_.clear();
+  bool inside = false;
+  std::size_t last_at = std::string_view::npos;
+  for (std::size_t k = 0; k < places.size(); ++k) {
+    Replacement replacement;
+    replacement.before_at = places[k].at;
+    replacement.after_at = places[k].at + k * p;
+    replacement.inside_word = PlaceInsideWord(names_, before, places[k], PreviousByte(names_, before, places[k].at, last_at));
+    inside = inside || replacement.inside_word;
+    last_at = places[k].at;
+    found_.push_back(replacement);
   }
-  pending_ = room;
-  pending_size_ = size;
-  return room;
-}
-
-void ChangeWatcher::PutLines(std::string_view lines) {
-  PairPending();
-  if (inner_ != nullptr) inner_->PutLines(lines);
-  Pair(lines, true);
-}
-
-void ChangeWatcher::Finish() { PairPending(); }
-
-void ChangeWatcher::PairPending() {
-  if (pending_ == nullptr) return;
-  const std::string_view text(pending_, pending_size_);
-  pending_ = nullptr;
-  Pair(text, false);
-}
-
-void ChangeWatcher::SkipLineEnd() {
-  if (position_ >= source_.size()) return;
-  if (source_[position_] == '\r' && position_ + 1 < source_.size() && source_[position_ + 1] == '\n') ++position_;
-  ++position_;
-}
-
-void ChangeWatcher::PairLine(std::string_view line) {
-  const std::size_t line_at = std::min(position_, source_.size());
-  const std::size_t line_end = FindLineEnd(source_, line_at);
-  position_ = line_end;
-  SkipLineEnd();
-  const std::string_view source_line = source_.substr(line_at, line_end - line_at);
-  if (source_line != line) OnChanged({line_at, source_line, line});
-}
-
-void ChangeWatcher::Pair(std::string_view text, bool ended) {
-  if (LiesIn(text, source_)) {
-    // Handed on from the source itself: unchanged.
-    position_ = static_cast<std::size_t>(text.data() + text.size() - source_.data());
-    if (!ended) SkipLineEnd();
-    return;
+  if (!inside && told_ == Told::kLinesInsideWords) return;
+  // The changed line starts after the last line end before its first
+  // prefix; the lines before it are the same in both.
+  std::size_t line_at = places.front().at;
+  while (line_at > 0 && before[line_at - 1] != '\n') --line_at;
+  for (Replacement& replacement : found_) {
+    replacement.before_at -= line_at;
+    replacement.after_at -= line_at;
   }
-  if (!ended && std::memchr(text.data(), '\n', text.size()) == nullptr) {
-    // One line, as most are; one that cannot matter is only passed over.
-    if (MayMatter(text)) {
-      PairLine(text);
-    } else {
-      position_ = FindLineEnd(source_, std::min(position_, source_.size()));
-      SkipLineEnd();
-    }
-    return;
-  }
-  // Whole lines at the start that are the source's own bytes (the run of
-  // unchanged lines that comes in one piece with a changed line) are
-  // passed over at once.
-  const std::size_t last_end = text.size() >= 2 ? text.rfind("\r\n", text.size() - 2) : std::string_view::npos;
-  if (last_end != std::string_view::npos) {
-    const std::size_t lead = last_end + 2;
-    const std::size_t at = std::min(position_, source_.size());
-    if (source_.size() - at >= lead && std::memcmp(text.data(), source_.data() + at, lead) == 0) {
-      position_ = at + lead;
-      text.remove_prefix(lead);
-      if (ended && text.empty()) return;
-    }
-  }
-  std::size_t start = 0;
-  while (start < text.size() || (!ended && start == text.size())) {
-    std::size_t end = text.find("\r\n", start);
-    if (end == std::string_view::npos) end = text.size();
-    PairLine(text.substr(start, end - start));
-    if (end == text.size()) break;
-    start = end + 2;
-  }
+  OnChanged({static_cast<std::size_t>(before.data() - source_.data()) + line_at, before.substr(line_at),
+             after.substr(line_at), found_, true});
+}
+
+void ChangeWatcher::OnRewritten(std::string_view before, std::string_view after) {
+  // Most changed lines have no replacement inside a longer word, and the
+  // line as written alone tells so.
+  if (told_ == Told::kLinesInsideWords && !MayBeInsideWords(names_, after)) return;
+  const bool located = FindReplacements(names_, before, after, &found_);
+  OnChanged({static_cast<std::size_t>(before.data() - source_.data()), before, after, found_, located});
 }
 
 std::size_t ChangeWatcher::LineNumberAt(std::string_view source, std::size_t source_at) {
@@ -349,16 +330,8 @@ bool MayBeInsideWords(const RenameNames& names, std::string_view after) {
   }
 }
 
-bool InsideWordCounter::MayMatter(std::string_view line) const {
-  // Most changed lines have no replacement inside a longer word, and the
-  // line as written alone tells so.
-  return MayBeInsideWords(names_, line);
-}
-
 void InsideWordCounter::OnChanged(const ChangedLine& line) {
-  if (!MayBeInsideWords(names_, line.after)) return;
-  FindReplacements(names_, line.before, line.after, &found_);
-  for (const Replacement& replacement : found_) {
+  for (const Replacement& replacement : line.replacements) {
     if (!replacement.inside_word) continue;
     if (tally_->count++ == 0) {
       tally_->line = LineNumberAt(source(), line.source_at);

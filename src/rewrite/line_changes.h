@@ -1,20 +1,21 @@
-// What the rewriting did to the lines of a file, found afterwards from the
-// lines as read and as written: which lines changed, where the prefix went
-// in, and which of those replacements fell inside a longer word (a letter,
+// What the rewriting did to the lines of a file, from what it tells of
+// them (rewrite_watcher.h): which lines changed, where the prefix went in,
+// and which of those replacements fell inside a longer word (a letter,
 // digit or "_" directly before the name, or, for a name of the header form,
-// directly after it). The rewriting itself stays as it is; this only looks
-// at its results, for the report of `vandrel --check` and the warning of a
-// run.
+// directly after it). For the report of `vandrel --check` and the warning
+// of a run; a line changed the general way is read afresh from its bytes.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
 
-#include "rewrite/line_sink.h"
+#include "rewrite/rewrite_watcher.h"
 
 namespace vandrel {
 
@@ -44,6 +45,16 @@ class RenameNames {
   // over at once: none of the names starts with the prefix's first byte,
   // so no prefix can go in where they are.
   bool skips_equal_bytes() const { return skips_equal_bytes_; }
+  // The size of the header name of entry `entry` of the rename list (up to
+  // its first "."); none past the list's end.
+  std::optional<std::size_t> HeaderSize(std::size_t entry) const {
+    if (entry >= header_sizes_.size()) return std::nullopt;
+    return header_sizes_[entry];
+  }
+  // Whether every name is made of letters, digits and "_" (the body names
+  // with their "." at the end): then no name goes on past the end of a word
+  // but by that ".".
+  bool words_only() const { return words_only_; }
 
  private:
   // The place of the name `lowered` in stored_, or -1.
@@ -60,6 +71,8 @@ class RenameNames {
   // with it, longest first.
   std::vector<std::size_t> sizes_by_first_[256];
   bool skips_equal_bytes_ = false;
+  std::vector<std::size_t> header_sizes_;  // by entry
+  bool words_only_ = true;
 };
 
 // The replacements that turned `before` into `after`, in the order of the
@@ -76,27 +89,32 @@ bool FindReplacements(const RenameNames& names, std::string_view before, std::st
 // after it. A quick look at the line as written, before FindReplacements.
 bool MayBeInsideWords(const RenameNames& names, std::string_view after);
 
-// A line that the rewriting changed.
+// A line that the rewriting changed, with its replacements in line order;
+// `located` is false (and the replacements are none) when the line was
+// changed the general way and cannot be read as FindReplacements reads it.
 struct ChangedLine {
   std::size_t source_at;  // where the line starts in the source's bytes
   std::string_view before;
   std::string_view after;
+  std::span<const Replacement> replacements;
+  bool located;
 };
 
-// A LineSink that hands every line on to `inner` (when there is one) and
-// pairs it with its line in the source, whose lines the rewriting turns
-// one for one into the lines it gives: each line that differs from its
-// source line goes to OnChanged(). Lines handed on as views into the
-// source are taken as unchanged without a look, so what this costs grows
-// with the changed lines only. Finish() after the last line.
-class ChangeWatcher : public LineSink {
+// A RewriteWatcher of one file's rewriting that hands the lines it is told
+// of on to OnChanged(), each line alone with its replacements: from the
+// places the rewriting kept, or read from the line by FindReplacements.
+// The names are those of the rename list that the rewriting's rules were
+// made from.
+class ChangeWatcher : public RewriteWatcher {
  public:
-  ChangeWatcher(std::string_view source, LineSink* inner) : source_(source), inner_(inner) {}
+  // Which changed lines go to OnChanged().
+  enum class Told { kEveryLine, kLinesInsideWords };
 
-  void Put(std::string_view line) override;
-  char* PutRoom(std::size_t size) override;
-  void PutLines(std::string_view lines) override;
-  void Finish();
+  ChangeWatcher(const RenameNames& names, std::string_view source, Told told)
+      : names_(names), source_(source), told_(told) {}
+
+  void OnPrefixes(std::string_view before, std::string_view after, std::span<const PrefixPlace> places) final;
+  void OnRewritten(std::string_view before, std::string_view after) final;
 
   // The 1-based number of the line that starts at `source_at` in `source`.
   static std::size_t LineNumberAt(std::string_view source, std::size_t source_at);
@@ -105,25 +123,12 @@ class ChangeWatcher : public LineSink {
   ~ChangeWatcher() = default;
   std::string_view source() const { return source_; }
   virtual void OnChanged(const ChangedLine& line) = 0;
-  // False for a line as written that cannot matter to OnChanged(), which
-  // then is not compared with its source line.
-  virtual bool MayMatter(std::string_view /*line*/) const { return true; }
 
  private:
-  // Pairs the lines of `text` (CR LF between them, and after the last when
-  // `ended`) with the next lines of the source.
-  void Pair(std::string_view text, bool ended);
-  // Pairs one line with the next line of the source.
-  void PairLine(std::string_view line);
-  void SkipLineEnd();
-  void PairPending();
-
+  const RenameNames& names_;
   std::string_view source_;
-  LineSink* inner_;
-  std::size_t position_ = 0;  // the start of the next source line
-  char* pending_ = nullptr;   // a room handed out and not yet looked at
-  std::size_t pending_size_ = 0;
-  std::string room_;          // the room when there is no inner sink
+  Told told_;
+  std::vector<Replacement> found_;
 };
 
 // The replacements inside longer words of one file: how many, and the
@@ -149,16 +154,13 @@ struct InsideWordWatch {
 // A ChangeWatcher that counts the replacements inside longer words.
 class InsideWordCounter final : public ChangeWatcher {
  public:
-  InsideWordCounter(const RenameNames& names, std::string_view source, LineSink* inner, InsideWordTally* tally)
-      : ChangeWatcher(source, inner), names_(names), tally_(tally) {}
+  InsideWordCounter(const RenameNames& names, std::string_view source, InsideWordTally* tally)
+      : ChangeWatcher(names, source, Told::kLinesInsideWords), tally_(tally) {}
 
  private:
-  bool MayMatter(std::string_view line) const override;
   void OnChanged(const ChangedLine& line) override;
 
-  const RenameNames& names_;
   InsideWordTally* tally_;
-  std::vector<Replacement> found_;
 };
 
 }  // namespace vandrel

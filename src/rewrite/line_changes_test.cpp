@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "platform/ascii.h"
 #include "platform/line_list.h"
 #include "rewrite/file_rewriter.h"
 #include "rewrite/rewrite_rules.h"
@@ -14,50 +17,78 @@
 namespace vandrel {
 namespace {
 
+// Replacements written out, "before_at>after_at" each, "!" for one inside
+// a longer word; "?" when they were not located.
+std::string Written(std::span<const Replacement> replacements, bool located) {
+  if (!located) return "?";
+  std::string text;
+  for (const Replacement& r : replacements)
+    text += std::to_string(r.before_at) + ">" + std::to_string(r.after_at) + (r.inside_word ? "! " : " ");
+  return text;
+}
+
 // Collects what a ChangeWatcher reports, with the line numbers.
 class Recorder final : public ChangeWatcher {
  public:
-  Recorder(std::string_view source, LineSink* inner) : ChangeWatcher(source, inner) {}
+  Recorder(const RenameNames& names, std::string_view source) : ChangeWatcher(names, source, Told::kEveryLine) {}
   struct Change {
     std::size_t line;
     std::string before;
     std::string after;
-    bool operator==(const Change&) const = default;
+    std::string replacements;  // Written()
+    std::vector<Replacement> found;
+    bool operator==(const Change& other) const {
+      return line == other.line && before == other.before && after == other.after &&
+             replacements == other.replacements;
+    }
   };
   std::vector<Change> changes;
 
  private:
   void OnChanged(const ChangedLine& line) override {
-    changes.push_back({LineNumberAt(source(), line.source_at), std::string(line.before), std::string(line.after)});
+    changes.push_back({LineNumberAt(source(), line.source_at), std::string(line.before), std::string(line.after),
+                       Written(line.replacements, line.located),
+                       std::vector<Replacement>(line.replacements.begin(), line.replacements.end())});
   }
 };
+
+void PrintTo(const Recorder::Change& change, std::ostream* out) {
+  *out << change.line << ": \"" << change.before << "\" -> \"" << change.after << "\" [" << change.replacements << "]";
+}
 
 // The product's rewriting of `source` with a watcher between it and the
 // output: the changes it reports, and the output.
 std::vector<Recorder::Change> WatchRewrite(const std::vector<std::string>& entries, std::string_view file_name,
                                            const std::string& source, std::string* output) {
   const RewriteRules rules("kol", entries);
+  const RenameNames names("kol", entries);
   FileRewriter rewriter(rules);
   testing::StringSink sink;
-  Recorder recorder(source, &sink);
-  rewriter.Rewrite(file_name, source, recorder);
-  recorder.Finish();
+  Recorder recorder(names, source);
+  rewriter.Rewrite(file_name, source, sink, &recorder);
   *output = sink.bytes;
   return recorder.changes;
 }
 
-// The changes as a plain comparison of the lines finds them.
-std::vector<Recorder::Change> LineByLine(const std::string& source, const std::string& output) {
+// The changes as a plain comparison of the lines finds them, with the
+// replacements read from each changed line's bytes alone.
+std::vector<Recorder::Change> LineByLine(const std::vector<std::string>& entries, const std::string& source,
+                                         const std::string& output) {
+  const RenameNames names("kol", entries);
   const std::vector<std::string> before = SplitLines(source);
   const std::vector<std::string> after = SplitLines(output);
   std::vector<Recorder::Change> changes;
   EXPECT_EQ(before.size(), after.size());
-  for (std::size_t i = 0; i < before.size() && i < after.size(); ++i)
-    if (before[i] != after[i]) changes.push_back({i + 1, before[i], after[i]});
+  std::vector<Replacement> found;
+  for (std::size_t i = 0; i < before.size() && i < after.size(); ++i) {
+    if (before[i] == after[i]) continue;
+    const bool located = FindReplacements(names, before[i], after[i], &found);
+    changes.push_back({i + 1, before[i], after[i], Written(found, located), found});
+  }
   return changes;
 }
 
-TEST(ChangeWatcherTest, ReportsEveryChangedLineWithItsNumberAndPassesTheOutputOn) {
+TEST(ChangeWatcherTest, ReportsEveryChangedLineWithItsNumberAndReplacements) {
   static const struct {
     const char* what;
     std::string source;
@@ -68,69 +99,126 @@ TEST(ChangeWatcherTest, ReportsEveryChangedLineWithItsNumberAndPassesTheOutputOn
       {"empty", ""},
       {"nothing changes", "program P;\r\nbegin\r\nend.\r\n"},
   };
+  const std::vector<std::string> entries = {"graphs.pas", "tools.pas"};
   for (const auto& c : cases) {
     std::string output;
-    const auto changes = WatchRewrite({"graphs.pas", "tools.pas"}, "x.pas", c.source, &output);
-    EXPECT_EQ(output, testing::RewriteBytes(RewriteRules("kol", std::vector<std::string>{"graphs.pas", "tools.pas"}),
-                                            "x.pas", c.source))
-        << c.what;
-    EXPECT_EQ(changes, LineByLine(c.source, output)) << c.what;
+    const auto changes = WatchRewrite(entries, "x.pas", c.source, &output);
+    EXPECT_EQ(output, testing::RewriteBytes(RewriteRules("kol", entries), "x.pas", c.source)) << c.what;
+    EXPECT_EQ(changes, LineByLine(entries, c.source, output)) << c.what;
   }
+}
+
+// `before` with the prefix put in at the replacements, as they say.
+std::string Rebuilt(std::string_view before, const std::vector<Replacement>& replacements) {
+  std::string rebuilt;
+  std::size_t copied = 0;
+  for (const Replacement& r : replacements) {
+    if (r.before_at < copied || r.before_at > before.size()) return "(out of order)";
+    rebuilt.append(before.substr(copied, r.before_at - copied));
+    if (r.after_at != rebuilt.size()) return "(a prefix out of place)";
+    rebuilt += "kol";
+    copied = r.before_at;
+  }
+  return rebuilt.append(before.substr(copied));
 }
 
 // Long files go the rewriting's fast ways (runs of unchanged lines handed
 // on from the source, lines built from their hits, lines with the runs
-// before them): the pairing must hold on all of them.
-TEST(ChangeWatcherTest, PairsLinesOnGeneratedFiles) {
+// before them) and its general way (a line with many hits, a header line
+// scanned alone): every changed line must be told, with the replacements
+// that its bytes show, on all of them. The names include one that starts
+// another ("graphs", "graphsex"), so that two prefixes go in at one place;
+// one that starts with the prefix's first letter, which reads the lines
+// without passing equal bytes over; and one inside another ("panel" in
+// "toolpanel"), whose prefix splits the longer name after it went in.
+// Where a name starts with the prefix's first letter, the bytes of such a
+// line alone do not tell the replacements apart; there the replacements
+// told must give the line as written.
+TEST(ChangeWatcherTest, TellsEveryChangedLineOnGeneratedFiles) {
   std::mt19937 random(21);
+  std::string many_hits = "  X";
+  for (int i = 0; i < 80; ++i) many_hits += " + Tools.A";
   const char* pieces[] = {"uses Graphs, Tools;", "var A: Integer;", "  X := Graphs.Count;", "  Y := TGraphsItem(Z);",
-                          "begin", "  { comment }", "", "  Tools.Run(Tools.Size);", "end;", "const K = 2;"};
+                          "begin", "  { comment }", "", "  Tools.Run(Tools.Size);", "end;", "const K = 2;",
+                          "  GraphsEx.Y(GraphsExItem);", "  Keys.A := Keys_B; k := XKeys.Keys;",
+                          "unit Keys; interface uses Graphs;", "implementation", "uses ToolPanel, Panel;",
+                          "  ToolPanel.Show(Panel.Top);", many_hits.c_str()};
   const char* ends[] = {"\r\n", "\r\n", "\r\n", "\n", "\r"};
-  for (int round = 0; round < 40; ++round) {
-    std::string source;
-    const bool crlf_only = round % 2 == 0;
-    const int lines = 1 + static_cast<int>(random() % 400);
-    for (int i = 0; i < lines; ++i) {
-      source += pieces[random() % std::size(pieces)];
-      source += crlf_only ? "\r\n" : ends[random() % std::size(ends)];
+  const std::vector<std::string> entry_sets[] = {{"graphs.pas", "tools.pas"},
+                                                 {"graphs.pas", "graphsex.pas", "tools.pas"},
+                                                 {"graphsex.pas", "graphs.pas", "keys.pas", "tools.pas"},
+                                                 {"toolpanel.pas", "panel.pas", "graphs.pas", "keys.pas"}};
+  std::size_t unreadable = 0;
+  for (const std::vector<std::string>& entries : entry_sets) {
+    for (int round = 0; round < 40; ++round) {
+      std::string source;
+      const bool crlf_only = round % 2 == 0;
+      const int lines = 1 + static_cast<int>(random() % 400);
+      for (int i = 0; i < lines; ++i) {
+        source += pieces[random() % std::size(pieces)];
+        source += crlf_only ? "\r\n" : ends[random() % std::size(ends)];
+      }
+      std::string output;
+      const auto changes = WatchRewrite(entries, "x.pas", source, &output);
+      const auto expected = LineByLine(entries, source, output);
+      ASSERT_EQ(changes.size(), expected.size()) << entries[0] << ", round " << round;
+      for (std::size_t i = 0; i < changes.size(); ++i) {
+        const Recorder::Change& told = changes[i];
+        const Recorder::Change& read = expected[i];
+        EXPECT_EQ(told.line, read.line);
+        EXPECT_EQ(told.before, read.before);
+        EXPECT_EQ(told.after, read.after);
+        if (read.replacements != "?") {
+          EXPECT_EQ(told.replacements, read.replacements) << told.after;
+        } else if (told.replacements != "?") {
+          ++unreadable;
+          EXPECT_TRUE(EqualIgnoringAsciiCase(Rebuilt(told.before, told.found), told.after)) << told.after;
+        }
+      }
     }
-    std::string output;
-    const auto changes = WatchRewrite({"graphs.pas", "tools.pas"}, "x.pas", source, &output);
-    EXPECT_EQ(changes, LineByLine(source, output)) << "round " << round;
   }
+  EXPECT_GT(unreadable, 0u);  // the lines that only the places tell were met
 }
 
-// The counter of a run looks closely only at some lines; over generated
-// files it must count what a close look at every changed line counts.
+// The counter of a run takes the places of the prefixes from the rewriting
+// where it has them; over generated files it must count what a close look
+// at every changed line, from its bytes alone, counts. The names include
+// one that starts another ("graphs", "graphsex"), so that two prefixes go
+// in at one place, and one that starts with the prefix's first letter,
+// which reads the lines without passing equal bytes over.
 TEST(InsideWordCounterTest, CountsWhatEveryChangedLineHolds) {
   std::mt19937 random(7);
   const char* pieces[] = {"uses Graphs, GraphsEx;", "var A: Integer;", "  X := Graphs.Count;", "  Y := TGraphsItem(Z);",
                           "begin", "  { graphs }", "", "  MyGraphs.Run(Graphs.Size);", "type TGraphsList = class",
-                          "const K = 2;", "  Tools.X := 1;"};
-  const std::vector<std::string> entries = {"graphs.pas", "tools.pas"};
-  const RewriteRules rules("kol", entries);
-  const RenameNames names("kol", entries);
-  for (int round = 0; round < 40; ++round) {
-    std::string source;
-    const int lines = 1 + static_cast<int>(random() % 300);
-    for (int i = 0; i < lines; ++i) source += std::string(pieces[random() % std::size(pieces)]) + "\r\n";
-    InsideWordTally tally;
-    InsideWordCounter counter(names, source, nullptr, &tally);
-    FileRewriter(rules).Rewrite("x.pas", source, counter);
-    counter.Finish();
-    std::string output;
-    std::size_t expected = 0;
-    std::size_t first_line = 0;
-    std::vector<Replacement> found;
-    for (const Recorder::Change& change : WatchRewrite(entries, "x.pas", source, &output)) {
-      ASSERT_TRUE(FindReplacements(names, change.before, change.after, &found)) << change.after;
-      for (const Replacement& replacement : found) {
-        if (!replacement.inside_word) continue;
-        if (expected++ == 0) first_line = change.line;
+                          "const K = 2;", "  Tools.X := 1;", "  GraphsEx.Y(GraphsExItem);", "  Keys.A := Keys_B;",
+                          "unit Keys; interface uses Graphs;", "implementation", "  k := XKeys.Keys;"};
+  const std::vector<std::string> entry_sets[] = {{"graphs.pas", "tools.pas"},
+                                                 {"graphs.pas", "graphsex.pas", "tools.pas"},
+                                                 {"graphsex.pas", "graphs.pas", "keys.pas"}};
+  for (const std::vector<std::string>& entries : entry_sets) {
+    const RewriteRules rules("kol", entries);
+    const RenameNames names("kol", entries);
+    for (int round = 0; round < 40; ++round) {
+      std::string source;
+      const int lines = 1 + static_cast<int>(random() % 300);
+      for (int i = 0; i < lines; ++i) source += std::string(pieces[random() % std::size(pieces)]) + "\r\n";
+      InsideWordTally tally;
+      InsideWordCounter counter(names, source, &tally);
+      testing::StringSink sink;
+      FileRewriter(rules).Rewrite("x.pas", source, sink, &counter);
+      std::size_t expected = 0;
+      std::size_t first_line = 0;
+      std::vector<Replacement> found;
+      for (const Recorder::Change& change : LineByLine(entries, source, sink.bytes)) {
+        ASSERT_TRUE(FindReplacements(names, change.before, change.after, &found)) << change.after;
+        for (const Replacement& replacement : found) {
+          if (!replacement.inside_word) continue;
+          if (expected++ == 0) first_line = change.line;
+        }
       }
+      EXPECT_EQ(tally.count, expected) << entries[0] << ", round " << round;
+      EXPECT_EQ(tally.line, first_line) << entries[0] << ", round " << round;
     }
-    EXPECT_EQ(tally.count, expected) << "round " << round;
-    EXPECT_EQ(tally.line, first_line) << "round " << round;
   }
 }
 
@@ -204,9 +292,8 @@ TEST(InsideWordCounterTest, CountsAndKeepsTheFirst) {
   const std::string source = "uses objects;\r\nbegin\r\n  FObjects.Free;\r\n  Objects.X;\r\n  MyObjects.Y; AObjects.Z;\r\n";
   InsideWordTally tally;
   testing::StringSink sink;
-  InsideWordCounter counter(names, source, &sink, &tally);
-  FileRewriter(rules).Rewrite("x.pas", source, counter);
-  counter.Finish();
+  InsideWordCounter counter(names, source, &tally);
+  FileRewriter(rules).Rewrite("x.pas", source, sink, &counter);
   EXPECT_EQ(tally.count, 3u);
   EXPECT_EQ(tally.line, 3u);
   EXPECT_EQ(tally.before, "  FObjects.Free;");
@@ -216,12 +303,41 @@ TEST(InsideWordCounterTest, CountsAndKeepsTheFirst) {
   // Of a long line only the start is kept.
   const std::string long_source = "begin\r\n" + std::string(5000, ' ') + "FObjects.X;\r\n";
   InsideWordTally long_tally;
-  InsideWordCounter long_counter(names, long_source, nullptr, &long_tally);
-  FileRewriter(rules).Rewrite("x.pas", long_source, long_counter);
-  long_counter.Finish();
+  InsideWordCounter long_counter(names, long_source, &long_tally);
+  DroppedLines dropped;
+  FileRewriter(rules).Rewrite("x.pas", long_source, dropped, &long_counter);
   EXPECT_EQ(long_tally.count, 1u);
   EXPECT_EQ(long_tally.line, 2u);
   EXPECT_EQ(long_tally.before, std::string(InsideWordTally::kMostKept, ' '));
+}
+
+// A name inside a longer one splits it when its prefix goes in after the
+// longer one's. With a name that starts with the prefix's first letter
+// ("keys"), the bytes of such a line alone do not tell the replacements
+// apart; the places the rewriting kept do.
+TEST(InsideWordCounterTest, CountsANameThatSplitsALongerOne) {
+  static const struct {
+    std::vector<std::string> entries;
+    std::string source;
+    std::size_t count;
+    std::string after;  // the first such line as written
+  } cases[] = {
+      {{"toolpanel.pas", "panel.pas", "keys.pas"}, "uses ToolPanel;\r\n", 1, "uses koltoolkolpanel;"},
+      {{"toolpanel.pas", "panel.pas", "keys.pas"}, "begin\r\n  ToolPanel.Show(Panel.Top);\r\n", 1,
+       "  koltoolkolpanel.Show(kolpanel.Top);"},
+      {{"panel.pas", "toolpanel.pas", "keys.pas"}, "uses ToolPanel;\r\n", 1, "uses Toolkolpanel;"},
+      {{"toolpanel.pas", "panel.pas", "keys.pas"}, "uses Panel, Keys;\r\n", 0, ""},
+  };
+  for (const auto& c : cases) {
+    const RewriteRules rules("kol", c.entries);
+    const RenameNames names("kol", c.entries);
+    InsideWordTally tally;
+    InsideWordCounter counter(names, c.source, &tally);
+    DroppedLines dropped;
+    FileRewriter(rules).Rewrite("x.pas", c.source, dropped, &counter);
+    EXPECT_EQ(tally.count, c.count) << c.source;
+    EXPECT_EQ(tally.after, c.after) << c.source;
+  }
 }
 
 }  // namespace

@@ -44,6 +44,13 @@ std::string_view LineRewriter::Rewrite(std::string_view line) {
 }
 
 std::string_view LineRewriter::RewriteScanned(std::string_view line) {
+  const std::string_view text = RewriteScannedUnwatched(line);
+  // A changed line is in one of the buffers, never in the caller's bytes.
+  if (watcher_ != nullptr && text.data() != line.data()) watcher_->OnRewritten(line, text);
+  return text;
+}
+
+std::string_view LineRewriter::RewriteScannedUnwatched(std::string_view line) {
   std::string_view text = line;
   current_buffer_ = -1;
   if (asm_switch_file_ && FindIgnoringCase(line, 0, kAsmSwitch) != kNotFound) {
@@ -202,6 +209,7 @@ void LineRewriter::PutWithPrefixes(std::string_view line, std::string_view sourc
   }
   std::memcpy(to, source.data() + copied, line.size() - copied);
   if (!in_room) out.Put(std::string_view(start, size));
+  if (watcher_ != nullptr) watcher_->OnPrefixes(line, std::string_view(start, size), insertions_);
 }
 
 namespace {

@@ -26,6 +26,7 @@
 #include "rewrite/line_sink.h"
 #include "rewrite/pattern_scanner.h"
 #include "rewrite/rewrite_rules.h"
+#include "rewrite/rewrite_watcher.h"
 
 namespace vandrel {
 
@@ -36,6 +37,8 @@ class LineRewriter {
   // Starts the file listed as `listed_name` (it decides the assembler
   // switch), in the header mode.
   void StartFile(std::string_view listed_name);
+  // From now on every line that changes is told to `watcher` (none: null).
+  void Watch(RewriteWatcher* watcher) { watcher_ = watcher; }
   bool asm_switch_file() const { return asm_switch_file_; }
 
   // The mode carried to the next line; UpdateMode() applies ModeAfter() for
@@ -87,11 +90,11 @@ class LineRewriter {
   // text was not in.
   bool PrefixOccurrences(std::string_view* text, std::string_view lowered_name, std::string_view replacement);
 
+  // RewriteScanned() but for the watcher.
+  std::string_view RewriteScannedUnwatched(std::string_view line);
+
   // The steps of RewriteFromHits() on insertions_, in the mode `header`.
-  struct Place {
-    std::size_t at;
-    std::size_t entry;  // as wide as `at`: the two are copied together
-  };
+  using Place = PrefixPlace;
   // The places of the names in the hits, in insertions_; false when an
   // insertion could make or break an occurrence of anything there.
   bool CollectInsertions(const LineHits& hits, bool header);
@@ -104,13 +107,14 @@ class LineRewriter {
   std::string_view SpellNames(std::string_view line, bool header);
   // Puts `source`, as long as `line`, with the prefix inserted before each
   // insertion (in place order) and, when the names lie `apart`, each name
-  // spelt as its entry spells it.
+  // spelt as its entry spells it; tells the watcher.
   void PutWithPrefixes(std::string_view line, std::string_view source, bool apart, bool header, LineSink& out);
 
   const RewriteRules& rules_;
   FoundPatterns found_;
   bool asm_switch_file_ = false;
   bool header_mode_ = true;
+  RewriteWatcher* watcher_ = nullptr;
 
   // The current line lives in the caller's bytes or in one of two buffers,
   // which take turns as the source and the target of a rewrite.

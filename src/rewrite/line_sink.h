@@ -124,4 +124,18 @@ class RecordedLines final : public LineSink {
   std::vector<OsFile::Span> spans_;
 };
 
+// Takes the lines and keeps none: for a rewriting that is only watched.
+class DroppedLines final : public LineSink {
+ public:
+  void Put(std::string_view /*line*/) override {}
+  char* PutRoom(std::size_t size) override {
+    room_.resize(size);
+    return room_.data();
+  }
+  void PutLines(std::string_view /*lines*/) override {}
+
+ private:
+  std::string room_;
+};
+
 }  // namespace vandrel

@@ -95,9 +95,8 @@ void RewriteCounting(FileRewriter& rewriter, const RenameNames* names, const std
     rewriter.Rewrite(listed_name, bytes, out);
     return;
   }
-  InsideWordCounter counter(*names, bytes, &out, tally);
-  rewriter.Rewrite(listed_name, bytes, counter);
-  counter.Finish();
+  InsideWordCounter counter(*names, bytes, tally);
+  rewriter.Rewrite(listed_name, bytes, out, &counter);
 }
 
 class FilesAhead {

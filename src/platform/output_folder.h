@@ -21,6 +21,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/file_identity.h"
@@ -62,6 +63,10 @@ class PendingFile {
 
  private:
   friend class OutputFolder;
+
+  PendingFile(OsFile file, long long folder, std::string written_name, std::string place_name)
+      : file_(std::move(file)), folder_(folder), written_name_(std::move(written_name)),
+        place_name_(std::move(place_name)) {}
 
   void Discard();
 

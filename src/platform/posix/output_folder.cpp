@@ -263,13 +263,8 @@ PendingFile OutputFolder::Create(const std::string& path, OsFileError* error) {
         *error = ErrorFromErrno(errno);
         return PendingFile();
       }
-      PendingFile pending;
-      pending.file_ = OsFile(fd);
-      pending.written_name_ = name;
-      pending.place_name_ = name;
-      pending.folder_ = parent.release();
       *error = OsFileError::kNone;
-      return pending;
+      return PendingFile(OsFile(fd), parent.release(), name, name);
     }
     // Only a plain file that may be written is replaced; nothing is opened
     // in its place, so a pipe or a leased file does not keep us waiting.
@@ -285,13 +280,8 @@ PendingFile OutputFolder::Create(const std::string& path, OsFileError* error) {
         *error = ErrorFromErrno(errno);
         return PendingFile();
       }
-      PendingFile pending;
-      pending.file_ = OsFile(fd);
-      pending.written_name_ = temporary;
-      pending.place_name_ = name;
-      pending.folder_ = parent.release();
       *error = OsFileError::kNone;
-      return pending;
+      return PendingFile(OsFile(fd), parent.release(), temporary, name);
     }
     break;
   }

@@ -20,6 +20,10 @@ HANDLE AsHandle(long long handle) { return reinterpret_cast<HANDLE>(static_cast<
 
 long long FromHandle(HANDLE handle) { return static_cast<long long>(reinterpret_cast<std::intptr_t>(handle)); }
 
+// The folder of a file being created, for its PendingFile: the last of the
+// parts held, let go of here; -1 when none below the output folder was.
+long long HeldFolder(std::vector<ScopedHandle>& held) { return held.empty() ? -1 : FromHandle(held.back().release()); }
+
 // A folder held open: with FILE_LIST_DIRECTORY, so that the handle takes
 // part in the share checks, and without FILE_SHARE_DELETE, so that nobody
 // renames, moves or deletes the folder while it is held. `own_place` opens
@@ -207,13 +211,8 @@ PendingFile OutputFolder::Create(const std::string& path, OsFileError* error) {
     // A new name is made at once: one look-up of it, no more.
     ScopedHandle made(CreateNew(place));
     if (made.is_valid()) {
-      PendingFile pending;
-      pending.file_ = OsFile(FromHandle(made.release()));
-      pending.written_name_ = place;
-      pending.place_name_ = place;
-      if (!held.empty()) pending.folder_ = FromHandle(held.back().release());
       *error = OsFileError::kNone;
-      return pending;
+      return PendingFile(OsFile(FromHandle(made.release())), HeldFolder(held), place, place);
     }
     const DWORD failure = GetLastError();
     if (failure != ERROR_FILE_EXISTS && failure != ERROR_ALREADY_EXISTS && failure != ERROR_ACCESS_DENIED) {
@@ -235,13 +234,8 @@ PendingFile OutputFolder::Create(const std::string& path, OsFileError* error) {
         *error = ErrorFromWin32(GetLastError());
         return PendingFile();
       }
-      PendingFile pending;
-      pending.file_ = OsFile(FromHandle(file.release()));
-      pending.written_name_ = temporary;
-      pending.place_name_ = place;
-      if (!held.empty()) pending.folder_ = FromHandle(held.back().release());
       *error = OsFileError::kNone;
-      return pending;
+      return PendingFile(OsFile(FromHandle(file.release())), HeldFolder(held), temporary, place);
     }
     break;
   }

@@ -76,6 +76,18 @@ char PreviousByte(const RenameNames& names, std::string_view before, std::size_t
   return at == last_at ? names.prefix_lowered().back() : (at > 0 ? before[at - 1] : ' ');
 }
 
+// Whether `after` starts with the prefix where a name follows, in the line
+// as read (`before` from there on) and, perhaps after more prefixes put in
+// at the same place, in the line as written.
+bool NameAfterPrefix(const RenameNames& names, std::string_view before, std::string_view after) {
+  const std::string& prefix = names.prefix_lowered();
+  if (prefix.empty() || !StartsWithLowered(after, prefix)) return false;
+  const std::size_t size = names.LongestNameAt(before);
+  const std::string_view rest = after.substr(prefix.size());
+  return size > 0 &&
+         (EqualIgnoringAsciiCase(rest.substr(0, size), before.substr(0, size)) || StartsWithLowered(rest, prefix));
+}
+
 // At most `most` bytes of a line, for a tally that keeps the first.
 std::string_view Kept(std::string_view line, std::size_t most) { return line.substr(0, std::min(line.size(), most)); }
 
@@ -210,33 +222,13 @@ bool FindReplacements(const RenameNames& names, std::string_view before, std::st
     // the line as read. Then the name matters only when the byte before it
     // leaves the question open: the word that starts there is the name
     // itself, or the name is part of it.
-    if (names.skips_equal_bytes() && i < before.size() && LowerAscii(before[i]) != prefix[0] &&
-        StartsWithLowered(after.substr(j), prefix)) {
-      Replacement replacement;
-      replacement.before_at = i;
-      replacement.after_at = j;
-      replacement.inside_word = InsideWord(names, before, i, PreviousByte(names, before, i, last_at));
+    const bool passed_over = names.skips_equal_bytes() && i < before.size() &&
+                             LowerAscii(before[i]) != prefix[0] && StartsWithLowered(after.substr(j), prefix);
+    if (passed_over || NameAfterPrefix(names, before.substr(i), after.substr(j))) {
+      found->push_back(Replacement{i, j, InsideWord(names, before, i, PreviousByte(names, before, i, last_at))});
       last_at = i;
-      found->push_back(replacement);
       j += p;
       continue;
-    }
-    // A prefix where a name follows, in the line as read and (perhaps after
-    // more prefixes put in at the same place) in the line as written.
-    if (p > 0 && StartsWithLowered(after.substr(j), prefix)) {
-      const std::size_t size = names.LongestNameAt(before.substr(i));
-      const std::string_view rest = after.substr(j + p);
-      if (size > 0 && (EqualIgnoringAsciiCase(rest.substr(0, size), before.substr(i, size)) ||
-                       StartsWithLowered(rest, prefix))) {
-        Replacement replacement;
-        replacement.before_at = i;
-        replacement.after_at = j;
-        replacement.inside_word = InsideWord(names, before, i, PreviousByte(names, before, i, last_at));
-        last_at = i;
-        found->push_back(replacement);
-        j += p;
-        continue;
-      }
     }
     if (i < before.size() && LowerAscii(before[i]) == LowerAscii(after[j])) {
       ++i;

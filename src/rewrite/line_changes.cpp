@@ -12,7 +12,6 @@ namespace vandrel {
 
 namespace {
 
-
 // Whether `text` starts with `lowered` (which holds no upper-case letter),
 // ignoring letter case.
 bool StartsWithLowered(std::string_view text, std::string_view lowered) {

@@ -8,6 +8,7 @@
 #include <random>
 #include <sstream>
 #include <system_error>
+#include <utility>
 
 #include "platform/ascii.h"
 #include "platform/failure.h"
@@ -15,6 +16,8 @@
 #include "platform/line_list.h"
 #include "platform/output_plan.h"
 #include "reference/literal_rewrite.h"
+#include "rewrite/file_rewriter.h"
+#include "rewrite/line_changes.h"
 #include "rewrite/modify_file.h"
 #include "support/line_files.h"
 #include "support/rewrite_lines.h"
@@ -167,6 +170,64 @@ std::string CheckLargeFile(const RewriteRules& rules, const RewriteInput& input,
          Escaped(std::string_view(expected).substr(from, 120));
 }
 
+// The lines that the rewriting tells its watcher of: their numbers and
+// how they are written; and where a line's replacements are located, that
+// they give the line as written (but for the letter case of the names).
+class ToldLines final : public ChangeWatcher {
+ public:
+  ToldLines(const RenameNames& names, std::string_view source, bool switch_file)
+      : ChangeWatcher(names, source, Told::kEveryLine), switch_file_(switch_file) {}
+
+  std::vector<std::pair<std::size_t, std::string>> lines;
+  std::string problem;
+
+ private:
+  void OnChanged(const ChangedLine& line) override {
+    lines.emplace_back(LineNumberAt(source(), line.source_at), std::string(line.after));
+    // The assembler switch's "." is no replacement.
+    if (!line.located || switch_file_ || !problem.empty()) return;
+    std::string rebuilt;
+    std::size_t copied = 0;
+    for (const Replacement& replacement : line.replacements) {
+      if (replacement.before_at < copied || replacement.before_at > line.before.size()) {
+        problem = "replacements out of order in " + Escaped(line.after);
+        return;
+      }
+      rebuilt.append(line.before.substr(copied, replacement.before_at - copied));
+      if (replacement.after_at != rebuilt.size()) {
+        problem = "a replacement out of place in " + Escaped(line.after);
+        return;
+      }
+      rebuilt += "kol";
+      copied = replacement.before_at;
+    }
+    rebuilt.append(line.before.substr(copied));
+    if (!EqualIgnoringAsciiCase(rebuilt, line.after))
+      problem = "the replacements give " + Escaped(rebuilt) + " for " + Escaped(line.after);
+  }
+
+  bool switch_file_;
+};
+
+// The watcher of the rewriting is told of every line that changes, and of
+// no other, with replacements that give the line as written.
+std::string CheckToldLines(const RewriteInput& input, const std::vector<std::string>& lines,
+                           const std::vector<std::string>& expected) {
+  const RewriteRules rules("kol", input.rename_list);
+  const RenameNames names("kol", input.rename_list);
+  ToldLines told(names, input.source, LowerAscii(input.file_name) == "delphidef.inc");
+  DroppedLines dropped;
+  FileRewriter(rules).Rewrite(input.file_name, input.source, dropped, &told);
+  if (!told.problem.empty()) return "the watcher: " + told.problem;
+  std::vector<std::pair<std::size_t, std::string>> changed;
+  for (std::size_t i = 0; i < lines.size() && i < expected.size(); ++i)
+    if (lines[i] != expected[i]) changed.emplace_back(i + 1, expected[i]);
+  if (told.lines == changed) return "";
+  std::string text = "the watcher is told of lines";
+  for (const auto& [number, after] : told.lines) text += " " + std::to_string(number) + ":" + Escaped(after);
+  return text;
+}
+
 }  // namespace
 
 std::string CheckLineList(std::string_view bytes, Depth depth) {
@@ -226,6 +287,8 @@ std::string CheckRewrite(std::string_view bytes, Depth depth) {
       break;
     }
   }
+
+  if (problem.empty()) problem = CheckToldLines(input, lines, expected);
 
   if (problem.empty() && depth >= Depth::kFiles) {
     // Through the files: the listed name decides only the assembler switch,

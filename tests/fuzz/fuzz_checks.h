@@ -37,7 +37,8 @@ std::string EncodeRewriteInput(const RewriteInput& input);
 
 // The product's rewriting against the literal reference of the test code,
 // for the prefix "kol": line by line on the split source (with the dense
-// and with the compact automaton), and ModifyFile on
+// and with the compact automaton); the lines its watcher is told of, which
+// must be the lines that change; and ModifyFile on
 // the source saved in a scratch folder, whose output file must hold the
 // reference's lines each followed by CR LF, three times in a row with one
 // set of rules as a run uses them (the middle file under a name that turns

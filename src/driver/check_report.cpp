@@ -5,7 +5,6 @@
 #include <unordered_set>
 
 #include "driver/run.h"
-#include "platform/ascii.h"
 #include "platform/file_system.h"
 #include "platform/fixed_names.h"
 #include "platform/folder_listing.h"
@@ -26,15 +25,8 @@ constexpr std::size_t kMostShown = 200;
 // The files the compiler leaves in its output folder, which no list names.
 constexpr std::string_view kCompilerOutputs[] = {".ppu", ".o", ".a", ".s", ".rst", ".rsj"};
 
-std::string Folded(std::string_view path) {
-  std::string folded = LowerAscii(path);
-  for (char& c : folded)
-    if (c == '\\') c = '/';
-  return folded;
-}
-
 bool IsCompilerOutput(std::string_view name) {
-  const std::string folded = Folded(name);
+  const std::string folded = FoldedPath(name);
   return std::any_of(std::begin(kCompilerOutputs), std::end(kCompilerOutputs), [&](std::string_view end) {
     return folded.size() > end.size() && folded.compare(folded.size() - end.size(), end.size(), end) == 0;
   });
@@ -46,7 +38,7 @@ void CollectFiles(const std::string& folder, const std::unordered_set<std::strin
     const std::string path = JoinPath(folder, entry.name);
     if (entry.is_folder) {
       CollectFiles(path, named, found);
-    } else if (named.count(Folded(path)) == 0 && !IsCompilerOutput(entry.name)) {
+    } else if (named.count(FoldedPath(path)) == 0 && !IsCompilerOutput(entry.name)) {
       found->push_back(path);
     }
   }
@@ -130,7 +122,7 @@ std::vector<std::string> ChangedLineReport(const std::string& file, std::size_t 
 
 std::vector<std::string> LeftOverFiles(const std::string& output_folder, const std::vector<std::string>& outputs) {
   std::unordered_set<std::string> named;
-  for (const std::string& output : outputs) named.insert(Folded(output));
+  for (const std::string& output : outputs) named.insert(FoldedPath(output));
   std::vector<std::string> found;
   CollectFiles(output_folder, named, &found);
   std::sort(found.begin(), found.end());

@@ -1,5 +1,7 @@
 #include "platform/file_system.h"
 
+#include "platform/ascii.h"
+
 namespace vandrel {
 
 std::string JoinPath(std::string_view folder, std::string_view name) {
@@ -7,6 +9,13 @@ std::string JoinPath(std::string_view folder, std::string_view name) {
   path += PathSeparator();
   path += name;
   return path;
+}
+
+std::string FoldedPath(std::string_view path) {
+  std::string folded = LowerAscii(path);
+  for (char& c : folded)
+    if (c == '\\') c = '/';
+  return folded;
 }
 
 }  // namespace vandrel

@@ -52,4 +52,9 @@ char PathSeparator();
 // `folder` + separator + `name`.
 std::string JoinPath(std::string_view folder, std::string_view name);
 
+// A path as the system may find it where letter case does not count and
+// either separator goes: lowered, with "/" for every "\". Two paths that
+// fold alike may name one file.
+std::string FoldedPath(std::string_view path);
+
 }  // namespace vandrel

@@ -84,5 +84,13 @@ TEST(CurrentDirRootTest, RootKeepsItsSeparator) {
   EXPECT_EQ(current.back(), PathSeparator());
 }
 
+TEST(FoldedPathTest, LowersAsciiAndTakesEitherSeparator) {
+  EXPECT_EQ(FoldedPath("PortedLib\\Sub/KOL.PAS"), "portedlib/sub/kol.pas");
+  EXPECT_EQ(FoldedPath("portedlib/sub/kol.pas"), FoldedPath("PORTEDLIB\\SUB\\Kol.Pas"));
+  // Bytes beyond ASCII stay as they are: the system's own folding of them
+  // is not known here.
+  EXPECT_EQ(FoldedPath("\xC0" "B.PAS"), "\xC0" "b.pas");
+}
+
 }  // namespace
 }  // namespace vandrel

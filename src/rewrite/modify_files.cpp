@@ -38,7 +38,6 @@
 #include <utility>
 #include <vector>
 
-#include "platform/ascii.h"
 #include "platform/file_system.h"
 #include "platform/line_list.h"
 #include "platform/machine.h"
@@ -70,15 +69,6 @@ struct Ahead {
   std::size_t room = 0;  // what it holds
   InsideWordTally tally;  // when the run counts them
 };
-
-// A name as the system may find it where letter case does not count, and
-// with either separator.
-std::string Folded(std::string_view path) {
-  std::string folded = LowerAscii(path);
-  for (char& c : folded)
-    if (c == '\\') c = '/';
-  return folded;
-}
 
 // The file a saved output went to, the file it replaced, and its name.
 struct Saved {
@@ -167,7 +157,7 @@ class FilesAhead {
     }
     Ahead& ahead = Slot(i);
     if (ahead.state != Ahead::State::kDone) return nullptr;
-    const std::string source = Folded(jobs_[i].source);
+    const std::string source = FoldedPath(jobs_[i].source);
     for (std::size_t k = ahead.saved_before; k < i; ++k) {
       const Placed& placed = saved_[k].placed;
       if (!placed.written_known || placed.written == ahead.file ||
@@ -180,7 +170,7 @@ class FilesAhead {
   // File `i` is saved under `output` (`saved.placed` tells the files):
   // what it holds goes, and the helpers may go on.
   void NoteSaved(std::size_t i, const std::string& output, Saved saved) {
-    saved.folded_name = Folded(output);
+    saved.folded_name = FoldedPath(output);
     bool wake = false;
     {
       const std::lock_guard lock(mutex_);

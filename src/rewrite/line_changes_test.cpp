@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <ostream>
 #include <random>
 #include <span>
@@ -108,20 +109,6 @@ TEST(ChangeWatcherTest, ReportsEveryChangedLineWithItsNumberAndReplacements) {
   }
 }
 
-// `before` with the prefix put in at the replacements, as they say.
-std::string Rebuilt(std::string_view before, const std::vector<Replacement>& replacements) {
-  std::string rebuilt;
-  std::size_t copied = 0;
-  for (const Replacement& r : replacements) {
-    if (r.before_at < copied || r.before_at > before.size()) return "(out of order)";
-    rebuilt.append(before.substr(copied, r.before_at - copied));
-    if (r.after_at != rebuilt.size()) return "(a prefix out of place)";
-    rebuilt += "kol";
-    copied = r.before_at;
-  }
-  return rebuilt.append(before.substr(copied));
-}
-
 // Long files go the rewriting's fast ways (runs of unchanged lines handed
 // on from the source, lines built from their hits, lines with the runs
 // before them) and its general way (a line with many hits, a header line
@@ -172,7 +159,8 @@ TEST(ChangeWatcherTest, TellsEveryChangedLineOnGeneratedFiles) {
           EXPECT_EQ(told.replacements, read.replacements) << told.after;
         } else if (told.replacements != "?") {
           ++unreadable;
-          EXPECT_TRUE(EqualIgnoringAsciiCase(Rebuilt(told.before, told.found), told.after)) << told.after;
+          const std::optional<std::string> rebuilt = testing::WithPrefixesAt(told.before, told.found);
+          EXPECT_TRUE(rebuilt && EqualIgnoringAsciiCase(*rebuilt, told.after)) << told.after;
         }
       }
     }

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <system_error>
@@ -186,24 +187,11 @@ class ToldLines final : public ChangeWatcher {
     lines.emplace_back(LineNumberAt(source(), line.source_at), std::string(line.after));
     // The assembler switch's "." is no replacement.
     if (!line.located || switch_file_ || !problem.empty()) return;
-    std::string rebuilt;
-    std::size_t copied = 0;
-    for (const Replacement& replacement : line.replacements) {
-      if (replacement.before_at < copied || replacement.before_at > line.before.size()) {
-        problem = "replacements out of order in " + Escaped(line.after);
-        return;
-      }
-      rebuilt.append(line.before.substr(copied, replacement.before_at - copied));
-      if (replacement.after_at != rebuilt.size()) {
-        problem = "a replacement out of place in " + Escaped(line.after);
-        return;
-      }
-      rebuilt += "kol";
-      copied = replacement.before_at;
-    }
-    rebuilt.append(line.before.substr(copied));
-    if (!EqualIgnoringAsciiCase(rebuilt, line.after))
-      problem = "the replacements give " + Escaped(rebuilt) + " for " + Escaped(line.after);
+    const std::optional<std::string> rebuilt = testing::WithPrefixesAt(line.before, line.replacements);
+    if (!rebuilt)
+      problem = "replacements out of place in " + Escaped(line.after);
+    else if (!EqualIgnoringAsciiCase(*rebuilt, line.after))
+      problem = "the replacements give " + Escaped(*rebuilt) + " for " + Escaped(line.after);
   }
 
   bool switch_file_;

@@ -33,4 +33,17 @@ AutomatonLimits CompactLimits() {
   return limits;
 }
 
+std::optional<std::string> WithPrefixesAt(std::string_view before, std::span<const Replacement> replacements) {
+  std::string rebuilt;
+  std::size_t copied = 0;
+  for (const Replacement& r : replacements) {
+    if (r.before_at < copied || r.before_at > before.size()) return std::nullopt;
+    rebuilt.append(before.substr(copied, r.before_at - copied));
+    if (r.after_at != rebuilt.size()) return std::nullopt;
+    rebuilt += "kol";
+    copied = r.before_at;
+  }
+  return rebuilt.append(before.substr(copied));
+}
+
 }  // namespace vandrel::testing

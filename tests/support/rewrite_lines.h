@@ -4,16 +4,24 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <vector>
 
+#include "rewrite/line_changes.h"
 #include "rewrite/line_sink.h"
 #include "rewrite/pattern_scanner.h"
 #include "rewrite/rewrite_rules.h"
 
 namespace vandrel::testing {
+
+// `before` with the prefix "kol" put in at `replacements`, as their places
+// in both lines say; none when they are out of order or the place of one in
+// the line as written does not follow from those before it.
+std::optional<std::string> WithPrefixesAt(std::string_view before, std::span<const Replacement> replacements);
 
 // Lines and runs joined as a LineWriter writes them.
 class StringSink final : public LineSink {

@@ -25,7 +25,6 @@ namespace {
 constexpr std::string_view kProbeArguments = "-vt vandrel-probe-none\\none.pas";
 constexpr std::string_view kUnitPathLine = "Using unit path: ";
 
-
 bool IsIdentifierStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
 bool IsIdentifierByte(char c) { return IsIdentifierStart(c) || (c >= '0' && c <= '9') || c == '.'; }
 
@@ -102,7 +101,8 @@ struct Damage {
   std::string where;
 };
 
-Damage DamageOfRenaming(const std::string& file, const std::vector<std::pair<std::string, std::string>>& sources) {
+Damage DamageOfRenaming(const std::string& file,
+                        const std::vector<std::pair<std::string, std::string_view>>& sources) {
   const std::vector<std::string> entries = {file};
   const RewriteRules rules(kRenamePrefix, entries);
   const RenameNames names(kRenamePrefix, entries);
@@ -339,16 +339,24 @@ LibraryLists MakeLists(const std::vector<std::string>& unit_folders) {
   // What kol.pas needs, file by file, in the order found.
   std::vector<Listed> listed;
   std::set<std::string> taken;  // lowered names
-  std::vector<std::pair<std::string, std::string>> sources;  // listed name, bytes
+  // Each file is read once, for its references and for the damage of
+  // renaming; the bytes stay in `read` until the lists are made.
+  std::map<std::string, std::string> read;
+  auto bytes_of = [&read](const std::string& file) -> std::string_view {
+    auto found = read.find(file);
+    if (found == read.end()) found = read.emplace(file, std::string(FileBytes::Read(file).view())).first;
+    return found->second;
+  };
+  std::vector<std::pair<std::string, std::string_view>> sources;  // listed name, bytes
   auto take = [&](const std::string& file, std::string reason, bool is_unit, bool needed) {
     if (!taken.insert(LowerAscii(file)).second) return false;
     listed.push_back({file, std::move(reason), is_unit, needed, false});
     return true;
   };
-  const IncludeReader read_include = [&folder](const std::string& name) -> std::optional<IncludedSource> {
+  const IncludeReader read_include = [&folder, &bytes_of](const std::string& name) -> std::optional<IncludedSource> {
     const std::optional<std::string> file = FindInclude(folder, name);
     if (!file) return std::nullopt;
-    return IncludedSource{*file, std::string(FileBytes::Read(*file).view())};
+    return IncludedSource{*file, std::string(bytes_of(*file))};
   };
   take(*main_unit, "the main unit", true, true);
   for (std::size_t next = 0; next < listed.size(); ++next) {
@@ -357,11 +365,11 @@ LibraryLists MakeLists(const std::vector<std::string>& unit_folders) {
     // that is not read holds them; the units that such a file uses are
     // left to the other units of the folder.
     if (!current.is_unit && !current.scan_alone) continue;
-    const FileBytes bytes = FileBytes::Read(current.file);
-    sources.emplace_back(current.file, std::string(bytes.view()));
+    const std::string_view bytes = bytes_of(current.file);
+    sources.emplace_back(current.file, bytes);
     // Each unit starts with the compiler's own symbols.
     std::set<std::string> defines = CompilerDefines();
-    const PascalReferences references = ScanReferences(bytes.view(), &defines, read_include);
+    const PascalReferences references = ScanReferences(bytes, &defines, read_include);
     for (const std::string& unit : current.is_unit ? references.units : std::vector<std::string>()) {
       std::optional<std::string> file = folder.Find(unit + ".pas");
       if (!file) file = folder.Find(unit + ".pp");
@@ -371,8 +379,7 @@ LibraryLists MakeLists(const std::vector<std::string>& unit_folders) {
       const std::optional<std::string> file = FindInclude(folder, include.file);
       if (!file || !take(*file, "included by " + (include.by.empty() ? current.file : include.by), false, true))
         continue;
-      const FileBytes included = FileBytes::Read(*file);
-      sources.emplace_back(*file, std::string(included.view()));
+      sources.emplace_back(*file, bytes_of(*file));
       // One that was not read in place is read on its own, for the files it
       // includes in turn.
       if (!include.read) listed.back().scan_alone = true;
@@ -383,8 +390,8 @@ LibraryLists MakeLists(const std::vector<std::string>& unit_folders) {
   for (const auto& [lowered, file] : folder.all()) {
     const std::string extension = ExtensionOf(file);
     if (taken.count(lowered) != 0 || (extension != ".pas" && extension != ".pp")) continue;
-    const FileBytes bytes = FileBytes::Read(file);
-    const PascalReferences references = ScanReferences(bytes.view());
+    const std::string_view bytes = bytes_of(file);
+    const PascalReferences references = ScanReferences(bytes);
     if (!references.is_unit) {
       left_out.push_back(file + " (no unit header: a program, or a file for other files to include)");
     } else if (LowerAscii(references.unit_name) != LowerAscii(StemOf(file))) {
@@ -392,13 +399,12 @@ LibraryLists MakeLists(const std::vector<std::string>& unit_folders) {
                          ", not " + StemOf(file) + ": a copy of another unit)");
     } else {
       take(file, "a unit of the library", true, false);
-      sources.emplace_back(file, std::string(bytes.view()));
+      sources.emplace_back(file, bytes);
     }
   }
   if (std::optional<std::string> defines = folder.Find(kAsmSwitchFile)) {
     if (take(*defines, "the switches of the library", false, false)) {
-      const FileBytes bytes = FileBytes::Read(*defines);
-      sources.emplace_back(*defines, std::string(bytes.view()));
+      sources.emplace_back(*defines, bytes_of(*defines));
     }
   }
 
@@ -411,7 +417,7 @@ LibraryLists MakeLists(const std::vector<std::string>& unit_folders) {
     return std::nullopt;
   };
 
-    for (const Listed& entry : listed) {
+  for (const Listed& entry : listed) {
     lists.need.push_back(entry.file);
     lists.report.push_back("needfiles.txt: " + entry.file + " (" + entry.reason + ")");
   }

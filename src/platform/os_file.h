@@ -20,13 +20,6 @@ enum class OsFileError {
   kOther,
 };
 
-// How the last part of a path is found where the system tells letter case
-// apart (POSIX); the folders on the way are always found ignoring case.
-enum class NameMatch {
-  kIgnoringCase,  // a name missing as written is found in another letter case
-  kExact,         // the name as written, and no other
-};
-
 class OsFile {
  public:
   OsFile() = default;

@@ -71,13 +71,7 @@ std::string NativePath(const std::string& path) {
   return native;
 }
 
-std::string ResolvePath(const std::string& path, NameMatch match) {
-  if (match == NameMatch::kExact) {
-    const std::string native = NativePath(path);
-    const std::size_t slash = native.rfind('/');
-    if (slash == std::string::npos) return native;
-    return ResolvePath(native.substr(0, slash)) + native.substr(slash);
-  }
+std::string ResolvePath(const std::string& path) {
   const std::string native = NativePath(path);
   if (native.empty() || native.front() == '/' || EntryExists(native)) return native;
 

@@ -9,8 +9,6 @@
 #include <utility>
 #include <vector>
 
-#include "platform/os_file.h"
-
 namespace vandrel::posix {
 
 // `path` with every "\" turned into "/".
@@ -22,13 +20,11 @@ std::string NativePath(const std::string& path);
 // whose name is equal ignoring ASCII case (the first in byte order when there
 // are several). A component that matches nothing keeps its name, and so do
 // all after it: a file or folder about to be created gets the name as
-// written, in the folder its resolved parent names. With NameMatch::kExact
-// the last component is kept as written and only the folders before it are
-// resolved. Absolute paths, empty components, "." and ".." pass unchanged.
-// When the path exists as written this costs one lstat(); a folder is read
-// only on a miss, and afresh each time, so that a name another program has
-// just made is found.
-std::string ResolvePath(const std::string& path, NameMatch match = NameMatch::kIgnoringCase);
+// written, in the folder its resolved parent names. Absolute paths, empty
+// components, "." and ".." pass unchanged. When the path exists as written
+// this costs one lstat(); a folder is read only on a miss, and afresh each
+// time, so that a name another program has just made is found.
+std::string ResolvePath(const std::string& path);
 
 // The names in `folder` ("." and ".." left out); false when it cannot be
 // read.

@@ -6,7 +6,6 @@
 #include <functional>
 
 #include "platform/ascii.h"
-#include "platform/text_kernels.h"
 
 namespace vandrel {
 

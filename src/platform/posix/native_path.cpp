@@ -115,10 +115,4 @@ bool ListFolder(const std::string& folder, std::vector<std::string>* names) {
   return true;
 }
 
-std::pair<std::string, std::string> SplitLast(const std::string& native) {
-  const std::size_t slash = native.rfind('/');
-  if (slash == std::string::npos) return {".", native};
-  return {slash == 0 ? std::string("/") : native.substr(0, slash), native.substr(slash + 1)};
-}
-
 }  // namespace vandrel::posix

@@ -6,7 +6,6 @@
 
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace vandrel::posix {
@@ -29,8 +28,5 @@ std::string ResolvePath(const std::string& path);
 // The names in `folder` ("." and ".." left out); false when it cannot be
 // read.
 bool ListFolder(const std::string& folder, std::vector<std::string>* names);
-
-// The folder part ("." for none) and the last component of a native path.
-std::pair<std::string, std::string> SplitLast(const std::string& native);
 
 }  // namespace vandrel::posix

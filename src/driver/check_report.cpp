@@ -302,10 +302,11 @@ int RunCheck(ConsoleOut& out, ConsoleIn& in, ErrorOut& err) {
                 Plural(changed_lines, "line", "lines") + " would change, with " +
                 Plural(replacements, "replacement", "replacements") + ", " + std::to_string(inside_words) +
                 " of them inside longer words.");
-  out.WriteLine(Plural(flagged, "replacement renames", "replacements rename") +
-                " something other than a unit: " + std::to_string(flagged_inside) + " inside longer words, " +
-                std::to_string(flagged_after_dot) + " reached through a \".\", " + std::to_string(flagged_declared) +
-                " of names that the listed files also declare.");
+  out.WriteLine(Plural(flagged, "replacement renames", "replacements rename") + " something other than a unit: " +
+                Plural(flagged_inside, "inside a longer word", "inside longer words") + ", " +
+                std::to_string(flagged_after_dot) + " reached through a \".\", " +
+                Plural(flagged_declared, "of a name that a listed file declares", "of names that listed files declare") +
+                ".");
   if (quiet > 0)
     out.WriteLine(Plural(quiet, "replacement", "replacements") + " in comments and string literals.");
   if (not_located > 0)

@@ -3,6 +3,7 @@
 // standard error, and `vandrel --write-lists`.
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -105,13 +106,59 @@ TEST_F(ReportTest, CheckMeetsMissingFilesAsARunDoes) {
   EXPECT_TRUE(SameFiles(before, Snapshot()));
 }
 
-// The library of the parameter that a qualified name meets: kolprint.pas
-// declares a parameter RichEdit, and its body's "RichEdit.Handle" becomes
-// "kolrichedit.Handle", which names no unit kolprint uses. Its line 10.
-constexpr char kKolPrint[] =
-    "unit kolprint;\r\ninterface\r\nconst NoPrint = 0;\r\ntype PCtl = class Handle: Integer; end;\r\n"
-    "procedure RE_Print(RichEdit: PCtl);\r\nimplementation\r\nprocedure RE_Print(RichEdit: PCtl);\r\n"
-    "begin\r\n  { the control's own handle }\r\n  RichEdit.Handle := NoPrint;\r\nend;\r\nend.\r\n";
+// The library of a parameter that a qualified name meets: kolprint.pas
+// declares a parameter `parameter`, and its body (line 10) uses
+// "RichEdit.Handle". With the parameter named RichEdit, the line becomes
+// "kolrichedit.Handle", which names no unit kolprint uses.
+std::vector<std::pair<std::string, std::string>> KolPrintLibrary(const std::string& parameter) {
+  return {{"needfiles.txt", "kol.pas\r\nrichedit.pas\r\nkolprint.pas\r\n"},
+          {"renfiles.txt", "richedit.pas\r\nkolprint.pas\r\n"},
+          {"kol.pas", "unit kol;\r\ninterface\r\nuses richedit, kolprint;\r\nimplementation\r\nend.\r\n"},
+          {"richedit.pas", "unit richedit;\r\ninterface\r\nimplementation\r\nend.\r\n"},
+          {"kolprint.pas", "unit kolprint;\r\ninterface\r\nconst NoPrint = 0;\r\ntype PCtl = class Handle: Integer; end;\r\n"
+                           "procedure RE_Print(" + parameter + ": PCtl);\r\nimplementation\r\nprocedure RE_Print(" +
+                           parameter + ": PCtl);\r\nbegin\r\n  { the control's own handle }\r\n  " + parameter +
+                           ".Handle := NoPrint;\r\nend;\r\nend.\r\n"}};
+}
+
+// The flagged line is what breaks the build: the run warns of it, and the
+// compiler stops there; with the parameter named otherwise nothing is
+// flagged and the same library builds.
+TEST_F(ReportTest, TheFlaggedParameterBreaksTheBuild) {
+  static const struct {
+    const char* parameter;
+    bool flagged;
+  } cases[] = {{"RichEdit", true}, {"Ctl", false}};
+  const bool have_compiler = !FindOnPath("fpc").empty();
+  for (const auto& c : cases) {
+    std::filesystem::remove_all(folder());
+    std::filesystem::create_directories(folder());
+    for (const auto& [name, bytes] : KolPrintLibrary(c.parameter)) WriteFile(name, bytes);
+    EXPECT_EQ(RunWith({"--check"}).exit_status, c.flagged ? 1 : 0) << c.parameter;
+    const ProcessResult run = RunWith({});
+    EXPECT_EQ(run.exit_status, 0) << c.parameter;
+    const std::string end = CurrentTarget().windows ? "\r\n" : "\n";
+    if (!CurrentTarget().windows)  // under Wine standard error has Wine's lines too
+      EXPECT_EQ(Printable(run.err),
+                Printable(c.flagged ? "vandrel: 1 replacement that renames something other than a unit, the first in "
+                                      "kolprint.pas line 10: \"  RichEdit.Handle := NoPrint;\" becomes \"  "
+                                      "kolrichedit.Handle := NoPrint;\"; vandrel --check lists them all" + end
+                                    : std::string()))
+          << c.parameter;
+    if (!have_compiler) continue;
+    // The native compiler is enough: the library uses no unit of Windows.
+    ProcessOptions build;
+    build.argv = {"fpc", "-Mdelphi", "-Sg", "portedlib/kol.pas"};
+    build.cwd = folder();
+    build.input = Input::kNull;
+    build.timeout = std::chrono::minutes(2);
+    const ProcessResult built = RunProcess(build);
+    EXPECT_EQ(built.exit_status != 0, c.flagged) << c.parameter << "\n" << built.out;
+    if (c.flagged)
+      EXPECT_NE(built.out.find("kolkolprint.pas(10,3) Error: Identifier not found \"kolrichedit\""), std::string::npos)
+          << built.out;
+  }
+}
 
 // What --check says of odd libraries, and its exit status: 1 when a
 // replacement is flagged, 0 when none is, 2 when a source cannot be read.
@@ -124,11 +171,7 @@ TEST_F(ReportTest, CheckFlagsAndCountsWhatARunWouldDo) {
     std::string err;                // a line of standard error, when not empty
   } cases[] = {
       {"a parameter reached as a unit",
-       {{"needfiles.txt", "kol.pas\r\nrichedit.pas\r\nkolprint.pas\r\n"},
-        {"renfiles.txt", "richedit.pas\r\nkolprint.pas\r\n"},
-        {"kol.pas", "unit kol;\r\ninterface\r\nuses richedit, kolprint;\r\nimplementation\r\nend.\r\n"},
-        {"richedit.pas", "unit richedit;\r\ninterface\r\nimplementation\r\nend.\r\n"},
-        {"kolprint.pas", kKolPrint}},
+       KolPrintLibrary("RichEdit"),
        1,
        {"kolprint.pas:10:", "-   RichEdit.Handle := NoPrint;", "+   kolrichedit.Handle := NoPrint;",
         "    ^^^ RichEdit is also a parameter (kolprint.pas line 5)",

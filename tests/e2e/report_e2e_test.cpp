@@ -138,13 +138,14 @@ TEST_F(ReportTest, TheFlaggedParameterBreaksTheBuild) {
     const ProcessResult run = RunWith({});
     EXPECT_EQ(run.exit_status, 0) << c.parameter;
     const std::string end = CurrentTarget().windows ? "\r\n" : "\n";
-    if (!CurrentTarget().windows)  // under Wine standard error has Wine's lines too
+    if (!CurrentTarget().windows) {  // under Wine standard error has Wine's lines too
       EXPECT_EQ(Printable(run.err),
                 Printable(c.flagged ? "vandrel: 1 replacement that renames something other than a unit, the first in "
                                       "kolprint.pas line 10: \"  RichEdit.Handle := NoPrint;\" becomes \"  "
                                       "kolrichedit.Handle := NoPrint;\"; vandrel --check lists them all" + end
                                     : std::string()))
           << c.parameter;
+    }
     if (!have_compiler) continue;
     // The native compiler is enough: the library uses no unit of Windows.
     ProcessOptions build;
@@ -154,9 +155,10 @@ TEST_F(ReportTest, TheFlaggedParameterBreaksTheBuild) {
     build.timeout = std::chrono::minutes(2);
     const ProcessResult built = RunProcess(build);
     EXPECT_EQ(built.exit_status != 0, c.flagged) << c.parameter << "\n" << built.out;
-    if (c.flagged)
+    if (c.flagged) {
       EXPECT_NE(built.out.find("kolkolprint.pas(10,3) Error: Identifier not found \"kolrichedit\""), std::string::npos)
           << built.out;
+    }
   }
 }
 
@@ -231,7 +233,9 @@ TEST_F(ReportTest, CheckFlagsAndCountsWhatARunWouldDo) {
       EXPECT_NE(at, std::string::npos) << c.what << ": " << line << "\n" << Printable(result.out);
       if (at != std::string::npos) from = at + 2 + line.size();
     }
-    if (!CurrentTarget().windows) EXPECT_EQ(result.err, c.err) << c.what;
+    if (!CurrentTarget().windows) {
+      EXPECT_EQ(result.err, c.err) << c.what;
+    }
     EXPECT_TRUE(SameFiles(before, Snapshot())) << c.what;
   }
 }

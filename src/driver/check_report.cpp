@@ -1,6 +1,7 @@
 #include "driver/check_report.h"
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -74,14 +75,15 @@ using Declared = std::unordered_map<std::string, DeclaredAt>;  // by lowered nam
 // The report's changed lines as the rewriting of one file gives them.
 class CheckCollector final : public ChangeWatcher {
  public:
-  CheckCollector(const RenameNames& names, const std::string& file, std::string_view source, const Declared& declared,
-                 ConsoleOut& out)
+  // `scan` read the same bytes of `source`.
+  CheckCollector(const RenameNames& names, const std::string& file, std::string_view source, const PascalScan& scan,
+                 const Declared& declared, ConsoleOut& out)
       : ChangeWatcher(names, source, Told::kEveryLine),
         file_(file),
         out_(out),
         declared_(declared),
         prefix_size_(names.prefix_lowered().size()),
-        scan_(source, [&names](std::string_view name) { return IsRenamedName(names, name); }) {}
+        scan_(scan) {}
 
   std::size_t changed_lines = 0;
   std::size_t replacements = 0;
@@ -154,7 +156,7 @@ class CheckCollector final : public ChangeWatcher {
   ConsoleOut& out_;
   const Declared& declared_;
   std::size_t prefix_size_;
-  PascalScan scan_;
+  const PascalScan& scan_;
   std::size_t counted_to_ = 0;
   std::size_t line_number_ = 1;
 };
@@ -236,20 +238,30 @@ int RunCheck(ConsoleOut& out, ConsoleIn& in, ErrorOut& err) {
   const RenameNames names(plan.prefix(), rename_list.lines());
 
   // First where the renamed names are declared, in every listed file: a
-  // qualified name in one file may be a parameter of another's.
+  // qualified name in one file may be a parameter of another's. The
+  // sources are kept while their size is modest, else read again.
+  constexpr std::size_t kMostKept = std::size_t{64} << 20;
+  const std::function<bool(std::string_view)> wanted = [&names](std::string_view name) {
+    return IsRenamedName(names, name);
+  };
   Declared declared;
+  std::vector<PascalScan> scans;
+  std::vector<std::optional<FileBytes>> kept;
+  std::size_t kept_size = 0;
   bool unreadable = false;
   for (const std::string& entry : need_list.lines()) {
-    const std::optional<FileBytes> source = ReadListed(entry, err);
+    std::optional<FileBytes> source = ReadListed(entry, err);
     if (!source) {
       unreadable = true;
       continue;
     }
-    const PascalScan scan(source->view(), [&names](std::string_view name) { return IsRenamedName(names, name); });
+    const PascalScan& scan = scans.emplace_back(source->view(), wanted);
     for (const Declaration& declaration : scan.declarations())
       declared.emplace(LowerAscii(declaration.name),
                        DeclaredAt{declaration.name, entry, ChangeWatcher::LineNumberAt(source->view(), declaration.at),
                                   declaration.kind});
+    kept_size += source->view().size();
+    kept.push_back(kept_size <= kMostKept ? std::move(source) : std::nullopt);
   }
   if (unreadable) return kCheckCouldNot;
 
@@ -265,10 +277,16 @@ int RunCheck(ConsoleOut& out, ConsoleIn& in, ErrorOut& err) {
   std::size_t flagged_declared = 0;
   std::size_t quiet = 0;
   std::size_t line_ends = 0;
-  for (const std::string& entry : need_list.lines()) {
-    const std::optional<FileBytes> source = ReadListed(entry, err);
-    if (!source) return kCheckCouldNot;
-    CheckCollector collector(names, entry, source->view(), declared, out);
+  for (std::size_t i = 0; i < need_list.lines().size(); ++i) {
+    const std::string& entry = need_list.lines()[i];
+    std::optional<FileBytes> source = std::move(kept[i]);
+    if (!source) {
+      // Read again, and scanned again, as the bytes may have changed.
+      source = ReadListed(entry, err);
+      if (!source) return kCheckCouldNot;
+      scans[i] = PascalScan(source->view(), wanted);
+    }
+    CheckCollector collector(names, entry, source->view(), scans[i], declared, out);
     DroppedLines dropped;
     rewriter.Rewrite(entry, source->view(), dropped, &collector);
     // Every line of a copy ends in CR LF.

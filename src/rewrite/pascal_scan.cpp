@@ -13,13 +13,47 @@ bool IsIdentStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= '
 bool IsIdentByte(char c) { return IsIdentStart(c) || (c >= '0' && c <= '9'); }
 bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
 
+// The words that the scanner's state follows, sorted; every other word is
+// a name.
+constexpr std::string_view kKeywords[] = {
+    "asm",       "automated",   "begin",     "case",          "class",     "const",     "constref",
+    "constructor", "destructor", "dispinterface", "end",      "exports",   "finalization", "function",
+    "implementation", "initialization", "interface", "label", "library",   "object",    "of",
+    "operator",  "out",         "packed",    "private",       "procedure", "program",   "property",
+    "protected", "public",      "published", "record",        "resourcestring", "strict", "threadvar",
+    "try",       "type",        "unit",      "uses",          "var"};
+
+constexpr std::size_t kLongestKeyword = 14;  // "implementation", "initialization", "resourcestring"
+
+// The keywords by length and first letter, built once: a word is compared
+// with the few of its length and letter only.
+struct KeywordTable {
+  KeywordTable() {
+    for (std::string_view keyword : kKeywords) by_size_and_letter[keyword.size()][keyword[0] - 'a'].push_back(keyword);
+  }
+  std::vector<std::string_view> by_size_and_letter[kLongestKeyword + 1][26];
+};
+
+// Whether `word` (a word of letters, digits and "_") is one of kKeywords,
+// in any letter case.
+bool IsKeyword(std::string_view word) {
+  static const KeywordTable table;
+  if (word.size() < 2 || word.size() > kLongestKeyword) return false;
+  const char first = LowerAscii(word[0]);
+  if (first < 'a' || first > 'z') return false;
+  for (std::string_view keyword : table.by_size_and_letter[word.size()][first - 'a'])
+    if (EqualIgnoringAsciiCase(word, keyword)) return true;
+  return false;
+}
+
 struct Token {
   enum class Kind { kWord, kSymbol, kOther, kEnd };
   Kind kind = Kind::kEnd;
+  bool keyword = false;  // a word of kKeywords
   std::string_view text;  // a word as spelt; a symbol's bytes
   std::size_t at = 0;
-  std::string lowered;    // of a word
-  bool Is(std::string_view word) const { return kind == Kind::kWord && lowered == word; }
+  // Whether it is the word `word` (in lower case), in any letter case.
+  bool Is(std::string_view word) const { return keyword && EqualIgnoringAsciiCase(text, word); }
   bool IsSymbol(std::string_view symbol) const { return kind == Kind::kSymbol && text == symbol; }
 };
 
@@ -35,7 +69,7 @@ class PascalScanner {
     Token token = Next();
     while (token.kind != Token::Kind::kEnd) {
       Step(token);
-      previous_ = token.kind == Token::Kind::kWord ? token.lowered : std::string(token.text);
+      previous_ = token;
       token = Next();
     }
   }
@@ -53,6 +87,10 @@ class PascalScanner {
     kEnumeration,  // in the values of an enumeration type
     kProperty,     // after property
   };
+
+  // Whether the token before the one read is `text` (a word in lower case,
+  // or a symbol).
+  bool Was(std::string_view text) const { return EqualIgnoringAsciiCase(previous_.text, text); }
 
   void Quiet(std::size_t start, std::size_t end, SourcePlace place) { scan_->quiet_.push_back({start, end, place}); }
 
@@ -105,7 +143,7 @@ class PascalScanner {
         while (at_ < source_.size() && IsIdentByte(source_[at_])) ++at_;
         token.kind = Token::Kind::kWord;
         token.text = source_.substr(start, at_ - start);
-        token.lowered = LowerAscii(token.text);
+        token.keyword = IsKeyword(token.text);
         return token;
       }
       if ((c >= '0' && c <= '9') || c == '$' || c == '#' || c == '%') {
@@ -139,6 +177,7 @@ class PascalScanner {
       return;
     }
     if (InCode()) {
+      if (!token.keyword) return;
       if (token.Is("begin") || token.Is("try") || token.Is("case")) frames_.push_back(Frame::kCode);
       else if (token.Is("asm")) frames_.push_back(Frame::kAsm);
       else if (token.Is("end")) EndFrame();
@@ -164,7 +203,7 @@ class PascalScanner {
       }
       return;
     }
-    if (token.kind == Token::Kind::kWord && Keyword(token)) return;
+    if (token.keyword && Keyword(token)) return;
     switch (mode_) {
       case Mode::kStart:
         if (token.kind == Token::Kind::kWord && section_ != Section::kNone && section_ != Section::kSkip) {
@@ -179,7 +218,7 @@ class PascalScanner {
         return;
       case Mode::kNames:
         if (token.IsSymbol(",")) return;
-        if (token.kind == Token::Kind::kWord && previous_ == ",") {
+        if (token.kind == Token::Kind::kWord && Was(",")) {
           names_.push_back(token);
           return;
         }
@@ -208,13 +247,13 @@ class PascalScanner {
         After(token);
         return;
       case Mode::kEnumeration:
-        if (token.kind == Token::Kind::kWord && (previous_ == "(" || previous_ == ","))
+        if (token.kind == Token::Kind::kWord && (Was("(") || Was(",")))
           Declare(token, DeclarationKind::kConstant);
         else if (token.IsSymbol(")")) mode_ = Mode::kAfter;
         return;
       case Mode::kRoutineName:
         if (token.kind == Token::Kind::kWord) {
-          if (previous_ != "." && !routine_name_.text.empty()) {
+          if (!Was(".") && !routine_name_.text.empty()) {
             mode_ = Mode::kAfter;
             After(token);
             return;
@@ -246,7 +285,7 @@ class PascalScanner {
   // In a declaration's rest: its ";" ends it, outside brackets.
   void After(const Token& token) {
     // "1: (A, B: Integer);" in the variant part of a record.
-    if (token.IsSymbol("(") && previous_ == ":" && !frames_.empty() && depth_ == 0) {
+    if (token.IsSymbol("(") && Was(":") && !frames_.empty() && depth_ == 0) {
       mode_ = Mode::kStart;
       return;
     }
@@ -278,60 +317,60 @@ class PascalScanner {
   // The words that change what follows; true when `token` was one.
   bool Keyword(const Token& token) {
     if (mode_ == Mode::kParameters || mode_ == Mode::kEnumeration || mode_ == Mode::kProperty) return false;
-    const std::string& w = token.lowered;
-    const bool after_equals = previous_ == "=" || previous_ == "packed";
-    if (w == "begin" || w == "initialization" || w == "finalization") {
+    const auto is = [&token](std::string_view word) { return EqualIgnoringAsciiCase(token.text, word); };
+    const bool after_equals = Was("=") || Was("packed");
+    if (is("begin") || is("initialization") || is("finalization")) {
       frames_.push_back(Frame::kCode);
       section_ = Section::kNone;
       return true;
     }
-    if (w == "asm") {
+    if (is("asm")) {
       frames_.push_back(Frame::kAsm);
       return true;
     }
-    if (w == "record" || ((w == "object" || w == "class" || w == "interface" || w == "dispinterface") && after_equals)) {
+    if (is("record") || ((is("object") || is("class") || is("interface") || is("dispinterface")) && after_equals)) {
       frames_.push_back(Frame::kFields);
-      if (w != "record") opened_ = w == "object" ? Opened::kObject : Opened::kClass;
+      if (!is("record")) opened_ = is("object") ? Opened::kObject : Opened::kClass;
       mode_ = Mode::kStart;
       return true;
     }
-    if (w == "end") {
+    if (is("end")) {
       EndFrame();
       return true;
     }
-    if (w == "case" && !frames_.empty()) {
+    if (is("case") && !frames_.empty()) {
       // The variant part of a record: its tag is a field, and so are the
       // names in its parentheses.
       mode_ = Mode::kStart;
       return true;
     }
-    if (w == "private" || w == "protected" || w == "public" || w == "published" || w == "strict" ||
-        w == "automated") {
+    if (is("private") || is("protected") || is("public") || is("published") || is("strict") ||
+        is("automated")) {
       if (!frames_.empty()) {
         mode_ = Mode::kStart;
         return true;
       }
       return false;
     }
-    if (w == "procedure" || w == "function" || w == "constructor" || w == "destructor" || w == "operator") {
-      if (frames_.empty() && !after_equals && previous_ != ":") section_ = Section::kNone;
+    if (is("procedure") || is("function") || is("constructor") || is("destructor") || is("operator")) {
+      if (frames_.empty() && !after_equals && !Was(":")) section_ = Section::kNone;
       mode_ = Mode::kRoutineName;
       routine_name_ = Token();
       depth_ = 0;
       return true;
     }
-    if (w == "property") {
+    if (is("property")) {
       mode_ = Mode::kProperty;
       return true;
     }
     if (mode_ != Mode::kStart && mode_ != Mode::kNames) return false;
     Section section = Section::kNone;
-    if (w == "var" || w == "threadvar") section = Section::kVar;
-    else if (w == "const" || w == "resourcestring") section = Section::kConst;
-    else if (w == "type") section = Section::kType;
-    else if (w == "uses" || w == "unit" || w == "program" || w == "library" || w == "exports" || w == "label")
+    if (is("var") || is("threadvar")) section = Section::kVar;
+    else if (is("const") || is("resourcestring")) section = Section::kConst;
+    else if (is("type")) section = Section::kType;
+    else if (is("uses") || is("unit") || is("program") || is("library") || is("exports") || is("label"))
       section = Section::kSkip;
-    else if (w == "interface" || w == "implementation") section = Section::kNone;
+    else if (is("interface") || is("implementation")) section = Section::kNone;
     else return false;
     if (!frames_.empty()) {
       // "class var", "var" sections of a class: fields all the same.
@@ -365,7 +404,7 @@ class PascalScanner {
   Mode mode_ = Mode::kStart;
   std::vector<Token> names_;
   Token routine_name_;
-  std::string previous_;
+  Token previous_;  // the token before the one read
   std::size_t depth_ = 0;
   bool in_type_ = false;
   bool after_sign_ = false;

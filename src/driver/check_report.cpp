@@ -38,7 +38,17 @@ bool IsCompilerOutput(std::string_view name) {
   });
 }
 
-bool IsTemporary(std::string_view name) { return name.substr(0, kTemporaryStem.size()) == kTemporaryStem; }
+// Whether `name` is that of a copy being written: the stem, the process's
+// id, "-" and a count.
+bool IsTemporary(std::string_view name) {
+  if (name.substr(0, kTemporaryStem.size()) != kTemporaryStem) return false;
+  const std::string_view rest = name.substr(kTemporaryStem.size());
+  const std::size_t dash = rest.find('-');
+  const auto digits = [](std::string_view text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  return dash != std::string_view::npos && digits(rest.substr(0, dash)) && digits(rest.substr(dash + 1));
+}
 
 void CollectFiles(const std::string& folder, const std::unordered_set<std::string>& named, FolderLeftOvers* found) {
   for (const FolderEntry& entry : ListFolder(folder)) {
@@ -306,8 +316,7 @@ int RunCheck(ConsoleOut& out, ConsoleIn& in, ErrorOut& err) {
   FolderLeftOvers left_over;
   if (DirectoryExists(output_folder)) left_over = LeftOverFiles(output_folder, plan.outputs());
   if (!left_over.temporaries.empty()) {
-    out.WriteLine("Left-overs in " + std::string(kOutputFolder) +
-                  " of a run that was killed while it wrote a copy (a run removes them):");
+    out.WriteLine("Left-overs in " + std::string(kOutputFolder) + " of a run killed while it wrote a copy:");
     for (const std::string& path : left_over.temporaries) out.WriteLine("  " + path);
   }
   if (!left_over.unlisted.empty()) {

@@ -111,13 +111,17 @@ TEST_F(LeftOverFilesTest, NamesFilesNoListNamesBelowTheFolder) {
   for (const char* name : {"portedlib/kol.pas", "portedlib/kolgraphs.pas", "portedlib/graphs.pas",
                            "portedlib/old.inc", "portedlib/kol.ppu", "portedlib/kol.o", "portedlib/libimpkol.a",
                            "portedlib/src/x.pas", "portedlib/src/y.pas", "portedlib/.vandrel-tmp-41-0",
-                           "portedlib/src/.vandrel-tmp-7-3", "portedlib/vandrel-tmp-1-1"})
+                           "portedlib/src/.vandrel-tmp-7-3", "portedlib/vandrel-tmp-1-1",
+                           "portedlib/.vandrel-tmp-notes", "portedlib/.vandrel-tmp-1-"})
     WriteFile(name, "");
   const LineList need_list = testing::ListOf({"KOL.pas", "graphs.pas", "src\\x.pas"});
   const LineList rename_list = testing::ListOf({"graphs.pas"});
   const OutputPlan plan("kol", need_list, rename_list, "portedlib");
   const FolderLeftOvers found = LeftOverFiles("portedlib", plan.outputs());
-  const std::vector<std::string> unlisted = {JoinPath("portedlib", "graphs.pas"), JoinPath("portedlib", "old.inc"),
+  // Only the tool's own form of the name is a temporary.
+  const std::vector<std::string> unlisted = {JoinPath("portedlib", ".vandrel-tmp-1-"),
+                                             JoinPath("portedlib", ".vandrel-tmp-notes"),
+                                             JoinPath("portedlib", "graphs.pas"), JoinPath("portedlib", "old.inc"),
                                              JoinPath(JoinPath("portedlib", "src"), "y.pas"),
                                              JoinPath("portedlib", "vandrel-tmp-1-1")};
   EXPECT_EQ(found.unlisted, unlisted);

@@ -214,7 +214,7 @@ TEST_F(ReportTest, CheckFlagsAndCountsWhatARunWouldDo) {
         {"portedlib/.vandrel-tmp-99999-0", "half a copy"},
         {"portedlib/old.pas", ""}},
        0,
-       {"Left-overs in portedlib of a run that was killed while it wrote a copy (a run removes them):",
+       {"Left-overs in portedlib of a run killed while it wrote a copy:",
         "  portedlib" + Sep() + ".vandrel-tmp-99999-0",
         "Files in portedlib that no list names (left from earlier runs):", "  portedlib" + Sep() + "old.pas",
         "1 file in portedlib that no list names.", "1 left-over of a killed run in portedlib."},

@@ -236,6 +236,12 @@ std::string FlagWarning(const std::vector<FileJob>& jobs, const std::vector<Flag
 
 int RunCheck(ConsoleOut& out, ConsoleIn& in, ErrorOut& err) {
   WriteBanner(out);
+  // A list that is there and cannot be read (a named pipe, say) stops a run
+  // with a failure report; a check says why it cannot check.
+  for (const std::string_view list : {kNeedListFile, kRenameListFile}) {
+    const std::string name(list);
+    if (FileExists(name) && !ReadListed(name, err)) return kCheckCouldNot;
+  }
   LineList need_list;
   LineList rename_list;
   if (!LoadCheckedLists(out, in, err, &need_list, &rename_list)) return kCheckCouldNot;

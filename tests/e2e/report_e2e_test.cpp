@@ -240,22 +240,28 @@ TEST_F(ReportTest, CheckFlagsAndCountsWhatARunWouldDo) {
   }
 }
 
-// A listed source that is no plain file cannot be checked: a line that
-// says so, status 2, and no failure report.
-TEST_F(ReportTest, CheckOfASourceThatIsNoPlainFileEndsWithTwo) {
-  WriteFile("needfiles.txt", "kol.pas\r\npipe.pas\r\n");
-  WriteFile("renfiles.txt", "");
-  WriteFile("kol.pas", "unit kol;\r\n");
-  ASSERT_EQ(::mkfifo((folder() / "pipe.pas").c_str(), 0644), 0);
-  const ProcessResult result = RunWith({"--check"}, "\r\n");
-  EXPECT_EQ(result.exit_status, 2);
-  EXPECT_EQ(result.out.find("Exception"), std::string::npos) << Printable(result.out);
-  if (CurrentTarget().windows) {
-    // Wine shows a Windows program no entry for a named pipe: it is missing.
-    EXPECT_NE(result.out.find("Some files does not exist"), std::string::npos) << Printable(result.out);
-  } else {
-    EXPECT_EQ(Printable(result.out), Printable(kBanner));
-    EXPECT_EQ(result.err, "vandrel: pipe.pas: cannot be read as a plain file, so it cannot be checked\n");
+// A listed source or a list that is no plain file cannot be checked: a
+// line that says so, status 2, and no failure report.
+TEST_F(ReportTest, CheckOfAFileThatIsNoPlainFileEndsWithTwo) {
+  static const char* const pipes[] = {"pipe.pas", "renfiles.txt"};
+  for (const char* pipe : pipes) {
+    std::filesystem::remove_all(folder());
+    std::filesystem::create_directories(folder());
+    WriteFile("needfiles.txt", "kol.pas\r\npipe.pas\r\n");
+    WriteFile("kol.pas", "unit kol;\r\n");
+    for (const char* name : {"pipe.pas", "renfiles.txt"})
+      if (std::string(name) != pipe) WriteFile(name, "");
+    ASSERT_EQ(::mkfifo((folder() / pipe).c_str(), 0644), 0);
+    const ProcessResult result = RunWith({"--check"}, "\r\n");
+    EXPECT_EQ(result.exit_status, 2) << pipe;
+    EXPECT_EQ(result.out.find("Exception"), std::string::npos) << Printable(result.out);
+    if (CurrentTarget().windows) {
+      // Wine shows a Windows program no entry for a named pipe: it is missing.
+      EXPECT_NE(result.out.find("does not exist"), std::string::npos) << Printable(result.out);
+    } else {
+      EXPECT_EQ(Printable(result.out), Printable(kBanner));
+      EXPECT_EQ(result.err, "vandrel: " + std::string(pipe) + ": cannot be read as a plain file, so it cannot be checked\n");
+    }
   }
 }
 

@@ -206,10 +206,9 @@ class PascalScanner {
     if (token.keyword && Keyword(token)) return;
     switch (mode_) {
       case Mode::kStart:
-        if (token.kind == Token::Kind::kWord && section_ != Section::kNone && section_ != Section::kSkip) {
-          names_.assign(1, token);
-          mode_ = Mode::kNames;
-        } else if (token.kind == Token::Kind::kWord && !frames_.empty()) {
+        // In a section that declares, or among fields.
+        if (token.kind == Token::Kind::kWord &&
+            (!frames_.empty() || (section_ != Section::kNone && section_ != Section::kSkip))) {
           names_.assign(1, token);
           mode_ = Mode::kNames;
         } else if (!token.IsSymbol(";")) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -84,6 +86,29 @@ TEST(PascalScanTest, TellsCommentsAndStringsFromCode) {
   EXPECT_EQ(scan.PlaceOf(source.find('{')), SourcePlace::kComment);
   EXPECT_EQ(scan.PlaceOf(source.find('}')), SourcePlace::kComment);
   EXPECT_EQ(scan.PlaceOf(source.find('}') + 1), SourcePlace::kCode);
+}
+
+// Sources cut anywhere, with comments, strings and blocks left open: every
+// declaration is a name that stands in the bytes where it says.
+TEST(PascalScanTest, CutAndOddSourcesGiveNamesFromTheirBytes) {
+  static const char* const pieces[] = {"var ", "const ", "type ", "begin ", "end", ";", ":", "=", "(", ")", "[", "]",
+                                       ",", ".", "{", "}", "(*", "*)", "//", "'", "\r\n", "\n", "\r", "class ",
+                                       "record ", "case ", "of ", "procedure ", "property ", "asm ", "{$I x}", "A",
+                                       "RichEdit", "x1", "_", "1", "$FF", "#13", "\x80", "  "};
+  std::mt19937 random(11);
+  for (int round = 0; round < 2000; ++round) {
+    std::string source;
+    const int count = static_cast<int>(random() % 60);
+    for (int i = 0; i < count; ++i) source += pieces[random() % std::size(pieces)];
+    const PascalScan scan(source, [](std::string_view) { return true; });
+    for (const Declaration& d : scan.declarations()) {
+      ASSERT_LE(d.at + d.name.size(), source.size()) << source;
+      EXPECT_EQ(source.substr(d.at, d.name.size()), d.name) << source;
+      EXPECT_FALSE(d.name.empty()) << source;
+      EXPECT_EQ(scan.PlaceOf(d.at), SourcePlace::kCode) << source;
+    }
+    for (std::size_t at = 0; at <= source.size(); ++at) scan.PlaceOf(at);
+  }
 }
 
 }  // namespace

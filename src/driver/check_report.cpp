@@ -122,6 +122,7 @@ class CheckCollector final : public ChangeWatcher {
     bool in_comment = false;
     bool in_string = false;
     std::vector<const DeclaredAt*> names;
+    std::vector<const Declaration*> renamed;  // declarations the line renames
     for (const Replacement& replacement : line.replacements) {
       if (replacement.inside_word) ++inside_words;
       const RenameVerdict verdict = JudgeReplacement(scan_, line, replacement);
@@ -139,6 +140,9 @@ class CheckCollector final : public ChangeWatcher {
         } else if (verdict.after_dot) {
           ++flagged_after_dot;
           after_dot = true;
+        } else if (verdict.declaration != nullptr) {
+          ++flagged_declared;
+          renamed.push_back(verdict.declaration);
         } else {
           ++flagged_declared;
           if (std::find(names.begin(), names.end(), &found->second) == names.end()) names.push_back(&found->second);
@@ -153,6 +157,8 @@ class CheckCollector final : public ChangeWatcher {
     for (const DeclaredAt* at : names)
       reasons.push_back(at->name + " is also " + std::string(DeclarationKindText(at->kind)) + " (" + at->file +
                         " line " + std::to_string(at->line) + ")");
+    for (const Declaration* declaration : renamed)
+      reasons.push_back("renames " + declaration->name + ", " + std::string(DeclarationKindText(declaration->kind)));
     if (in_comment) reasons.push_back("in a comment");
     if (in_string) reasons.push_back("in a string literal");
     std::string joined;

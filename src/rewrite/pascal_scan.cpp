@@ -436,4 +436,10 @@ SourcePlace PascalScan::PlaceOf(std::size_t at) const {
   return at < span.end ? span.place : SourcePlace::kCode;
 }
 
+const Declaration* PascalScan::DeclarationAt(std::size_t at) const {
+  const auto found = std::lower_bound(declarations_.begin(), declarations_.end(), at,
+                                      [](const Declaration& d, std::size_t place) { return d.at < place; });
+  return found != declarations_.end() && found->at == at ? &*found : nullptr;
+}
+
 }  // namespace vandrel

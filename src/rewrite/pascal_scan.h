@@ -49,6 +49,9 @@ class PascalScan {
 
   // Where byte `at` of the source lies.
   SourcePlace PlaceOf(std::size_t at) const;
+  // The kept declaration whose name starts at byte `at`; none when there
+  // is none.
+  const Declaration* DeclarationAt(std::size_t at) const;
   const std::vector<Declaration>& declarations() const { return declarations_; }
 
  private:
@@ -58,7 +61,7 @@ class PascalScan {
     SourcePlace place;
   };
   std::vector<Span> quiet_;  // the comments and string literals, in order
-  std::vector<Declaration> declarations_;
+  std::vector<Declaration> declarations_;  // in the order of the source
   friend class PascalScanner;
 };
 

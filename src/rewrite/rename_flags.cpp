@@ -32,6 +32,8 @@ RenameVerdict JudgeReplacement(const PascalScan& scan, const ChangedLine& line, 
   while (back > 0 && (before[back - 1] == ' ' || before[back - 1] == '\t')) --back;
   verdict.after_dot = back > 0 && before[back - 1] == '.' && (back < 2 || before[back - 2] != '.');
   if (verdict.place != SourcePlace::kCode || verdict.inside_word || verdict.after_dot) return verdict;
+  verdict.declaration = scan.DeclarationAt(line.source_at + at);
+  if (verdict.declaration != nullptr) return verdict;
   std::size_t end = at;
   while (end < before.size() && IsWordByte(before[end])) ++end;
   if (end > at && end < before.size() && before[end] == '.' && (end + 1 >= before.size() || before[end + 1] != '.'))

@@ -8,7 +8,9 @@
 // - its name is a whole word followed by "." that one of the listed files
 //   declares as an identifier of its own (pascal_scan.h): with a parameter
 //   RichEdit, "RichEdit.Handle" is the parameter's field, and
-//   "kolRichEdit.Handle" names what no unit holds.
+//   "kolRichEdit.Handle" names what no unit holds;
+// - it renames the declaration of such an identifier itself (a parameter
+//   RichEdit in a heading that the header mode reaches).
 // The last needs the declarations of every listed file, so a file's tally
 // keeps its whole-word qualified replacements by name, and SumFlags()
 // judges them once all files are known. Replacements in comments and string
@@ -30,10 +32,13 @@ struct RenameVerdict {
   SourcePlace place = SourcePlace::kCode;
   bool inside_word = false;
   bool after_dot = false;
+  const Declaration* declaration = nullptr;  // the one it renames, if any
   // The replaced name, lowered, when it is a whole word followed by "."
   // (in code, and neither of the above); empty otherwise.
   std::string qualified;
-  bool flagged_alone() const { return place == SourcePlace::kCode && (inside_word || after_dot); }
+  bool flagged_alone() const {
+    return place == SourcePlace::kCode && (inside_word || after_dot || declaration != nullptr);
+  }
 };
 
 // The verdict on `replacement` of `line` of the source that `scan` read.
@@ -54,7 +59,7 @@ struct KeptLine {
 
 // The flags of one file of a run.
 struct FlagTally {
-  std::size_t flagged = 0;       // inside longer words or reached through a "."
+  std::size_t flagged = 0;       // inside longer words, reached through a "." or declarations
   std::size_t inside_words = 0;  // of them
   KeptLine first;                // of them
   std::vector<std::string> declared;  // the renamed names it declares, lowered, each once

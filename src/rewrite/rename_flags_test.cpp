@@ -61,6 +61,11 @@ TEST(FlagCounterTest, FlagsWhatNoUnitCanBeAndKeepsQualifiedNamesForLater) {
        {"objects.pas"},
        "begin\r\n  { FObjects.Free; } X := 'a.objects.b';\r\n  // Self.Objects.X\r\n  FObjects.Y;\r\nend.\r\n",
        1, 1, 4, {}, {}},
+      {"a declaration that the header mode reaches is renamed itself",
+       {"richedit.pas"},
+       "unit kolprint;\r\ninterface\r\ntype PCtl = Pointer;\r\nprocedure RE_Print(RichEdit: PCtl);\r\n"
+       "procedure RichEdit;\r\nimplementation\r\nuses RichEdit;\r\nend.\r\n",
+       2, 0, 4, {}, {"richedit"}},
       {"a unit's own qualified use is kept, not flagged",
        {"graphs.pas"}, "uses graphs;\r\nbegin\r\n  graphs.Draw;\r\nend.\r\n", 0, 0, 0, {"graphs 1 3"}, {}},
   };

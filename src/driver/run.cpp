@@ -188,7 +188,7 @@ int RunDriver(ConsoleOut& out, ConsoleIn& in, ErrorOut& err) {
     // the plan's prefix, so that the references name the copies.
     const RewriteRules rules(plan.prefix(), rename_list);
     const RenameNames names(plan.prefix(), rename_list.lines());
-    InsideWordWatch watch(names);
+    RenameWatch watch(names);
     std::vector<FileJob> jobs;
     jobs.reserve(need_list.lines().size());
     for (std::size_t i = 0; i < need_list.lines().size(); ++i) jobs.push_back({need_list.lines()[i], plan.outputs()[i]});
@@ -208,7 +208,7 @@ int RunDriver(ConsoleOut& out, ConsoleIn& in, ErrorOut& err) {
     sources.insert(sources.end(), written.begin(), written.end());
     // Damage that the textual rewriting did is told before the compiler
     // reports it as something else; standard output stays as it is.
-    if (const std::string warning = InsideWordWarning(jobs, watch.tallies); !warning.empty()) err.WriteLine(warning);
+    if (const std::string warning = FlagWarning(jobs, watch.tallies); !warning.empty()) err.WriteLine(warning);
   }
   // Where letter case counts, a copy that an earlier run (or another
   // program meanwhile) left under another spelling of the same name would

@@ -105,9 +105,12 @@ std::vector<std::string> UsageLines() {
       "",
       "Exit status: 0 at the end of a run, also after an error message and its",
       "wait for Enter; 1 after a failed build (the compiler's status was not 0);",
-      "2 after a usage error; 217 after a failure report. --check ends with 1",
-      "when some replacement falls inside a longer word, --write-lists with 1",
-      "when it wrote nothing (lists there already, or no kol.pas).",
+      "2 after a usage error; 217 after a failure report. --check ends with 0",
+      "when no replacement is flagged, 1 when one renames something other than",
+      "a unit (inside a longer word, reached through a \".\", or a name that a",
+      "listed file also declares), 2 when it could not check (a list or source",
+      "missing, or a source that is no readable plain file). --write-lists ends",
+      "with 1 when it wrote nothing (lists there already, or no kol.pas).",
       "",
   };
   lines.insert(lines.end(), tail.begin(), tail.end());

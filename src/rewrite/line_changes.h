@@ -143,14 +143,6 @@ struct InsideWordTally {
   std::string after;     // and as written
 };
 
-// The replacements inside longer words of a run's files, one tally per
-// file, in list order.
-struct InsideWordWatch {
-  explicit InsideWordWatch(const RenameNames& watched) : names(watched) {}
-  const RenameNames& names;
-  std::vector<InsideWordTally> tallies;
-};
-
 // A ChangeWatcher that counts the replacements inside longer words.
 class InsideWordCounter final : public ChangeWatcher {
  public:

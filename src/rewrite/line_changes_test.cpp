@@ -222,6 +222,10 @@ TEST(FindReplacementsTest, LocatesEachPrefixAndTellsLongerWords) {
       {{"graphs.pas", "tools.pas"}, "uses Windows, Graphs, Tools;", {14, 22}, {false, false}},
       // The header form: a letter after the name as well as before.
       {{"graphs.pas"}, "uses GraphsEx;", {5}, {true}},
+      // A longer word that ends the line, and a whole name that does.
+      {{"graphs.pas"}, "uses GraphsX", {5}, {true}},
+      {{"graphs.pas"}, "uses A, GraphsX", {8}, {true}},
+      {{"graphs.pas"}, "uses A, Graphs", {8}, {false}},
       {{"err.pas"}, "  fREError: Integer;", {5}, {true}},
       {{"err.pas"}, "uses err_x;", {5}, {true}},
       {{"err.pas"}, "uses err, x1err;", {5, 12}, {false, true}},

@@ -60,6 +60,7 @@
 #include "platform/file_identity.h"
 #include "platform/output_folder.h"
 #include "rewrite/line_changes.h"
+#include "rewrite/rename_flags.h"
 #include "rewrite/rewrite_rules.h"
 
 namespace vandrel {
@@ -89,8 +90,8 @@ void ModifyFile(const RewriteRules& rules, const FileJob& job);
 // and each helper to another, and afterwards this thread may use all the
 // processors it could before (unless they were changed from outside
 // meanwhile). The identities of the copies written, where the system tells
-// them. With `watch`, its tallies get one InsideWordTally per job.
+// them. With `watch`, its tallies get one FlagTally per job.
 std::vector<FileIdentity> ModifyFiles(const RewriteRules& rules, const std::vector<FileJob>& jobs, OutputFolder& folder,
-                                      const std::function<void()>& before_each, InsideWordWatch* watch = nullptr);
+                                      const std::function<void()>& before_each, RenameWatch* watch = nullptr);
 
 }  // namespace vandrel

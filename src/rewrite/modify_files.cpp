@@ -45,6 +45,7 @@
 #include "rewrite/line_changes.h"
 #include "rewrite/line_sink.h"
 #include "rewrite/modify_file.h"
+#include "rewrite/rename_flags.h"
 
 namespace vandrel {
 
@@ -67,7 +68,7 @@ struct Ahead {
   std::optional<FileBytes> source;
   std::optional<RecordedLines> lines;
   std::size_t room = 0;  // what it holds
-  InsideWordTally tally;  // when the run counts them
+  FlagTally tally;  // when the run counts them
 };
 
 // The file a saved output went to, the file it replaced, and its name.
@@ -76,16 +77,16 @@ struct Saved {
   std::string folded_name;
 };
 
-// The rewriting of one file into `out`, and with `names` the count of its
-// replacements inside longer words into `*tally`.
+// The rewriting of one file into `out`, and with `names` its flagged
+// replacements into `*tally` (rename_flags.h).
 void RewriteCounting(FileRewriter& rewriter, const RenameNames* names, const std::string& listed_name,
-                     std::string_view bytes, LineSink& out, InsideWordTally* tally) {
-  *tally = InsideWordTally();
+                     std::string_view bytes, LineSink& out, FlagTally* tally) {
+  *tally = FlagTally();
   if (names == nullptr) {
     rewriter.Rewrite(listed_name, bytes, out);
     return;
   }
-  InsideWordCounter counter(*names, bytes, tally);
+  FlagCounter counter(*names, bytes, tally);
   rewriter.Rewrite(listed_name, bytes, out, &counter);
 }
 
@@ -292,11 +293,11 @@ void CreateOutput(OutputFolder& folder, const std::string& path, FilesAhead& ahe
 }  // namespace
 
 std::vector<FileIdentity> ModifyFiles(const RewriteRules& rules, const std::vector<FileJob>& jobs, OutputFolder& folder,
-                                      const std::function<void()>& before_each, InsideWordWatch* watch) {
+                                      const std::function<void()>& before_each, RenameWatch* watch) {
   std::vector<FileIdentity> written;
-  if (watch != nullptr) watch->tallies.assign(jobs.size(), InsideWordTally());
+  if (watch != nullptr) watch->tallies.assign(jobs.size(), FlagTally());
   const RenameNames* names = watch != nullptr ? &watch->names : nullptr;
-  InsideWordTally unwatched;
+  FlagTally unwatched;
   FilesAhead ahead(rules, jobs, names);
   FileRewriter rewriter(rules);
   for (std::size_t i = 0; i < jobs.size(); ++i) {
@@ -308,7 +309,7 @@ std::vector<FileIdentity> ModifyFiles(const RewriteRules& rules, const std::vect
     if (done == nullptr) source.emplace(ReadSource(job.source, ahead));
     std::optional<LineWriter> writer;
     CreateOutput(folder, job.output, ahead, &writer);
-    InsideWordTally& tally = watch != nullptr ? watch->tallies[i] : unwatched;
+    FlagTally& tally = watch != nullptr ? watch->tallies[i] : unwatched;
     if (done != nullptr) {
       done->lines->WriteTo(*writer);
       tally = done->tally;

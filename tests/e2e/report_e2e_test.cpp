@@ -1,7 +1,12 @@
 // End-to-end tests of the reports: `vandrel --check` (what the rewriting
 // would do, with nothing written or started), the warning of a run on
 // standard error, and `vandrel --write-lists`.
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -52,6 +57,8 @@ TEST_F(ReportTest, CheckShowsTheChangesMarksTheDamageAndTouchesNothing) {
                                       "+ unit kolobjects;",
                                       "2 files checked, 2 files with changes: 4 lines would change, with 4 "
                                       "replacements, 1 of them inside longer words.",
+                                      "1 replacement renames something other than a unit: 1 inside a longer word, "
+                                      "0 reached through a \".\", 0 of names that listed files declare.",
                                       "0 files in portedlib that no list names."})));
   EXPECT_EQ(result.err, "");
   // No portedlib, no file changed, no compiler or viewer started.
@@ -72,6 +79,8 @@ TEST_F(ReportTest, CheckOfACleanLibraryEndsWithZeroAndNamesFilesLeftInPortedlib)
                                  "  portedlib" + Sep() + "old.pas",
                                  "2 files checked, 2 files with changes: 3 lines would change, with 3 "
                                  "replacements, 0 of them inside longer words.",
+                                 "0 replacements rename something other than a unit: 0 inside longer words, 0 "
+                                 "reached through a \".\", 0 of names that listed files declare.",
                                  "1 file in portedlib that no list names."});
   ASSERT_GE(result.out.size(), tail.size());
   EXPECT_EQ(Printable(result.out.substr(result.out.size() - tail.size())), Printable(tail));
@@ -80,11 +89,11 @@ TEST_F(ReportTest, CheckOfACleanLibraryEndsWithZeroAndNamesFilesLeftInPortedlib)
 }
 
 // Missing lists or sources: the run's checks and messages, with its wait
-// for Enter, and then the end a run has there.
+// for Enter; the check could not be made, which its status 2 tells.
 TEST_F(ReportTest, CheckMeetsMissingFilesAsARunDoes) {
   const ProcessResult no_lists = RunWith({"--check"}, "");
   EXPECT_EQ(Printable(no_lists.out), Printable(kBanner + ListsMissingPair()));
-  EXPECT_EQ(no_lists.exit_status, 0);
+  EXPECT_EQ(no_lists.exit_status, 2);
   WriteFile("needfiles.txt", "kol.pas\r\nmissing.pas\r\n");
   WriteFile("renfiles.txt", "");
   WriteFile("kol.pas", "unit kol;\r\n");
@@ -92,9 +101,178 @@ TEST_F(ReportTest, CheckMeetsMissingFilesAsARunDoes) {
   const ProcessResult run = RunWith({}, "\r\n");
   const ProcessResult check = RunWith({"--check"}, "\r\n");
   EXPECT_EQ(Printable(check.out), Printable(run.out));
-  EXPECT_EQ(check.exit_status, run.exit_status);
+  EXPECT_EQ(check.exit_status, 2);
   EXPECT_NE(check.out.find("Some files does not exist"), std::string::npos);
   EXPECT_TRUE(SameFiles(before, Snapshot()));
+}
+
+// The library of a parameter that a qualified name meets: kolprint.pas
+// declares a parameter `parameter`, and its body (line 10) uses
+// "RichEdit.Handle". With the parameter named RichEdit, the line becomes
+// "kolrichedit.Handle", which names no unit kolprint uses.
+std::vector<std::pair<std::string, std::string>> KolPrintLibrary(const std::string& parameter) {
+  return {{"needfiles.txt", "kol.pas\r\nrichedit.pas\r\nkolprint.pas\r\n"},
+          {"renfiles.txt", "richedit.pas\r\nkolprint.pas\r\n"},
+          {"kol.pas", "unit kol;\r\ninterface\r\nuses richedit, kolprint;\r\nimplementation\r\nend.\r\n"},
+          {"richedit.pas", "unit richedit;\r\ninterface\r\nimplementation\r\nend.\r\n"},
+          {"kolprint.pas", "unit kolprint;\r\ninterface\r\nconst NoPrint = 0;\r\ntype PCtl = class Handle: Integer; end;\r\n"
+                           "procedure RE_Print(" + parameter + ": PCtl);\r\nimplementation\r\nprocedure RE_Print(" +
+                           parameter + ": PCtl);\r\nbegin\r\n  { the control's own handle }\r\n  " + parameter +
+                           ".Handle := NoPrint;\r\nend;\r\nend.\r\n"}};
+}
+
+// The flagged line is what breaks the build: the run warns of it, and the
+// compiler stops there; with the parameter named otherwise nothing is
+// flagged and the same library builds.
+TEST_F(ReportTest, TheFlaggedParameterBreaksTheBuild) {
+  static const struct {
+    const char* parameter;
+    bool flagged;
+  } cases[] = {{"RichEdit", true}, {"Ctl", false}};
+  const bool have_compiler = !FindOnPath("fpc").empty();
+  for (const auto& c : cases) {
+    std::filesystem::remove_all(folder());
+    std::filesystem::create_directories(folder());
+    for (const auto& [name, bytes] : KolPrintLibrary(c.parameter)) WriteFile(name, bytes);
+    EXPECT_EQ(RunWith({"--check"}).exit_status, c.flagged ? 1 : 0) << c.parameter;
+    const ProcessResult run = RunWith({});
+    EXPECT_EQ(run.exit_status, 0) << c.parameter;
+    const std::string end = CurrentTarget().windows ? "\r\n" : "\n";
+    if (!CurrentTarget().windows) {  // under Wine standard error has Wine's lines too
+      EXPECT_EQ(Printable(run.err),
+                Printable(c.flagged ? "vandrel: 1 replacement that renames something other than a unit, the first in "
+                                      "kolprint.pas line 10: \"  RichEdit.Handle := NoPrint;\" becomes \"  "
+                                      "kolrichedit.Handle := NoPrint;\"; vandrel --check lists them all" + end
+                                    : std::string()))
+          << c.parameter;
+    }
+    if (!have_compiler) continue;
+    // The native compiler is enough: the library uses no unit of Windows.
+    ProcessOptions build;
+    build.argv = {"fpc", "-Mdelphi", "-Sg", "portedlib/kol.pas"};
+    build.cwd = folder();
+    build.input = Input::kNull;
+    build.timeout = std::chrono::minutes(2);
+    const ProcessResult built = RunProcess(build);
+    EXPECT_EQ(built.exit_status != 0, c.flagged) << c.parameter << "\n" << built.out;
+    if (c.flagged) {
+      EXPECT_NE(built.out.find("kolkolprint.pas(10,3) Error: Identifier not found \"kolrichedit\""), std::string::npos)
+          << built.out;
+    }
+  }
+}
+
+// What --check says of odd libraries, and its exit status: 1 when a
+// replacement is flagged, 0 when none is, 2 when a source cannot be read.
+TEST_F(ReportTest, CheckFlagsAndCountsWhatARunWouldDo) {
+  static const struct {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> files;
+    int status;
+    std::vector<std::string> says;  // lines of standard output, in this order
+    std::string err;                // a line of standard error, when not empty
+  } cases[] = {
+      {"a parameter reached as a unit",
+       KolPrintLibrary("RichEdit"),
+       1,
+       {"kolprint.pas:10:", "-   RichEdit.Handle := NoPrint;", "+   kolrichedit.Handle := NoPrint;",
+        "    ^^^ RichEdit is also a parameter (kolprint.pas line 5)",
+        "1 replacement renames something other than a unit: 0 inside longer words, 0 reached through a \".\", 1 of "
+        "a name that a listed file declares."},
+       ""},
+      {"line numbers after CR, LF and CR LF line ends",
+       {{"needfiles.txt", "kol.pas\r\n"},
+        {"renfiles.txt", "graphs.pas\r\n"},
+        {"kol.pas", "unit kol;\ruses graphs;\nbegin\r\n  graphs.A;\r\r  graphs.B;\n\r  graphs.C;"}},
+       0,
+       {"kol.pas:2:", "kol.pas:4:", "kol.pas:6:", "kol.pas:8:", "1 file gets CR LF line ends."},
+       ""},
+      {"a hit inside a longer word at the end of a line, and of the file",
+       {{"needfiles.txt", "kol.pas\r\n"}, {"renfiles.txt", "graphs.pas\r\n"}, {"kol.pas", "uses graphsX\r\nuses graphsY"}},
+       1,
+       {"kol.pas:1:", "+ uses kolgraphsX", "       ^^^ inside a longer word", "kol.pas:2:", "+ uses kolgraphsY",
+        "       ^^^ inside a longer word",
+        "2 replacements rename something other than a unit: 2 inside longer words, 0 reached through a \".\", 0 of "
+        "names that listed files declare.",
+        "1 file gets CR LF line ends."},
+       ""},
+      {"reached through a dot; comments and strings only counted",
+       {{"needfiles.txt", "kol.pas\r\n"},
+        {"renfiles.txt", "graphs.pas\r\n"},
+        {"kol.pas", "begin\r\n  Self.Graphs.X := 'Graphs.Y'; { Graphs.Z }\r\nend.\r\n"}},
+       1,
+       {"kol.pas:2:", "         ^^^             ~~~             ~~~ reached through a \".\", as no unit is; in a comment; "
+                      "in a string literal",
+        "1 replacement renames something other than a unit: 0 inside longer words, 1 reached through a \".\", 0 of "
+        "names that listed files declare.",
+        "2 replacements in comments and string literals."},
+       ""},
+      {"a parameter renamed where the header mode reaches it",
+       {{"needfiles.txt", "kolprint.pas\r\n"},
+        {"renfiles.txt", "richedit.pas\r\n"},
+        {"kolprint.pas", "unit kolprint;\r\ninterface\r\nprocedure RE_Print(RichEdit: Pointer);\r\n"}},
+       1,
+       {"kolprint.pas:3:", "- procedure RE_Print(RichEdit: Pointer);", "+ procedure RE_Print(kolrichedit: Pointer);",
+        "                     ^^^ renames RichEdit, a parameter",
+        "1 replacement renames something other than a unit: 0 inside longer words, 0 reached through a \".\", 1 of "
+        "a name that a listed file declares."},
+       ""},
+      {"left-overs of a killed run",
+       {{"needfiles.txt", "kol.pas\r\n"},
+        {"renfiles.txt", ""},
+        {"kol.pas", "unit kol;\r\n"},
+        {"portedlib/.vandrel-tmp-99999-0", "half a copy"},
+        {"portedlib/old.pas", ""}},
+       0,
+       {"Left-overs in portedlib of a run killed while it wrote a copy:",
+        "  portedlib" + Sep() + ".vandrel-tmp-99999-0",
+        "Files in portedlib that no list names (left from earlier runs):", "  portedlib" + Sep() + "old.pas",
+        "1 file in portedlib that no list names.", "1 left-over of a killed run in portedlib."},
+       ""},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove_all(folder());
+    std::filesystem::create_directories(folder());
+    for (const auto& [name, bytes] : c.files) WriteFile(name, bytes);
+    const FolderSnapshot before = Snapshot();
+    const ProcessResult result = RunWith({"--check"});
+    EXPECT_EQ(result.exit_status, c.status) << c.what << "\n" << Printable(result.out);
+    std::size_t from = 0;
+    for (const std::string& line : c.says) {
+      const std::size_t at = result.out.find("\r\n" + line + "\r\n", from);
+      EXPECT_NE(at, std::string::npos) << c.what << ": " << line << "\n" << Printable(result.out);
+      if (at != std::string::npos) from = at + 2 + line.size();
+    }
+    if (!CurrentTarget().windows) {
+      EXPECT_EQ(result.err, c.err) << c.what;
+    }
+    EXPECT_TRUE(SameFiles(before, Snapshot())) << c.what;
+  }
+}
+
+// A listed source or a list that is no plain file cannot be checked: a
+// line that says so, status 2, and no failure report.
+TEST_F(ReportTest, CheckOfAFileThatIsNoPlainFileEndsWithTwo) {
+  static const char* const pipes[] = {"pipe.pas", "renfiles.txt"};
+  for (const char* pipe : pipes) {
+    std::filesystem::remove_all(folder());
+    std::filesystem::create_directories(folder());
+    WriteFile("needfiles.txt", "kol.pas\r\npipe.pas\r\n");
+    WriteFile("kol.pas", "unit kol;\r\n");
+    for (const char* name : {"pipe.pas", "renfiles.txt"})
+      if (std::string(name) != pipe) WriteFile(name, "");
+    ASSERT_EQ(::mkfifo((folder() / pipe).c_str(), 0644), 0);
+    const ProcessResult result = RunWith({"--check"}, "\r\n");
+    EXPECT_EQ(result.exit_status, 2) << pipe;
+    EXPECT_EQ(result.out.find("Exception"), std::string::npos) << Printable(result.out);
+    if (CurrentTarget().windows) {
+      // Wine shows a Windows program no entry for a named pipe: it is missing.
+      EXPECT_NE(result.out.find("does not exist"), std::string::npos) << Printable(result.out);
+    } else {
+      EXPECT_EQ(Printable(result.out), Printable(kBanner));
+      EXPECT_EQ(result.err, "vandrel: " + std::string(pipe) + ": cannot be read as a plain file, so it cannot be checked\n");
+    }
+  }
 }
 
 TEST_F(ReportTest, ArgumentsBesideTheReportsAreUsageErrors) {

@@ -1,0 +1,68 @@
+// A small reading of a Pascal source for the reports of what the rewriting
+// does: which bytes lie in comments and string literals, and which
+// identifiers the source declares. It does not parse Pascal. It follows the
+// tokens with just enough state to tell a declaration from a use:
+// - comments are "{...}", "(*...*)" and "//" to the end of the line; "{$"
+//   and "(*$" start compiler directives, which count as code; a string
+//   literal runs from "'" to the next lone "'" ("''" is a quote inside it)
+//   or to the end of its line;
+// - declared are: the names of the lists before ":" in var, threadvar and
+//   const sections, in the fields of records, classes, objects and
+//   interfaces (their variant parts included) and in the parameter lists
+//   of routine headings (and of procedural types); the name before "=" in
+//   const and type sections; the values of an enumeration type; the name
+//   after "property"; and the name of a routine, the last part of a dotted
+//   one ("TForm.Paint" declares Paint);
+// - nothing between begin, try, case, asm or initialization and its end
+//   is a declaration, nor is anything in uses clauses and unit headings.
+// Letter case does not count, as in Pascal. A source that is no Pascal
+// (an include of assembler, say) gives what its tokens give, and never
+// more than one pass over its bytes.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vandrel {
+
+enum class SourcePlace { kCode, kComment, kString };
+
+enum class DeclarationKind { kParameter, kVariable, kField, kConstant, kType, kProperty, kRoutine };
+
+// "a parameter", "a variable", ...: for the reports.
+std::string_view DeclarationKindText(DeclarationKind kind);
+
+struct Declaration {
+  std::string name;  // as spelt in the source
+  std::size_t at;    // where it starts in the source's bytes
+  DeclarationKind kind;
+};
+
+class PascalScan {
+ public:
+  // Scans `source` once. Only the declarations whose name `wanted` accepts
+  // (asked with the name as spelt) are kept, in the order of the source.
+  PascalScan(std::string_view source, const std::function<bool(std::string_view)>& wanted);
+
+  // Where byte `at` of the source lies.
+  SourcePlace PlaceOf(std::size_t at) const;
+  // The kept declaration whose name starts at byte `at`; none when there
+  // is none.
+  const Declaration* DeclarationAt(std::size_t at) const;
+  const std::vector<Declaration>& declarations() const { return declarations_; }
+
+ private:
+  struct Span {
+    std::size_t start;
+    std::size_t end;  // past its last byte
+    SourcePlace place;
+  };
+  std::vector<Span> quiet_;  // the comments and string literals, in order
+  std::vector<Declaration> declarations_;  // in the order of the source
+  friend class PascalScanner;
+};
+
+}  // namespace vandrel

@@ -142,6 +142,24 @@ TEST_F(InstallTest, InstallsEveryUnitFileAndSourceWithAPackageWhereTheStockConfi
   EXPECT_EQ(Entries(folder() / "portedlib").size(), 11u);
 }
 
+TEST_F(InstallTest, AnInstallFolderNamedInAnyScriptReadsRightInTheNotes) {
+  // In the C locale the notes are code page 1251 while the folder's name is
+  // ASCII; a name beyond it makes the whole file UTF-8, the encoding of the
+  // file names, rather than one file in two encodings.
+  Build();
+  for (const std::string name : {"Иван", "Ελένη", "李华"}) {
+    home_ = outside() / name;
+    fs::create_directories(home_);
+    const ProcessResult result = RunWith("--install");
+    ASSERT_EQ(result.exit_status, 0) << name << ": " << result.err;
+    const std::string notes = ReadFile("vandrelinfo.txt");
+    EXPECT_EQ(notes.substr(0, notes.find("\r\n")),
+              "Библиотека KOL установлена в " + (Units() / "kol").string()) << Printable(notes);
+    EXPECT_NE(notes.find("Программа на KOL собирается командой:\r\n"), std::string::npos) << Printable(notes);
+    EXPECT_EQ(notes.find('?'), std::string::npos) << Printable(notes);
+  }
+}
+
 TEST_F(InstallTest, Win64AndWin32AreKeptApartAndAnInstallAgainReplacesItsTargetWhole) {
   Build();
   ASSERT_EQ(RunWith("--install").exit_status, 0);

@@ -15,6 +15,9 @@ console) the Russian lines must read right in both locales. Written to a pipe
 they are code page 866 bytes in both. The notes are code page 1251 in the
 Russian locale and UTF-8 after a byte-order mark in the Western one, the
 current folder included, whose name holds a letter of the locale's code page.
+In folders named in Cyrillic, Greek and Chinese the notes name the folder
+right in both locales: code page 1251 only where the ANSI code page is 1251
+and it holds the name, else UTF-8 with the mark; never a "?".
 
 WINEPREFIX and the other Wine settings come from the environment. Prints one
 line per case and "code_pages: N passed, N failed"; exit status 1 when any
@@ -47,6 +50,9 @@ NOTES_LINES = [
     " ",
     "Теперь библиотека KOL готова к использованию совместно с FPC!",
 ]
+
+# Folder names in three scripts, and whether code page 1251 holds them.
+SCRIPT_FOLDERS = [("Библиотека", True), ("Βιβλιοθήκη", False), ("図書館", False)]
 
 # name, environment, the library folder's name (a letter of the ANSI code
 # page in it), how the notes are encoded and what they start with
@@ -190,6 +196,27 @@ def main():
                 problems.append(f"the notes are\n{got!r}\nexpected\n{expected!r}")
             checks.case(f"{locale_name}: notes in {notes_codec}" + (" with the mark" if notes_mark else ""),
                         problems)
+
+            # The notes in a folder of each script: the encoding that holds
+            # the name, and the name whole.
+            for script_name, in_cp1251 in SCRIPT_FOLDERS:
+                folder = place / "scripts" / script_name / "lib"
+                make_library(folder, standin, b"kol.pas\r\n")
+                run = subprocess.run([wine, str(vandrel)], input=b"N\r\n", capture_output=True, cwd=folder,
+                                     env=env, timeout=TIMEOUT)
+                cp1251 = locale_name == "russian" and in_cp1251
+                codec, mark = ("cp1251", b"") if cp1251 else ("utf-8", b"\xef\xbb\xbf")
+                expected = mark + "".join(
+                    line.format(folder=windows_path(folder / "portedlib")) + "\r\n" for line in NOTES_LINES
+                ).encode(codec)
+                notes_path = folder / "vandrelinfo.txt"
+                got = notes_path.read_bytes() if notes_path.is_file() else b"(no notes file)"
+                problems = [] if run.returncode == 0 else [f"exit status {run.returncode}"]
+                if got != expected:
+                    problems.append(f"the notes are\n{got!r}\nexpected\n{expected!r}")
+                if b"?" in got:
+                    problems.append("a '?' in the notes")
+                checks.case(f"{locale_name}: notes in a folder named {script_name}, in {codec}", problems)
     finally:
         if checks.failed == 0:
             shutil.rmtree(scratch, ignore_errors=True)

@@ -171,11 +171,14 @@ bool OwnInstall(ErrorOut& err, const HeldFolder& units, std::vector<std::string>
 // Removes the folder `name` below `units` with the files `names` and the
 // list; false when something stays.
 bool RemoveInstall(const HeldFolder& units, const std::string& name, const std::vector<std::string>& names) {
-  std::string reason;
-  const HeldFolder install = units.OpenBelow(name, &reason);
-  if (!install.is_open()) return false;
-  for (const std::string& file : names) install.RemoveFile(file);
-  install.RemoveFile(std::string(kInstallManifest));
+  {
+    // Let go of before the folder is removed: Windows holds it against that.
+    std::string reason;
+    const HeldFolder install = units.OpenBelow(name, &reason);
+    if (!install.is_open()) return false;
+    for (const std::string& file : names) install.RemoveFile(file);
+    install.RemoveFile(std::string(kInstallManifest));
+  }
   return units.RemoveFolder(name);
 }
 
@@ -194,46 +197,60 @@ std::string FreeName(const HeldFolder& units, const std::string& stem) {
   return name;
 }
 
-// Writes the new install into the folder `name` below `units`; false after
-// saying why, with whatever was written removed again.
+// Writes the files of the install into `install`, naming each in
+// `*written`; false after saying why.
+bool WriteInstallFiles(ErrorOut& err, const Library& library, const HeldFolder& install,
+                       std::vector<std::string>* written) {
+  std::string reason;
+  bool disk_full = false;
+  auto fail = [&](const std::string& file) {
+    err.WriteLine("vandrel: cannot write " + JoinPath(install.path(), file) + ": " + reason);
+    if (disk_full) err.WriteLine("vandrel: the volume of " + install.path() + " is full");
+    return false;
+  };
+  for (const std::string& file : library.files) {
+    std::string bytes;
+    if (!library.folder.Read(file, &bytes, &reason)) {
+      err.WriteLine("vandrel: cannot read " + JoinPath(library.folder.path(), file) + ": " + reason);
+      return false;
+    }
+    if (!install.WriteNew(file, bytes, &reason, &disk_full)) return fail(file);
+    written->push_back(file);
+  }
+  const std::string package = std::string(kLazarusPackageFile);
+  if (std::find(library.files.begin(), library.files.end(), package) == library.files.end()) {
+    if (!install.WriteNew(package, LazarusPackage(library.unit_sources, NativeLineEnd()), &reason, &disk_full))
+      return fail(package);
+    written->push_back(package);
+  }
+  // The list last: a folder that has it holds everything it names.
+  std::string manifest = "# Installed by vandrel --install; vandrel --uninstall removes these files.\n";
+  for (const std::string& file : *written) manifest += file + "\n";
+  if (!install.WriteNew(std::string(kInstallManifest), manifest, &reason, &disk_full))
+    return fail(std::string(kInstallManifest));
+  return true;
+}
+
+// Writes the new install into the new folder `name` below `units`; false
+// after saying why, with whatever was written removed again.
 bool WriteInstall(ErrorOut& err, const Library& library, const HeldFolder& units, const std::string& name) {
   std::string reason;
   if (!units.MakeBelow(name, &reason)) {
     err.WriteLine("vandrel: cannot make the folder " + JoinPath(units.path(), name) + ": " + reason);
     return false;
   }
-  const HeldFolder install = units.OpenBelow(name, &reason);
   std::vector<std::string> written;
-  auto fail = [&](const std::string& file, const std::string& why, bool disk_full) {
-    err.WriteLine("vandrel: cannot write " + JoinPath(install.path(), file) + ": " + why);
-    if (disk_full) err.WriteLine("vandrel: the volume of " + units.path() + " is full");
-    RemoveInstall(units, name, written);
-    return false;
-  };
-  if (!install.is_open()) return fail(std::string(), reason, false);
-  bool disk_full = false;
-  for (const std::string& file : library.files) {
-    std::string bytes;
-    if (!library.folder.Read(file, &bytes, &reason)) {
-      err.WriteLine("vandrel: cannot read " + JoinPath(library.folder.path(), file) + ": " + reason);
-      RemoveInstall(units, name, written);
-      return false;
-    }
-    if (!install.WriteNew(file, bytes, &reason, &disk_full)) return fail(file, reason, disk_full);
-    written.push_back(file);
+  bool done = false;
+  {
+    // Let go of before the folder can be removed again (Windows holds it).
+    const HeldFolder install = units.OpenBelow(name, &reason);
+    if (!install.is_open())
+      err.WriteLine("vandrel: cannot open the folder " + install.path() + ": " + reason);
+    else
+      done = WriteInstallFiles(err, library, install, &written);
   }
-  const std::string package = std::string(kLazarusPackageFile);
-  if (std::find(library.files.begin(), library.files.end(), package) == library.files.end()) {
-    if (!install.WriteNew(package, LazarusPackage(library.unit_sources, NativeLineEnd()), &reason, &disk_full))
-      return fail(package, reason, disk_full);
-    written.push_back(package);
-  }
-  // The list last: a folder that has it holds everything it names.
-  std::string manifest = "# Installed by vandrel --install; vandrel --uninstall removes these files.\n";
-  for (const std::string& file : written) manifest += file + "\n";
-  if (!install.WriteNew(std::string(kInstallManifest), manifest, &reason, &disk_full))
-    return fail(std::string(kInstallManifest), reason, disk_full);
-  return true;
+  if (!done) RemoveInstall(units, name, written);
+  return done;
 }
 
 }  // namespace

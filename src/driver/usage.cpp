@@ -124,10 +124,11 @@ std::vector<std::string> UsageLines() {
       "and --uninstall with 1 when they installed or removed nothing.",
       "",
       "--install, run in the library's folder after a run, copies the compiled",
-      "units of portedlib (and the sources still there) with a Lazarus package",
-      "kol.lpk into a folder kol that the compiler's stock configuration",
-      "searches for the units' target, and writes the notes anew; no fpc.cfg is",
-      "changed. It replaces an earlier install of that target whole.",
+      "units of portedlib into a folder kol that the compiler's stock",
+      "configuration searches for the units' target, and the sources still",
+      "there with a Lazarus package kol_package.lpk into kol/lazarus; no fpc.cfg",
+      "is changed. It replaces an earlier install of that target whole, and",
+      "writes the notes anew.",
       "",
   };
   lines.insert(lines.end(), tail.begin(), tail.end());

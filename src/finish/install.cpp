@@ -33,8 +33,9 @@ std::string Extension(const std::string& name) {
 struct Library {
   std::string version;  // of the compiler that built it
   std::string target;   // cpu-os
-  std::vector<std::string> files;  // to install, in byte order
-  std::vector<std::string> unit_sources;
+  std::vector<std::string> outputs;       // the compiler's files, in byte order
+  std::vector<std::string> sources;       // the sources and include files
+  std::vector<std::string> unit_sources;  // the sources of units
   HeldFolder folder;
 };
 
@@ -68,11 +69,11 @@ bool FindLibrary(ErrorOut& err, Library* library) {
     const bool output = kCompilerOutputs.count(extension) != 0;
     const bool source = kUnitSources.count(extension) != 0;
     if (!output && !source && kIncludeFiles.count(extension) == 0) continue;
-    if (name.find_first_of("\r\n") != std::string::npos) {
+    if (name.find_first_of("\r\n/") != std::string::npos) {
       err.WriteLine("vandrel: a file name in " + path + " holds a line end; it is not installed");
       continue;
     }
-    library->files.push_back(name);
+    (output ? library->outputs : library->sources).push_back(name);
     if (source) library->unit_sources.push_back(name);
     if (extension != ".ppu") continue;
     std::string bytes;
@@ -130,9 +131,54 @@ std::vector<std::string> ManifestNames(const std::string& bytes) {
   return names;
 }
 
+// The install's own folders and files: the compiled units in the install
+// folder, where the compiler's search finds them; the sources with the
+// Lazarus package one level below, where it does not (Lazarus refuses a
+// package whose folder holds compiled units, and builds its own into its
+// output folder). The list names the files below as "lazarus/name".
+constexpr std::string_view kSourceFolder = "lazarus";
+
+std::string InSourceFolder(const std::string& name) { return std::string(kSourceFolder) + "/" + name; }
+
+// Removes the folder `name` below `parent` with all it holds, links removed
+// themselves, never followed; false when something stays.
+bool RemoveTree(const HeldFolder& parent, const std::string& name, int depth = 0) {
+  if (parent.Kind(name) != EntryKind::kFolder || depth > 64) return false;
+  {
+    std::string reason;
+    const HeldFolder folder = parent.OpenBelow(name, &reason);
+    std::vector<std::string> files;
+    std::vector<std::string> others;
+    if (!folder.is_open() || !folder.List(&files, &others, &reason)) return false;
+    for (const std::string& file : files) folder.RemoveFile(file);
+    for (const std::string& other : others) {
+      if (folder.Kind(other) == EntryKind::kFolder)
+        RemoveTree(folder, other, depth + 1);
+      else
+        folder.RemoveFile(other);
+    }
+  }
+  return parent.RemoveFolder(name);
+}
+
+// Whether `folder` holds only what `allowed_files` and `allowed_folders`
+// name; the first other entry in `*stranger`.
+bool HoldsOnly(const HeldFolder& folder, const std::set<std::string>& allowed_files,
+               const std::set<std::string>& allowed_folders, std::string* stranger, std::string* reason) {
+  std::vector<std::string> files;
+  std::vector<std::string> others;
+  if (!folder.List(&files, &others, reason)) return false;
+  for (const std::string& name : files)
+    if (allowed_files.count(name) == 0) *stranger = name;
+  for (const std::string& name : others)
+    if (allowed_folders.count(name) == 0 || folder.Kind(name) != EntryKind::kFolder) *stranger = name;
+  return true;
+}
+
 // The install folder of an earlier install, checked to be vandrel's own:
-// its list, and nothing in it the list does not name. False after saying
-// why it is left alone.
+// its list, and nothing in it but what the list names and what Lazarus
+// makes of the package (its unit and its output folder). False after
+// saying why it is left alone.
 bool OwnInstall(ErrorOut& err, const HeldFolder& units, std::vector<std::string>* names) {
   const std::string path = JoinPath(units.path(), kInstallFolder);
   std::string reason;
@@ -149,33 +195,51 @@ bool OwnInstall(ErrorOut& err, const HeldFolder& units, std::vector<std::string>
     return false;
   }
   *names = ManifestNames(manifest);
-  std::vector<std::string> files;
-  std::vector<std::string> others;
-  if (!install.List(&files, &others, &reason)) {
+  std::set<std::string> top = {std::string(kInstallManifest)};
+  std::set<std::string> below = {std::string(kLazarusPackageUnit)};
+  for (const std::string& name : *names) {
+    if (name.rfind(InSourceFolder(""), 0) == 0)
+      below.insert(name.substr(InSourceFolder("").size()));
+    else
+      top.insert(name);
+  }
+  std::string stranger;
+  bool read = HoldsOnly(install, top, {std::string(kSourceFolder)}, &stranger, &reason);
+  if (read && stranger.empty() && install.Kind(std::string(kSourceFolder)) == EntryKind::kFolder) {
+    const HeldFolder sources = install.OpenBelow(std::string(kSourceFolder), &reason);
+    read = sources.is_open() && HoldsOnly(sources, below, {std::string(kLazarusOutputFolder)}, &stranger, &reason);
+    if (!stranger.empty()) stranger = InSourceFolder(stranger);
+  }
+  if (!read) {
     err.WriteLine("vandrel: cannot read the folder " + path + ": " + reason);
     return false;
   }
-  const std::set<std::string> listed(names->begin(), names->end());
-  for (const std::string& name : files) {
-    if (name != kInstallManifest && listed.count(name) == 0) others.push_back(name);
-  }
-  if (!others.empty()) {
-    err.WriteLine("vandrel: the folder " + path + " holds what vandrel did not put there (" + others.front() +
-                  (others.size() > 1 ? ", and " + std::to_string(others.size() - 1) + " more" : std::string()) +
+  if (!stranger.empty()) {
+    err.WriteLine("vandrel: the folder " + path + " holds what vandrel did not put there (" + stranger +
                   "); it is left alone");
     return false;
   }
   return true;
 }
 
-// Removes the folder `name` below `units` with the files `names` and the
-// list; false when something stays.
+// Removes the folder `name` below `units` with the files `names`, the list,
+// and what Lazarus made of the package; false when something stays.
 bool RemoveInstall(const HeldFolder& units, const std::string& name, const std::vector<std::string>& names) {
   {
-    // Let go of before the folder is removed: Windows holds it against that.
+    // Each folder let go of before it is removed: Windows holds it against that.
     std::string reason;
     const HeldFolder install = units.OpenBelow(name, &reason);
     if (!install.is_open()) return false;
+    if (install.Kind(std::string(kSourceFolder)) == EntryKind::kFolder) {
+      {
+        const HeldFolder sources = install.OpenBelow(std::string(kSourceFolder), &reason);
+        for (const std::string& file : names)
+          if (file.rfind(InSourceFolder(""), 0) == 0) sources.RemoveFile(file.substr(InSourceFolder("").size()));
+        sources.RemoveFile(std::string(kLazarusPackageUnit));
+        RemoveTree(sources, std::string(kLazarusOutputFolder));
+      }
+      install.RemoveFolder(std::string(kSourceFolder));
+    }
     for (const std::string& file : names) install.RemoveFile(file);
     install.RemoveFile(std::string(kInstallManifest));
   }
@@ -184,9 +248,9 @@ bool RemoveInstall(const HeldFolder& units, const std::string& name, const std::
 
 // Every name an install of `library` puts in its folder besides the list.
 std::vector<std::string> InstalledNames(const Library& library) {
-  std::vector<std::string> names = library.files;
-  if (std::find(names.begin(), names.end(), kLazarusPackageFile) == names.end())
-    names.emplace_back(kLazarusPackageFile);
+  std::vector<std::string> names = library.outputs;
+  for (const std::string& source : library.sources) names.push_back(InSourceFolder(source));
+  names.push_back(InSourceFolder(std::string(kLazarusPackageFile)));
   return names;
 }
 
@@ -197,37 +261,64 @@ std::string FreeName(const HeldFolder& units, const std::string& stem) {
   return name;
 }
 
-// Writes the files of the install into `install`, naming each in
-// `*written`; false after saying why.
-bool WriteInstallFiles(ErrorOut& err, const Library& library, const HeldFolder& install,
-                       std::vector<std::string>* written) {
+// Copies `files` of the library into `folder`, naming each in `*written`
+// with `prefix`; false after saying why.
+bool CopyFiles(ErrorOut& err, const Library& library, const std::vector<std::string>& files,
+               const HeldFolder& folder, const std::string& prefix, std::vector<std::string>* written) {
   std::string reason;
   bool disk_full = false;
-  auto fail = [&](const std::string& file) {
-    err.WriteLine("vandrel: cannot write " + JoinPath(install.path(), file) + ": " + reason);
-    if (disk_full) err.WriteLine("vandrel: the volume of " + install.path() + " is full");
-    return false;
-  };
-  for (const std::string& file : library.files) {
+  for (const std::string& file : files) {
     std::string bytes;
     if (!library.folder.Read(file, &bytes, &reason)) {
       err.WriteLine("vandrel: cannot read " + JoinPath(library.folder.path(), file) + ": " + reason);
       return false;
     }
-    if (!install.WriteNew(file, bytes, &reason, &disk_full)) return fail(file);
-    written->push_back(file);
+    if (!folder.WriteNew(file, bytes, &reason, &disk_full)) {
+      err.WriteLine("vandrel: cannot write " + JoinPath(folder.path(), file) + ": " + reason);
+      if (disk_full) err.WriteLine("vandrel: the volume of " + folder.path() + " is full");
+      return false;
+    }
+    written->push_back(prefix + file);
   }
-  const std::string package = std::string(kLazarusPackageFile);
-  if (std::find(library.files.begin(), library.files.end(), package) == library.files.end()) {
-    if (!install.WriteNew(package, LazarusPackage(library.unit_sources, NativeLineEnd()), &reason, &disk_full))
-      return fail(package);
-    written->push_back(package);
+  return true;
+}
+
+// Writes the files of the install into `install`, naming each in
+// `*written`; false after saying why.
+bool WriteInstallFiles(ErrorOut& err, const Library& library, const HeldFolder& install,
+                       std::vector<std::string>* written) {
+  if (!CopyFiles(err, library, library.outputs, install, std::string(), written)) return false;
+  std::string reason;
+  const std::string sources_name = std::string(kSourceFolder);
+  if (!install.MakeBelow(sources_name, &reason)) {
+    err.WriteLine("vandrel: cannot make the folder " + JoinPath(install.path(), sources_name) + ": " + reason);
+    return false;
+  }
+  {
+    const HeldFolder sources = install.OpenBelow(sources_name, &reason);
+    if (!sources.is_open()) {
+      err.WriteLine("vandrel: cannot open the folder " + sources.path() + ": " + reason);
+      return false;
+    }
+    if (!CopyFiles(err, library, library.sources, sources, InSourceFolder(""), written)) return false;
+    bool disk_full = false;
+    const std::string package = std::string(kLazarusPackageFile);
+    if (!sources.WriteNew(package, LazarusPackage(library.unit_sources, NativeLineEnd()), &reason, &disk_full)) {
+      err.WriteLine("vandrel: cannot write " + JoinPath(sources.path(), package) + ": " + reason);
+      if (disk_full) err.WriteLine("vandrel: the volume of " + sources.path() + " is full");
+      return false;
+    }
+    written->push_back(InSourceFolder(package));
   }
   // The list last: a folder that has it holds everything it names.
   std::string manifest = "# Installed by vandrel --install; vandrel --uninstall removes these files.\n";
   for (const std::string& file : *written) manifest += file + "\n";
-  if (!install.WriteNew(std::string(kInstallManifest), manifest, &reason, &disk_full))
-    return fail(std::string(kInstallManifest));
+  bool disk_full = false;
+  if (!install.WriteNew(std::string(kInstallManifest), manifest, &reason, &disk_full)) {
+    err.WriteLine("vandrel: cannot write " + JoinPath(install.path(), kInstallManifest) + ": " + reason);
+    if (disk_full) err.WriteLine("vandrel: the volume of " + install.path() + " is full");
+    return false;
+  }
   return true;
 }
 
@@ -242,7 +333,6 @@ bool WriteInstall(ErrorOut& err, const Library& library, const HeldFolder& units
   std::vector<std::string> written;
   bool done = false;
   {
-    // Let go of before the folder can be removed again (Windows holds it).
     const HeldFolder install = units.OpenBelow(name, &reason);
     if (!install.is_open())
       err.WriteLine("vandrel: cannot open the folder " + install.path() + ": " + reason);
@@ -307,7 +397,7 @@ int Install(ConsoleOut& out, ErrorOut& err) {
 
   out.WriteLine("Installed the KOL library for " + library.target + " into " + install_path);
   out.WriteLine("Build a program with: fpc " + TargetSwitches(library.target) + " -Mdelphi prog.dpr");
-  out.WriteLine("The Lazarus package: " + JoinPath(install_path, kLazarusPackageFile));
+  out.WriteLine("The Lazarus package: " + JoinPath(JoinPath(install_path, kSourceFolder), kLazarusPackageFile));
   WriteNotesFile({install_path, true, library.target});
   return 0;
 }

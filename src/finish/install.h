@@ -28,9 +28,10 @@ inline constexpr std::string_view kInstallManifest = "vandrel-installed.txt";
 constexpr int kInstallFailedExitStatus = 1;
 
 // Installs the library of portedlib below the current folder: every
-// compiler output there (.ppu, .o, .a, .rst, .rsj, in any letter case), the
-// rewritten sources and include files still there, and the Lazarus package
-// kol.lpk; then writes the notes anew, naming the install folder. The
+// compiler output there (.ppu, .o, .a, .rst, .rsj, in any letter case) into
+// the install folder; the rewritten sources and include files still there,
+// with the Lazarus package kol_package.lpk, into its folder "lazarus"; then
+// writes the notes anew, naming the install folder. The
 // version and target come from the units' headers. Returns 0, or
 // kInstallFailedExitStatus after a message on `err` when there is nothing to
 // install, the units do not tell a target KOL programs are built for, or the

@@ -29,12 +29,12 @@ std::string LazarusPackage(const std::vector<std::string>& unit_files, std::stri
       R"x(<?xml version="1.0" encoding="UTF-8"?>)x",
       "<CONFIG>",
       R"x(  <Package Version="5">)x",
-      R"x(    <Name Value="kol"/>)x",
+      "    <Name Value=\"" + std::string(kLazarusPackageName) + "\"/>",
       R"x(    <Type Value="RunTimeOnly"/>)x",
       "    <CompilerOptions>",
       R"x(      <Version Value="11"/>)x",
       "      <SearchPaths>",
-      R"x(        <UnitOutputDirectory Value="lib/$(TargetCPU)-$(TargetOS)"/>)x",
+      "        <UnitOutputDirectory Value=\"" + std::string(kLazarusOutputFolder) + R"x(/$(TargetCPU)-$(TargetOS)"/>)x",
       "      </SearchPaths>",
       "      <Parsing>",
       // 1: Intel assembler, as the library's own build (-Rintel).
@@ -56,9 +56,9 @@ std::string LazarusPackage(const std::vector<std::string>& unit_files, std::stri
   }
   lines.push_back("    </Files>");
   lines.push_back("    <UsageOptions>");
-  // Built units go to the output folder; without sources, the units that
-  // lie beside the package are the ones to use.
-  lines.push_back(unit_files.empty() ? R"x(      <UnitPath Value="$(PkgDir)"/>)x" : R"x(      <UnitPath Value="$(PkgOutDir)"/>)x");
+  // Built units go to the output folder; without sources, the installed
+  // units in the folder above are the ones to use.
+  lines.push_back(unit_files.empty() ? R"x(      <UnitPath Value="$(PkgDir)/.."/>)x" : R"x(      <UnitPath Value="$(PkgOutDir)"/>)x");
   lines.push_back("    </UsageOptions>");
   lines.push_back("    <PublishOptions>");
   lines.push_back(R"x(      <Version Value="2"/>)x");

@@ -10,7 +10,7 @@ namespace {
 TEST(LazarusPackageTest, ARunTimePackageInDelphiModeListingEachUnit) {
   const std::string package = LazarusPackage({"kol.pas", "kolgraphs.pas", "a&b.pp"}, "\r\n");
   for (const char* part : {
-           "<Name Value=\"kol\"/>",
+           "<Name Value=\"kol_package\"/>",
            "<Type Value=\"RunTimeOnly\"/>",
            "<SyntaxMode Value=\"Delphi\"/>",
            "<UnitOutputDirectory Value=\"lib/$(TargetCPU)-$(TargetOS)\"/>",
@@ -30,7 +30,7 @@ TEST(LazarusPackageTest, ARunTimePackageInDelphiModeListingEachUnit) {
 TEST(LazarusPackageTest, WithoutSourcesItsProjectsUseTheUnitsBesideIt) {
   const std::string package = LazarusPackage({}, "\n");
   EXPECT_NE(package.find("<Files Count=\"0\">"), std::string::npos);
-  EXPECT_NE(package.find("<UnitPath Value=\"$(PkgDir)\"/>"), std::string::npos);
+  EXPECT_NE(package.find("<UnitPath Value=\"$(PkgDir)/..\"/>"), std::string::npos);
   EXPECT_EQ(package.find("<Item1>"), std::string::npos);
   EXPECT_EQ(package.find('\r'), std::string::npos);
 }

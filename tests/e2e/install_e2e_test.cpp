@@ -100,12 +100,18 @@ class InstallTest : public E2eTest {
   }
 
   // What portedlib's build puts in the install folder, besides the package
-  // and the list.
+  // and the list: the compiler's files in it, the sources in its folder
+  // "lazarus".
   FolderSnapshot Installable() const {
-    FolderSnapshot expected = SnapshotBelow("portedlib");
-    FolderSnapshot installed;
-    for (const auto& [name, bytes] : expected)
-      if (name != "portedlib/readme.txt") installed[name.substr(std::string("portedlib/").size())] = bytes;
+    FolderSnapshot installed = {{"lazarus/", ""}};
+    for (const auto& [name, bytes] : SnapshotBelow("portedlib")) {
+      const std::string file = name.substr(std::string("portedlib/").size());
+      const std::string extension = file.substr(file.rfind('.'));
+      if (extension == ".pas" || extension == ".inc")
+        installed["lazarus/" + file] = bytes;
+      else if (file != "readme.txt")
+        installed[file] = bytes;
+    }
     return installed;
   }
 
@@ -119,21 +125,23 @@ TEST_F(InstallTest, InstallsEveryUnitFileAndSourceWithAPackageWhereTheStockConfi
   const fs::path kol = Units() / "kol";
   FolderSnapshot expected = Installable();
   const FolderSnapshot actual = Entries(kol);
-  ASSERT_TRUE(actual.count("kol.lpk")) << Printable(result.err);
-  expected["kol.lpk"] = actual.at("kol.lpk");
+  ASSERT_TRUE(actual.count("lazarus/kol_package.lpk")) << Printable(result.err);
+  const std::string package = actual.at("lazarus/kol_package.lpk");
+  expected["lazarus/kol_package.lpk"] = package;
   expected["vandrel-installed.txt"] =
       "# Installed by vandrel --install; vandrel --uninstall removes these files.\n"
-      "Kol.RST\ndelphidef.inc\nkol.o\nkol.pas\nkol.ppu\nkol.rsj\nkolgraphs.o\nkolgraphs.pas\nkolgraphs.ppu\n"
-      "libkol.a\nkol.lpk\n";
+      "Kol.RST\nkol.o\nkol.ppu\nkol.rsj\nkolgraphs.o\nkolgraphs.ppu\nlibkol.a\n"
+      "lazarus/delphidef.inc\nlazarus/kol.pas\nlazarus/kolgraphs.pas\nlazarus/kol_package.lpk\n";
   EXPECT_TRUE(SameFiles(expected, actual));
   // Nothing else below HOME: no temporary folder left, no other target.
   FolderSnapshot units = Entries(home_ / ".fppkg/lib/fpc/3.2.2/units");
   for (const auto& [name, bytes] : actual) units.erase("x86_64-win64/kol/" + name);
   EXPECT_TRUE(SameFiles({{"x86_64-win64/", ""}, {"x86_64-win64/kol/", ""}}, units));
-  EXPECT_NE(actual.at("kol.lpk").find("<Filename Value=\"kolgraphs.pas\"/>"), std::string::npos);
+  EXPECT_NE(package.find("<Filename Value=\"kolgraphs.pas\"/>"), std::string::npos);
+  EXPECT_NE(package.find("<Name Value=\"kol_package\"/>"), std::string::npos);
   EXPECT_EQ(result.out, "Installed the KOL library for x86_64-win64 into " + kol.string() + "\r\n" +
                             "Build a program with: fpc -Twin64 -Mdelphi prog.dpr\r\n" +
-                            "The Lazarus package: " + (kol / "kol.lpk").string() + "\r\n");
+                            "The Lazarus package: " + (kol / "lazarus/kol_package.lpk").string() + "\r\n");
   // The notes name the install folder and the command.
   const std::string notes = ReadFile("vandrelinfo.txt");
   EXPECT_EQ(notes.substr(0, notes.find("\r\n")), testing::ToCp1251("Библиотека KOL установлена в ") + kol.string());
@@ -183,14 +191,38 @@ TEST_F(InstallTest, Win64AndWin32AreKeptApartAndAnInstallAgainReplacesItsTargetW
   ASSERT_EQ(result.exit_status, 0) << result.err;
   const FolderSnapshot now = Entries(Units() / "kol");
   EXPECT_EQ(now.count("kolgraphs.ppu"), 0u);
-  EXPECT_EQ(now.count("kolgraphs.pas"), 0u);
+  EXPECT_EQ(now.count("lazarus/kolgraphs.pas"), 0u);
   EXPECT_EQ(now.at("kol.o"), "a newer object");
-  EXPECT_EQ(now.at("kol.lpk").find("kolgraphs"), std::string::npos);
+  EXPECT_EQ(now.at("lazarus/kol_package.lpk").find("kolgraphs"), std::string::npos);
   EXPECT_TRUE(SameFiles({{"kol/", ""}}, [&] {
     FolderSnapshot top;
     for (const auto& entry : fs::directory_iterator(Units())) top[entry.path().filename().string() + "/"] = "";
     return top;
   }()));
+}
+
+TEST_F(InstallTest, WhatLazarusBuildsOfThePackageGoesWithTheInstall) {
+  Build();
+  ASSERT_EQ(RunWith("--install").exit_status, 0);
+  // As Lazarus leaves a built package: its unit, and its output folder, here
+  // with a link to a folder outside, which is removed itself, not followed.
+  const fs::path sources = Units() / "kol/lazarus";
+  std::ofstream(sources / "kol_package.pas") << "unit kol_package;";
+  fs::create_directories(sources / "lib/x86_64-win64");
+  std::ofstream(sources / "lib/x86_64-win64/kol.ppu") << "built by Lazarus";
+  fs::create_directories(home_ / "keep");
+  std::ofstream(home_ / "keep/mine.txt") << "mine";
+  fs::create_directory_symlink(home_ / "keep", sources / "lib/x86_64-win64/link");
+  ProcessResult result = RunWith("--install");
+  ASSERT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_FALSE(fs::exists(sources / "lib")) << "a new install starts without the old build";
+  std::ofstream(sources / "kol_package.pas") << "unit kol_package;";
+  fs::create_directories(sources / "lib/x86_64-win64");
+  fs::create_directory_symlink(home_ / "keep", sources / "lib/x86_64-win64/link");
+  result = RunWith("--uninstall");
+  ASSERT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_FALSE(fs::exists(Units() / "kol"));
+  EXPECT_TRUE(SameFiles({{"mine.txt", "mine"}}, Entries(home_ / "keep")));
 }
 
 TEST_F(InstallTest, UninstallRemovesExactlyWhatTheInstallPutThere) {
@@ -289,6 +321,16 @@ const BadInstall kBadInstalls[] = {
        fs::create_directory_symlink(home, Win64Units(home) / "kol/home");
      },
      "holds what vandrel did not put there (home)"},
+    {"package_folder_holds_a_file_not_listed", "--install",
+     [](InstallTest& t, const fs::path& home) {
+       static_cast<BadInstallTest&>(t).BuildFor(kX86_64, kWin64);
+       fs::create_directories(Win64Units(home) / "kol/lazarus");
+       std::ofstream(Win64Units(home) / "kol/vandrel-installed.txt") << "# list\nkol.ppu\nlazarus/kol.pas\n";
+       std::ofstream(Win64Units(home) / "kol/kol.ppu") << "installed";
+       std::ofstream(Win64Units(home) / "kol/lazarus/kol.pas") << "installed";
+       std::ofstream(Win64Units(home) / "kol/lazarus/notes.txt") << "the user's";
+     },
+     "holds what vandrel did not put there (lazarus/notes.txt)"},
     {"uninstall_of_a_link", "--uninstall",
      [](InstallTest& t, const fs::path& home) {
        static_cast<BadInstallTest&>(t).BuildFor(kX86_64, kWin64);

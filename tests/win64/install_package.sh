@@ -3,10 +3,10 @@
 # the example library in a scratch copy (the units script's fpc.cfg in the
 # library folder, answer "N", the viewer replaced by `true`), installs it
 # with HOME set to a scratch folder, then
-# - parses the package kol.lpk (a run-time package in Delphi mode, its unit
-#   output per $(TargetCPU)-$(TargetOS), each listed file in its folder) and
-#   compiles the listed units with fpc for Win64, as Lazarus would build the
-#   package, into that output folder of a copy;
+# - parses the package kol/lazarus/kol_package.lpk (a run-time package in
+#   Delphi mode, its unit output per $(TargetCPU)-$(TargetOS), each listed
+#   file in its folder) and compiles the listed units with fpc for Win64, as
+#   Lazarus would build the package, into that output folder of a copy;
 # - builds the example's console program in a folder without fpc.cfg, with
 #   no -Fu for the library: the compiler's stock configuration finds it below
 #   ~/.fppkg (the runtime units are named with -Fu until they are installed
@@ -80,24 +80,25 @@ Step "vandrel --install"
 (cd "$lib" && HOME=$home "$vandrel" --install) >"$scratch/install.log" 2>&1 || { Show "$scratch/install.log"; Fail "--install failed"; }
 version=$(fpc -iV)
 kol=$home/.fppkg/lib/fpc/$version/units/x86_64-win64/kol
-[[ -f $kol/kol.ppu && -f $kol/kol.lpk ]] || { Show "$scratch/install.log"; Fail "no kol.ppu and kol.lpk in $kol"; }
+package=$kol/lazarus/kol_package.lpk
+[[ -f $kol/kol.ppu && -f $package ]] || { Show "$scratch/install.log"; Fail "no kol.ppu and lazarus/kol_package.lpk in $kol"; }
 grep -qxF "Build a program with: fpc -Twin64 -Mdelphi prog.dpr" <(tr -d '\r' <"$scratch/install.log") ||
   { Show "$scratch/install.log"; Fail "--install did not tell the command that builds a program"; }
 # The stock configuration searches there.
 grep -q '^-Fu~/.fppkg/lib/fpc/\$fpcversion/units/\$FPCTARGET/\*' /etc/fpc.cfg /etc/fpc-"$version".cfg 2>/dev/null ||
   Fail "the stock fpc.cfg does not search ~/.fppkg/lib/fpc/\$fpcversion/units/\$FPCTARGET/*"
 
-Step "parsing kol.lpk"
-units=$(python3 - "$kol/kol.lpk" <<'EOF'
+Step "parsing kol_package.lpk"
+units=$(python3 - "$package" <<'EOF'
 import os, sys, xml.etree.ElementTree as ET
 path = sys.argv[1]
 root = ET.parse(path).getroot()
 def value(xpath):
     node = root.find(xpath)
-    if node is None: sys.exit(f"kol.lpk: no {xpath}")
+    if node is None: sys.exit(f"kol_package.lpk: no {xpath}")
     return node.get("Value")
 assert root.tag == "CONFIG", root.tag
-assert value("Package/Name") == "kol"
+assert value("Package/Name") == "kol_package"
 assert value("Package/Type") == "RunTimeOnly", value("Package/Type")
 assert value("Package/CompilerOptions/Parsing/SyntaxOptions/SyntaxMode") == "Delphi"
 assert value("Package/CompilerOptions/SearchPaths/UnitOutputDirectory") == "lib/$(TargetCPU)-$(TargetOS)"
@@ -107,18 +108,18 @@ assert all(item is not None for item in items), "Files Count and items differ"
 assert files.find(f"Item{len(items) + 1}") is None, "more items than Files Count"
 names = [item.find("Filename").get("Value") for item in items]
 assert names, "no units listed"
+assert "kol_package.pas" not in names
 for item, name in zip(items, names):
     assert os.path.isfile(os.path.join(os.path.dirname(path), name)), f"listed but not there: {name}"
     assert item.find("UnitName").get("Value") == os.path.splitext(name)[0]
 print(" ".join(names))
 EOF
-) || Fail "kol.lpk does not parse as a run-time package of the units"
-printf '%s: kol.lpk lists %s\n' "$kName" "$units"
+) || Fail "kol_package.lpk does not parse as a run-time package of the units"
+printf '%s: kol_package.lpk lists %s\n' "$kName" "$units"
 
 Step "compiling the package's units for Win64"
 pkg=$scratch/pkg
-cp -R "$kol" "$pkg"
-rm -f "$pkg"/*.ppu "$pkg"/*.o
+cp -R "$kol/lazarus" "$pkg"
 out=$pkg/lib/x86_64-win64
 mkdir -p "$out"
 # As Lazarus builds a package: one unit that uses every listed unit, compiled

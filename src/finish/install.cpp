@@ -61,6 +61,15 @@ bool FindLibrary(ErrorOut& err, Library* library) {
     err.WriteLine("vandrel: cannot read the folder " + path + ": " + reason);
     return false;
   }
+  // A link or anything else that is no plain file is not copied: said, so
+  // that a unit missing from the install is no surprise.
+  for (const std::string& name : others) {
+    const std::string extension = Extension(name);
+    if (library->folder.Kind(name) != EntryKind::kFolder &&
+        (kCompilerOutputs.count(extension) != 0 || kUnitSources.count(extension) != 0 ||
+         kIncludeFiles.count(extension) != 0))
+      err.WriteLine("vandrel: " + JoinPath(path, name) + " is not a plain file (a link?); it is not installed");
+  }
   bool told = false;
   UnitHeader first;
   std::string first_name;

@@ -120,6 +120,8 @@ class InstallTest : public E2eTest {
 
 TEST_F(InstallTest, InstallsEveryUnitFileAndSourceWithAPackageWhereTheStockConfigurationLooks) {
   Build();
+  std::ofstream(outside() / "secret.ppu") << "not the library's";
+  fs::create_symlink(outside() / "secret.ppu", folder() / "portedlib/outside.ppu");
   const ProcessResult result = RunWith("--install");
   ASSERT_EQ(result.exit_status, 0) << result.err;
   const fs::path kol = Units() / "kol";
@@ -133,6 +135,8 @@ TEST_F(InstallTest, InstallsEveryUnitFileAndSourceWithAPackageWhereTheStockConfi
       "Kol.RST\nkol.o\nkol.ppu\nkol.rsj\nkolgraphs.o\nkolgraphs.ppu\nlibkol.a\n"
       "lazarus/delphidef.inc\nlazarus/kol.pas\nlazarus/kolgraphs.pas\nlazarus/kol_package.lpk\n";
   EXPECT_TRUE(SameFiles(expected, actual));
+  // A link in portedlib is not followed: said, and not installed.
+  EXPECT_EQ(result.err, "vandrel: portedlib/outside.ppu is not a plain file (a link?); it is not installed\n");
   // Nothing else below HOME: no temporary folder left, no other target.
   FolderSnapshot units = Entries(home_ / ".fppkg/lib/fpc/3.2.2/units");
   for (const auto& [name, bytes] : actual) units.erase("x86_64-win64/kol/" + name);
@@ -147,7 +151,7 @@ TEST_F(InstallTest, InstallsEveryUnitFileAndSourceWithAPackageWhereTheStockConfi
   EXPECT_EQ(notes.substr(0, notes.find("\r\n")), testing::ToCp1251("Библиотека KOL установлена в ") + kol.string());
   EXPECT_NE(notes.find("\r\n  fpc -Twin64 -Mdelphi prog.dpr\r\n"), std::string::npos) << Printable(notes);
   // portedlib is as it was.
-  EXPECT_EQ(Entries(folder() / "portedlib").size(), 11u);
+  EXPECT_EQ(Entries(folder() / "portedlib").size(), 12u);
 }
 
 TEST_F(InstallTest, AnInstallFolderNamedInAnyScriptReadsRightInTheNotes) {

@@ -357,19 +357,25 @@ bool WriteInstall(ErrorOut& err, const Library& library, const HeldFolder& units
 int Install(ConsoleOut& out, ErrorOut& err) {
   Library library;
   if (!FindLibrary(err, &library)) return kInstallFailedExitStatus;
-  std::string units_path;
   std::string reason;
-  if (!SearchedUnitsFolder(library.version, library.target, &units_path, &reason)) {
+  const std::vector<std::string> choices = SearchedUnitsFolders(library.version, library.target, &reason);
+  if (choices.empty()) {
     err.WriteLine("vandrel: cannot tell where the compiler looks for units: " + reason);
     TellSearchLine(err);
     return kInstallFailedExitStatus;
   }
-  const HeldFolder units = HeldFolder::Open(units_path, true, &reason);
+  // The first folder the compiler searches that can be had.
+  HeldFolder units;
+  for (const std::string& choice : choices) {
+    units = HeldFolder::Open(choice, true, &reason);
+    if (units.is_open()) break;
+    err.WriteLine("vandrel: cannot make the folder " + choice + ": " + reason);
+  }
   if (!units.is_open()) {
-    err.WriteLine("vandrel: cannot make the folder " + units_path + ": " + reason);
     TellSearchLine(err);
     return kInstallFailedExitStatus;
   }
+  const std::string units_path = units.path();
   const std::string folder = std::string(kInstallFolder);
   const std::string install_path = JoinPath(units_path, folder);
   std::vector<std::string> old_names;
@@ -414,16 +420,23 @@ int Install(ConsoleOut& out, ErrorOut& err) {
 int Uninstall(ConsoleOut& out, ErrorOut& err) {
   Library library;
   if (!FindLibrary(err, &library)) return kInstallFailedExitStatus;
-  std::string units_path;
   std::string reason;
-  if (!SearchedUnitsFolder(library.version, library.target, &units_path, &reason)) {
+  const std::vector<std::string> choices = SearchedUnitsFolders(library.version, library.target, &reason);
+  if (choices.empty()) {
     err.WriteLine("vandrel: cannot tell where the compiler looks for units: " + reason);
     return kInstallFailedExitStatus;
   }
+  // The first of the folders that holds an install.
   const std::string folder = std::string(kInstallFolder);
+  HeldFolder units;
+  EntryKind kind = EntryKind::kNone;
+  for (const std::string& choice : choices) {
+    units = HeldFolder::Open(choice, false, &reason);
+    kind = units.is_open() ? units.Kind(folder) : EntryKind::kNone;
+    if (kind != EntryKind::kNone) break;
+  }
+  const std::string units_path = kind != EntryKind::kNone ? units.path() : choices.front();
   const std::string install_path = JoinPath(units_path, folder);
-  const HeldFolder units = HeldFolder::Open(units_path, false, &reason);
-  const EntryKind kind = units.is_open() ? units.Kind(folder) : EntryKind::kNone;
   if (kind == EntryKind::kNone) {
     err.WriteLine("vandrel: nothing to uninstall: there is no " + install_path);
     return kInstallFailedExitStatus;

@@ -1,6 +1,6 @@
 // `vandrel --install` and `vandrel --uninstall`: the compiled library of
 // portedlib put where the compiler's stock configuration searches for units
-// (see SearchedUnitsFolder), into a folder "kol" of the units' own target,
+// (see SearchedUnitsFolders), into a folder "kol" of the units' own target,
 // with a Lazarus package for it; and that folder taken away again.
 //
 // The install folder is vandrel's alone: a list of what it put there

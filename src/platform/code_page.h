@@ -49,7 +49,7 @@ std::string ConsoleRussian(std::string_view utf8);
 std::string NotesRussian(std::string_view utf8, NotesEncoding encoding);
 
 // The encoding of a notes file that names the folder `path`, and the
-// folder's name in it. `path` is as CurrentDirText() and SearchedUnitsFolder()
+// folder's name in it. `path` is as CurrentDirText() and SearchedUnitsFolders()
 // give it: UTF-8 on Windows, the system's bytes on POSIX. On Windows the
 // notes are code page 1251 where that is the ANSI code page and it holds
 // every character of the name, else UTF-8 with the mark: no character is

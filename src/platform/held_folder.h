@@ -82,14 +82,16 @@ class HeldFolder {
   std::string path_;
 };
 
-// The folder the compiler's stock configuration searches for the units of
-// `target` (cpu-os, as "x86_64-win64") built by compiler `version`, to which
-// the installed library's own folder is added: on POSIX
-// $HOME/.fppkg/lib/fpc/<version>/units/<target>, on Windows
-// %LOCALAPPDATA%\FreePascal\fppkg\units\<target>. False when the system does
-// not tell the folder it starts from, with why in `*reason`.
-bool SearchedUnitsFolder(std::string_view version, std::string_view target, std::string* folder,
-                         std::string* reason);
+// The folders the compiler's stock configuration searches for the units of
+// `target` (cpu-os, as "x86_64-win64") built by compiler `version`, to one
+// of which the installed library's own folder is added, the first choice
+// first: on POSIX $HOME/.fppkg/lib/fpc/<version>/units/<target>; on Windows
+// the user's own %LOCALAPPDATA%\FreePascal\fppkg\units\<target>, then
+// <the compiler's folder>\units\<target> (fpc.exe lies in its bin\<host>).
+// Empty when the system tells none of the folders they start from, with why
+// in `*reason`.
+std::vector<std::string> SearchedUnitsFolders(std::string_view version, std::string_view target,
+                                              std::string* reason);
 
 // The current folder as text for the user: on Windows read as UTF-16 and
 // given as UTF-8, so that no name is lost to the ANSI code page; on POSIX

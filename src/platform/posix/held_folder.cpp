@@ -249,18 +249,17 @@ bool HeldFolder::RemoveFolder(const std::string& name) const {
   return unlinkat(Fd(handle_), name.c_str(), AT_REMOVEDIR) == 0;
 }
 
-bool SearchedUnitsFolder(std::string_view version, std::string_view target, std::string* folder,
-                         std::string* reason) {
+std::vector<std::string> SearchedUnitsFolders(std::string_view version, std::string_view target,
+                                              std::string* reason) {
   const char* home = getenv("HOME");
   if (home == nullptr || *home != '/') {
     *reason = "HOME does not name a folder";
-    return false;
+    return {};
   }
   std::string path = home;
   while (path.size() > 1 && path.back() == '/') path.pop_back();
   if (path == "/") path.clear();
-  *folder = path + "/.fppkg/lib/fpc/" + std::string(version) + "/units/" + std::string(target);
-  return true;
+  return {path + "/.fppkg/lib/fpc/" + std::string(version) + "/units/" + std::string(target)};
 }
 
 std::string CurrentDirText() { return CurrentDir(); }

@@ -58,7 +58,8 @@ std::string LazarusPackage(const std::vector<std::string>& unit_files, std::stri
   lines.push_back("    <UsageOptions>");
   // Built units go to the output folder; without sources, the installed
   // units in the folder above are the ones to use.
-  lines.push_back(unit_files.empty() ? R"x(      <UnitPath Value="$(PkgDir)/.."/>)x" : R"x(      <UnitPath Value="$(PkgOutDir)"/>)x");
+  lines.push_back(unit_files.empty() ? R"x(      <UnitPath Value="$(PkgDir)/.."/>)x"
+                                     : R"x(      <UnitPath Value="$(PkgOutDir)"/>)x");
   lines.push_back("    </UsageOptions>");
   lines.push_back("    <PublishOptions>");
   lines.push_back(R"x(      <Version Value="2"/>)x");

@@ -365,12 +365,12 @@ TEST_P(BadInstallTest, SaysWhyAndInstallsNothing) {
   EXPECT_EQ(result.out, "");
   // Below HOME nothing changed but the empty folders on the way.
   FolderSnapshot after = Entries(home());
+  const std::string units = Win64Units(home()).string();
   for (auto it = after.begin(); it != after.end();) {
-    if (before.count(it->first) == 0 && it->first.back() == '/' && Win64Units(home()).string().find(
-                                                                          (home() / it->first).parent_path().string()) == 0)
-      it = after.erase(it);
-    else
-      ++it;
+    // A new folder ("a/b/") that the units folder lies in, or is.
+    const std::string made = (home() / it->first).parent_path().string();
+    const bool on_the_way = it->first.back() == '/' && units.compare(0, made.size(), made) == 0;
+    it = before.count(it->first) == 0 && on_the_way ? after.erase(it) : std::next(it);
   }
   EXPECT_TRUE(SameFiles(before, after));
   EXPECT_TRUE(SameFiles(library, Snapshot()));

@@ -1,6 +1,6 @@
 // The program's entry: sets up the standard streams, answers the command
-// line (a run, the report of --check, the lists of --write-lists, the usage
-// text, the version or a usage error), and is the one place where a failed
+// line (a run, the report of --check, the lists of --write-lists, --install
+// and --uninstall, the usage text, the version or a usage error), and is the one place where a failed
 // service ends the run with the failure report.
 #include <new>
 #include <string>
@@ -11,6 +11,7 @@
 #include "driver/run.h"
 #include "driver/write_lists.h"
 #include "driver/usage.h"
+#include "finish/install.h"
 #include "platform/console.h"
 #include "platform/failure.h"
 #include "platform/std_streams.h"
@@ -52,6 +53,10 @@ int Answer(const vandrel::Invocation& invocation, vandrel::ConsoleOut& out, vand
       return vandrel::RunCheck(out, in, err);
     case vandrel::Action::kWriteLists:
       return vandrel::WriteLists(out, err, invocation.overwrite);
+    case vandrel::Action::kInstall:
+      return vandrel::Install(out, err);
+    case vandrel::Action::kUninstall:
+      return vandrel::Uninstall(out, err);
     case vandrel::Action::kForce:  // never alone: ParseArguments makes it a usage error
     case vandrel::Action::kUsageError:
       for (const std::string& line : vandrel::UsageErrorLines(invocation)) err.WriteLine(line);

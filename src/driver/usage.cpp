@@ -21,6 +21,8 @@ std::vector<OptionRow> MakeOptions() {
       {{"--check"}, Action::kCheck, "show what a run would change, and change nothing"},
       {{"--write-lists"}, Action::kWriteLists, "write needfiles.txt and renfiles.txt for the library"},
       {{"--force"}, Action::kForce, "with --write-lists: write over lists that exist"},
+      {{"--install"}, Action::kInstall, "install the built library where the compiler finds it"},
+      {{"--uninstall"}, Action::kUninstall, "remove what --install installed"},
   };
 }
 
@@ -60,6 +62,17 @@ Invocation ParseArguments(const std::vector<std::string_view>& arguments) {
     if (invocation.action == Action::kRun) invocation.action = option->action;
   }
   if (invocation.action == Action::kHelp || invocation.action == Action::kVersion) return invocation;
+  // Installing and uninstalling are whole actions of their own.
+  for (std::string_view alone : {std::string_view("--install"), std::string_view("--uninstall")}) {
+    if (std::find(arguments.begin(), arguments.end(), alone) == arguments.end() || arguments.size() == 1) continue;
+    const auto other = std::find_if(arguments.begin(), arguments.end(),
+                                    [alone](std::string_view argument) { return argument != alone; });
+    const std::string reason = other == arguments.end()
+                                   ? "vandrel: option '" + std::string(alone) + "' given twice"
+                                   : "vandrel: option '" + std::string(alone) + "' cannot be used with '" +
+                                         std::string(*other) + "'";
+    return {Action::kUsageError, {}, reason, false};
+  }
   std::string reason;
   switch (FindReportRequest(arguments, &reason)) {
     case ReportRequest::kNone:
@@ -110,7 +123,15 @@ std::vector<std::string> UsageLines() {
       "a unit (inside a longer word, reached through a \".\", or a name that a",
       "listed file also declares), 2 when it could not check (a list or source",
       "missing, or a source that is no readable plain file). --write-lists ends",
-      "with 1 when it wrote nothing (lists there already, or no kol.pas).",
+      "with 1 when it wrote nothing (lists there already, or no kol.pas),",
+      "--install and --uninstall with 1 when they installed or removed nothing.",
+      "",
+      "--install, run in the library's folder after a run, copies the compiled",
+      "units of portedlib into a folder kol that the compiler's stock",
+      "configuration searches for the units' target, and the sources still",
+      "there with a Lazarus package kol_package.lpk into kol/lazarus; no fpc.cfg",
+      "is changed. It replaces an earlier install of that target whole, and",
+      "writes the notes anew.",
       "",
   };
   lines.insert(lines.end(), tail.begin(), tail.end());

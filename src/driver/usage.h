@@ -19,6 +19,8 @@ enum class Action {
   kCheck,       // the report of what a run's rewriting would change
   kWriteLists,  // the lists made for the library
   kForce,       // with kWriteLists only: lists that exist are written over
+  kInstall,     // the library of portedlib installed where the compiler looks
+  kUninstall,   // that install removed
   kUsageError,  // an argument that is not an option of kOptions, or options that do not go together
 };
 
@@ -46,8 +48,8 @@ struct Invocation {
 
 // Every argument must be a name of an option, compared exactly ("--HELP",
 // "--help=x" and "help" are none); the first that is not makes a usage error.
-// Of several options the first decides, except that --check and
-// --write-lists stand alone (--write-lists with --force): any other argument
+// Of several options the first decides, except that --check, --write-lists
+// (with --force), --install and --uninstall stand alone: any other argument
 // beside them is a usage error, and so is --force without --write-lists.
 Invocation ParseArguments(const std::vector<std::string_view>& arguments);
 

@@ -113,6 +113,22 @@ TEST(UsageErrorLinesTest, NamesTheArgumentAndPointsToHelp) {
   const bool slash_switches = !SystemHelpSwitch().empty();
   EXPECT_EQ(UsageErrorLines(ParseArguments({"--check", "--write-lists"}))[0],
             "vandrel: option '--check' cannot be used with '--write-lists'");
+  // Installing and uninstalling stand alone, like the reports.
+  static const struct {
+    std::vector<std::string_view> arguments;
+    const char* first_line;
+  } alone[] = {
+      {{"--install", "--uninstall"}, "vandrel: option '--install' cannot be used with '--uninstall'"},
+      {{"--force", "--install"}, "vandrel: option '--install' cannot be used with '--force'"},
+      {{"--uninstall", "--check"}, "vandrel: option '--uninstall' cannot be used with '--check'"},
+      {{"--install", "--install"}, "vandrel: option '--install' given twice"},
+  };
+  for (const auto& c : alone) {
+    const Invocation invocation = ParseArguments(c.arguments);
+    EXPECT_EQ(invocation.action, Action::kUsageError) << Shown(c.arguments);
+    EXPECT_EQ(UsageErrorLines(invocation)[0], c.first_line) << Shown(c.arguments);
+  }
+  EXPECT_EQ(ParseArguments({"--help", "--install"}).action, Action::kHelp);
   EXPECT_EQ(UsageErrorLines({Action::kUsageError, "/x", {}, false})[0],
             slash_switches ? "vandrel: unknown option '/x'" : "vandrel: unexpected argument '/x'");
 }

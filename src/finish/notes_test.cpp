@@ -7,63 +7,145 @@
 
 #include "platform/code_page.h"
 #include "platform/failure.h"
+#include "platform/file_system.h"
+#include "platform/held_folder.h"
+#include "platform/usage_system.h"
 #include "support/code_pages.h"
 #include "support/temp_folder.h"
 
 namespace vandrel {
 namespace {
 
+// The header of a compiled unit: "PPU207", the compiler 3.2.2, then the
+// processor and system numbers, little-endian, and flags saying so.
+std::string UnitHeaderBytes(unsigned cpu, unsigned system) {
+  std::string bytes = "PPU207";
+  for (unsigned word : {(3u << 14) | (2u << 7) | 2u, cpu, system}) {
+    bytes += static_cast<char>(word & 0xFF);
+    bytes += static_cast<char>(word >> 8);
+  }
+  bytes += std::string("\x80\x10\x00\x00", 4);
+  return bytes + std::string(40, '\0');
+}
+
 class NotesTest : public vandrel::testing::TempFolderTest {
  protected:
-  static std::string Expected(const std::string& folder, NotesEncoding encoding = NotesEncoding::kCp1251) {
-    auto text = [encoding](const char* utf8) {
-      return encoding == NotesEncoding::kCp1251 ? testing::ToCp1251(utf8) : std::string(utf8);
+  // The seven lines the notes must hold for `library`, in `encoding`, with
+  // the folder's bytes `folder` as they stand in the file.
+  static std::string Expected(const NotesLibrary& library, NotesEncoding encoding, const std::string& folder) {
+    auto text = [encoding](const std::string& utf8) {
+      return encoding == NotesEncoding::kCp1251 ? testing::ToCp1251(utf8) : utf8;
     };
-    const std::string mark = encoding == NotesEncoding::kUtf8WithByteOrderMark ? "\uFEFF" : "";
-    return mark + text("Библиотека KOL скомпилирована в ") + folder + "\r\n" +
-           " \r\n" +
-           text("Скопируйте ее в нужный Вам каталог,") + "\r\n" +
-           text("и отредактируйте файл настроек FPC ' fpc.cfg', добавьте в него строку "
-                "-Fu(путь, где находится библиотека).") + "\r\n" +
-           text("Между FuC и путем не должно быть пробелов, примерно так: -FuC:\\mylibs.") + "\r\n" +
-           " \r\n" +
-           text("Теперь библиотека KOL готова к использованию совместно с FPC!") + "\r\n";
+    std::string lines[7];
+    if (CompilerBuildsForWindows()) {
+      lines[0] = text("Библиотека KOL скомпилирована в ") + folder;
+      lines[2] = text("Скопируйте ее в нужный Вам каталог,");
+      lines[3] = text("и отредактируйте файл настроек FPC ' fpc.cfg', добавьте в него строку "
+                      "-Fu(путь, где находится библиотека).");
+      lines[4] = text("Между FuC и путем не должно быть пробелов, примерно так: -FuC:\\mylibs.");
+    } else {
+      const std::string target = library.target == "i386-win32" ? "-Twin32 -Pi386" : "-Twin64";
+      const std::string other = library.target.empty() ? "   (Win32: -Twin32 -Pi386)" : "";
+      if (library.installed) {
+        lines[0] = text("Библиотека KOL установлена в ") + folder;
+        lines[2] = text("Компилятор FPC сам ищет модули в этом каталоге, так что править fpc.cfg не нужно.");
+        lines[3] = text("Программа на KOL собирается командой:");
+        lines[4] = "  fpc " + target + " -Mdelphi prog.dpr" + other;
+      } else {
+        lines[0] = text("Библиотека KOL скомпилирована в ") + folder;
+        lines[2] = text("Чтобы компилятор FPC находил ее сам, без правки fpc.cfg, выполните в этом каталоге "
+                        "vandrel --install.");
+        lines[3] = text("Или укажите каталог библиотеки в команде сборки, сразу после -Fu, без пробела:");
+        lines[4] = "  fpc " + target + " -Mdelphi -Fu" + folder + " prog.dpr" + other;
+      }
+    }
+    lines[1] = lines[5] = " ";
+    lines[6] = text("Теперь библиотека KOL готова к использованию совместно с FPC!");
+    std::string bytes = encoding == NotesEncoding::kUtf8WithByteOrderMark ? "\uFEFF" : "";
+    for (const std::string& line : lines) bytes += line + "\r\n";
+    return bytes;
   }
 };
 
-TEST_F(NotesTest, SevenLinesInTheGivenEncodingNamingTheOutputFolder) {
-  // The first bytes by hand, so that a wrong encoding cannot pass unseen:
-  // "Б" is 0xC1 in 1251 (0x81 in 866), 0xD0 0x91 in UTF-8, after the mark
-  // 0xEF 0xBB 0xBF when there is one.
+TEST_F(NotesTest, SevenLinesForEachKindOfLibrary) {
+  const std::string ported = JoinPath(CurrentDirText(), "portedlib");
   static const struct {
-    NotesEncoding encoding;
-    std::string start;
-    bool utf8;
-  } cases[] = {
-      {NotesEncoding::kCp1251, "\xC1\xE8", false},
-      {NotesEncoding::kUtf8, "\xD0\x91\xD0\xB8", true},
-      {NotesEncoding::kUtf8WithByteOrderMark, "\xEF\xBB\xBF\xD0\x91\xD0\xB8", true},
-  };
-  const std::string folder = (std::filesystem::current_path() / "portedlib").string();
+    bool installed;
+    const char* target;
+  } cases[] = {{false, ""}, {false, "i386-win32"}, {true, "x86_64-win64"}, {true, "i386-win32"}};
   for (const auto& c : cases) {
-    WriteNotesFile(c.encoding);
+    const NotesLibrary library{c.installed ? "/somewhere/units/x86_64-win64/kol" : ported, c.installed, c.target};
+    WriteNotesFile(library);
+    const NotesFolderText place = NotesFolder(library.folder);
+    EXPECT_EQ(ReadFile("vandrelinfo.txt"), Expected(library, place.encoding, place.folder))
+        << c.installed << " " << c.target;
+  }
+}
+
+TEST_F(NotesTest, TheFirstBytesTellTheEncoding) {
+  // By hand, so that a wrong encoding cannot pass unseen: "Б" is 0xC1 in
+  // 1251, 0xD0 0x91 in UTF-8, after the mark 0xEF 0xBB 0xBF when there is one.
+  WriteNotesFile({"/plain/ascii", false, ""});
+  const std::string bytes = ReadFile("vandrelinfo.txt");
+  switch (SystemNotesEncoding()) {
+    case NotesEncoding::kCp1251: EXPECT_EQ(bytes.substr(0, 2), "\xC1\xE8"); break;
+    case NotesEncoding::kUtf8: EXPECT_EQ(bytes.substr(0, 4), "\xD0\x91\xD0\xB8"); break;
+    case NotesEncoding::kUtf8WithByteOrderMark: EXPECT_EQ(bytes.substr(0, 7), "\xEF\xBB\xBF\xD0\x91\xD0\xB8"); break;
+  }
+}
+
+TEST_F(NotesTest, AFolderNameBeyondAsciiReadsRightInTheWholeFile) {
+  // Cyrillic, Greek and CJK: each is written so that the file has one
+  // encoding throughout, and none of its characters is lost.
+  for (const std::string name : {"Библиотека", "Βιβλιοθήκη", "図書館"}) {
+    const std::string folder = "/home/" + name + "/portedlib";
+    WriteNotesFile({folder, false, "x86_64-win64"});
     const std::string bytes = ReadFile("vandrelinfo.txt");
-    EXPECT_EQ(bytes, Expected(folder, c.encoding)) << static_cast<int>(c.encoding);
-    EXPECT_EQ(bytes.substr(0, c.start.size()), c.start) << static_cast<int>(c.encoding);
-    EXPECT_EQ(bytes.find("\xD0") != std::string::npos, c.utf8) << static_cast<int>(c.encoding);
+    const NotesFolderText place = NotesFolder(folder);
+    EXPECT_EQ(bytes, Expected({folder, false, "x86_64-win64"}, place.encoding, place.folder)) << name;
+    EXPECT_EQ(bytes.find('?'), std::string::npos) << name;
+    if (place.encoding == NotesEncoding::kCp1251) {
+      // Only a name that code page 1251 holds whole stays in it.
+      EXPECT_EQ(name, "Библиотека");
+      EXPECT_NE(bytes.find(testing::ToCp1251(name)), std::string::npos);
+    } else {
+      EXPECT_NE(bytes.find(name), std::string::npos) << name;
+    }
+  }
+}
+
+TEST_F(NotesTest, ThePortedLibraryTakesItsTargetFromTheMainUnit) {
+  static const struct {
+    std::string header;
+    const char* target;
+  } cases[] = {
+      {UnitHeaderBytes(8, 37), "x86_64-win64"},
+      {UnitHeaderBytes(1, 5), "i386-win32"},
+      {UnitHeaderBytes(8, 26), ""},  // x86_64-linux: no KOL target
+      {"not a unit", ""},
+  };
+  std::filesystem::create_directory(folder() / "portedlib");
+  for (const auto& c : cases) {
+    WriteFile("portedlib/kol.ppu", c.header);
+    const NotesLibrary library = PortedLibrary();
+    EXPECT_EQ(library.target, c.target);
+    EXPECT_FALSE(library.installed);
+    EXPECT_EQ(library.folder, JoinPath(CurrentDirText(), "portedlib"));
   }
 }
 
 TEST_F(NotesTest, AnEarlierFileIsReplacedNotAppendedTo) {
   WriteFile("vandrelinfo.txt", std::string(4000, 'x') + "\r\nold notes\r\n");
-  WriteNotesFile(NotesEncoding::kCp1251);
-  EXPECT_EQ(ReadFile("vandrelinfo.txt"), Expected((std::filesystem::current_path() / "portedlib").string()));
+  const NotesLibrary library{"/lib/portedlib", false, ""};
+  WriteNotesFile(library);
+  const NotesFolderText place = NotesFolder(library.folder);
+  EXPECT_EQ(ReadFile("vandrelinfo.txt"), Expected(library, place.encoding, place.folder));
 }
 
 TEST_F(NotesTest, AFolderInThePlaceOfTheFileIsAnIOFailure) {
   std::filesystem::create_directory(folder() / "vandrelinfo.txt");
   try {
-    WriteNotesFile(NotesEncoding::kCp1251);
+    WriteNotesFile({"/lib/portedlib", false, ""});
     FAIL() << "no failure";
   } catch (const Failure& failure) {
     EXPECT_EQ(failure.kind(), "EInOutError");

@@ -48,10 +48,19 @@ std::string ConsoleRussian(std::string_view utf8);
 // encodings, else in code page 1251; otherwise as ConsoleRussian.
 std::string NotesRussian(std::string_view utf8, NotesEncoding encoding);
 
-// A name that the system gave (the current folder) as the notes carry it: on
-// Windows, in the UTF-8 encodings, turned from the ANSI code page into UTF-8;
-// otherwise its bytes unchanged (on POSIX they are the locale's already).
-std::string NotesSystemText(std::string_view bytes, NotesEncoding encoding);
+// The encoding of a notes file that names the folder `path`, and the
+// folder's name in it. `path` is as CurrentDirText() and SearchedUnitsFolders()
+// give it: UTF-8 on Windows, the system's bytes on POSIX. On Windows the
+// notes are code page 1251 where that is the ANSI code page and it holds
+// every character of the name, else UTF-8 with the mark: no character is
+// ever lost to a "?". On POSIX they are in SystemNotesEncoding() while the
+// name is ASCII; a name beyond ASCII makes them UTF-8, the encoding that
+// file names have there, so that the file holds one encoding throughout.
+struct NotesFolderText {
+  NotesEncoding encoding;
+  std::string folder;
+};
+NotesFolderText NotesFolder(std::string_view path);
 
 // What the notes file starts with: the byte-order mark for
 // kUtf8WithByteOrderMark, else nothing.

@@ -22,4 +22,10 @@ std::vector<std::string_view> ManualLines();
 // names it was looked for, and where to get it.
 std::vector<std::string_view> CompilerNotFoundLines();
 
+// True where the compiler's own target is the system KOL programs run on
+// (Windows): there the notes tell how to add the library's folder to
+// fpc.cfg. Elsewhere a program is built for Windows with the target's
+// switches, which the notes give as a whole command.
+bool CompilerBuildsForWindows();
+
 }  // namespace vandrel

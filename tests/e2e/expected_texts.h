@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -121,19 +122,39 @@ inline std::string ReportedFolder(const std::filesystem::path& folder) {
   return "Z:" + path;  // Wine shows the Unix root as drive Z:
 }
 
+// The notes after a run in the folder that the tool reports as given, their
+// Russian texts passed through `text` (into the notes' encoding): on Windows
+// the seven lines that tell how to add the folder to fpc.cfg; elsewhere the
+// lines that give the command building a program on portedlib, for both
+// Windows targets, as the stand-in compiler leaves no unit that tells one.
+inline std::string NotesLines(const std::string& reported_folder,
+                              const std::function<std::string(const char*)>& text) {
+  const std::string library = reported_folder + Sep() + "portedlib";
+  std::string middle;
+  if (CurrentTarget().windows) {
+    middle = text("Скопируйте ее в нужный Вам каталог,\r\n") +
+             text("и отредактируйте файл настроек FPC ' fpc.cfg', добавьте в него строку "
+                  "-Fu(путь, где находится библиотека).\r\n") +
+             text("Между FuC и путем не должно быть пробелов, примерно так: -FuC:\\mylibs.\r\n");
+  } else {
+    middle = text("Чтобы компилятор FPC находил ее сам, без правки fpc.cfg, выполните в этом каталоге "
+                  "vandrel --install.\r\n") +
+             text("Или укажите каталог библиотеки в команде сборки, сразу после -Fu, без пробела:\r\n") +
+             "  fpc -Twin64 -Mdelphi -Fu" + library + " prog.dpr   (Win32: -Twin32 -Pi386)\r\n";
+  }
+  return text("Библиотека KOL скомпилирована в ") + library + "\r\n" + " \r\n" + middle + " \r\n" +
+         text("Теперь библиотека KOL готова к использованию совместно с FPC!\r\n");
+}
+
 // The notes file of a run in the folder that the tool reports as given, in
 // the harness's "C" locale: code page 1251 natively; under Wine that locale
 // makes the ANSI code page 1252, so the Windows program writes UTF-8 after a
 // byte-order mark (the folder has ASCII names only).
 inline std::string NotesBytes(const std::string& reported_folder) {
   const bool utf8 = CurrentTarget().windows;
-  auto text = [utf8](const char* russian) { return utf8 ? std::string(russian) : testing::ToCp1251(russian); };
-  return std::string(utf8 ? "\uFEFF" : "") + text("Библиотека KOL скомпилирована в ") + reported_folder + Sep() +
-         "portedlib\r\n" + " \r\n" + text("Скопируйте ее в нужный Вам каталог,\r\n") +
-         text("и отредактируйте файл настроек FPC ' fpc.cfg', добавьте в него строку "
-              "-Fu(путь, где находится библиотека).\r\n") +
-         text("Между FuC и путем не должно быть пробелов, примерно так: -FuC:\\mylibs.\r\n") + " \r\n" +
-         text("Теперь библиотека KOL готова к использованию совместно с FPC!\r\n");
+  return std::string(utf8 ? "\uFEFF" : "") +
+         NotesLines(reported_folder,
+                    [utf8](const char* russian) { return utf8 ? std::string(russian) : testing::ToCp1251(russian); });
 }
 
 }  // namespace vandrel::e2e

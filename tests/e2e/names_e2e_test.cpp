@@ -176,17 +176,8 @@ TEST_P(RussianTextTest, RunMessagesAndNotesFollowTheLocale) {
       << Printable(result.out);
 
   const std::string notes = ReadFile("vandrelinfo.txt");
-  const std::string head = Notes("Библиотека KOL скомпилирована в ");
-  const std::string tail =
-      "/portedlib\r\n" +
-      CrLf({" ", Notes("Скопируйте ее в нужный Вам каталог,"),
-            Notes("и отредактируйте файл настроек FPC ' fpc.cfg', добавьте в него строку -Fu(путь, где находится "
-                  "библиотека)."),
-            Notes("Между FuC и путем не должно быть пробелов, примерно так: -FuC:\\mylibs."), " ",
-            Notes("Теперь библиотека KOL готова к использованию совместно с FPC!")});
-  ASSERT_GE(notes.size(), head.size() + tail.size()) << Printable(notes);
-  EXPECT_EQ(Printable(notes.substr(0, head.size())), Printable(head));
-  EXPECT_EQ(Printable(notes.substr(notes.size() - tail.size())), Printable(tail));
+  EXPECT_EQ(Printable(notes), Printable(NotesLines(ReportedFolder(folder()),
+                                                  [this](const char* text) { return Notes(text); })));
 }
 
 INSTANTIATE_TEST_SUITE_P(

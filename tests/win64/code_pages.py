@@ -15,6 +15,11 @@ console) the Russian lines must read right in both locales. Written to a pipe
 they are code page 866 bytes in both. The notes are code page 1251 in the
 Russian locale and UTF-8 after a byte-order mark in the Western one, the
 current folder included, whose name holds a letter of the locale's code page.
+In folders named in Cyrillic, Greek and Chinese the notes name the folder
+right in both locales: code page 1251 only where the ANSI code page is 1251
+and it holds the name, else UTF-8 with the mark; never a "?". Last,
+--install puts a Win64 build below LOCALAPPDATA of the Wine prefix (never
+where an install is already) and the notes name it; --uninstall removes it.
 
 WINEPREFIX and the other Wine settings come from the environment. Prints one
 line per case and "code_pages: N passed, N failed"; exit status 1 when any
@@ -47,6 +52,9 @@ NOTES_LINES = [
     " ",
     "Теперь библиотека KOL готова к использованию совместно с FPC!",
 ]
+
+# Folder names in three scripts, and whether code page 1251 holds them.
+SCRIPT_FOLDERS = [("Библиотека", True), ("Βιβλιοθήκη", False), ("図書館", False)]
 
 # name, environment, the library folder's name (a letter of the ANSI code
 # page in it), how the notes are encoded and what they start with
@@ -103,6 +111,52 @@ def make_library(folder, standin, needfiles):
     # Found in the current folder, which comes before PATH in the search order.
     shutil.copy(standin, folder / "fpc.exe")
     shutil.copy(standin, folder / "notepad.exe")
+
+
+def unit_header(cpu, system):
+    """The first bytes of a unit compiled by 3.2.2: "PPU207", the compiler's
+    version word, processor and system, little-endian flags."""
+    version = (3 << 14) | (2 << 7) | 2
+    return b"PPU207" + bytes([version & 0xFF, version >> 8, cpu, 0, system, 0]) + b"\x81\x10\x00\x00" + b"u" * 64
+
+
+def install_under_wine(checks, wine, vandrel, scratch):
+    """--install and --uninstall of a Win64 build in a folder named in Cyrillic:
+    below LOCALAPPDATA of the Wine prefix, the notes naming the folder."""
+    env = dict(os.environ)
+    env.update({"WINEDEBUG": "-all", "WINEDLLOVERRIDES": "mscoree,mshtml=", "LC_ALL": "C.UTF-8"})
+    folder = scratch / "install" / "Библиотека"
+    (folder / "portedlib").mkdir(parents=True)
+    (folder / "portedlib" / "kol.ppu").write_bytes(unit_header(8, 37))
+    (folder / "portedlib" / "kol.o").write_bytes(b"object")
+    (folder / "portedlib" / "kol.pas").write_bytes(b"unit kol;\r\n")
+    local = subprocess.run([wine, "cmd", "/c", "echo %LOCALAPPDATA%"], capture_output=True, env=env,
+                           timeout=TIMEOUT).stdout.decode("utf-8", "replace").strip()
+    kol = local + "\\FreePascal\\fppkg\\units\\x86_64-win64\\kol"
+    unix = subprocess.run(["winepath", "-u", kol], capture_output=True, env=env, timeout=TIMEOUT)
+    place = Path(unix.stdout.decode().strip())
+    if not local or unix.returncode != 0 or place.exists():
+        checks.case("install under Wine", [f"no free install folder to try ({kol!r})"])
+        return
+    problems = []
+    run = subprocess.run([wine, str(vandrel), "--install"], capture_output=True, cwd=folder, env=env,
+                         timeout=TIMEOUT)
+    if run.returncode != 0:
+        problems.append(f"--install: exit status {run.returncode}: {run.stderr!r}")
+    for name in ("kol.ppu", "kol.o", "vandrel-installed.txt", "lazarus/kol.pas", "lazarus/kol_package.lpk"):
+        if not (place / name).is_file():
+            problems.append(f"not installed: {name}")
+    if f"Installed the KOL library for x86_64-win64 into {kol}\r\n".encode() not in run.stdout:
+        problems.append(f"--install said {run.stdout!r}")
+    notes = (folder / "vandrelinfo.txt").read_bytes() if (folder / "vandrelinfo.txt").is_file() else b""
+    first = ("\ufeffБиблиотека KOL скомпилирована в " + kol + "\r\n").encode("utf-8")
+    if not notes.startswith(first):
+        problems.append(f"the notes start {notes[:len(first) + 20]!r}, expected {first!r}")
+    run = subprocess.run([wine, str(vandrel), "--uninstall"], capture_output=True, cwd=folder, env=env,
+                         timeout=TIMEOUT)
+    if run.returncode != 0 or place.exists():
+        problems.append(f"--uninstall: exit status {run.returncode}, {place} there: {place.exists()}")
+    checks.case("install and uninstall under Wine", problems)
 
 
 def main():
@@ -190,6 +244,28 @@ def main():
                 problems.append(f"the notes are\n{got!r}\nexpected\n{expected!r}")
             checks.case(f"{locale_name}: notes in {notes_codec}" + (" with the mark" if notes_mark else ""),
                         problems)
+
+            # The notes in a folder of each script: the encoding that holds
+            # the name, and the name whole.
+            for script_name, in_cp1251 in SCRIPT_FOLDERS:
+                folder = place / "scripts" / script_name / "lib"
+                make_library(folder, standin, b"kol.pas\r\n")
+                run = subprocess.run([wine, str(vandrel)], input=b"N\r\n", capture_output=True, cwd=folder,
+                                     env=env, timeout=TIMEOUT)
+                cp1251 = locale_name == "russian" and in_cp1251
+                codec, mark = ("cp1251", b"") if cp1251 else ("utf-8", b"\xef\xbb\xbf")
+                expected = mark + "".join(
+                    line.format(folder=windows_path(folder / "portedlib")) + "\r\n" for line in NOTES_LINES
+                ).encode(codec)
+                notes_path = folder / "vandrelinfo.txt"
+                got = notes_path.read_bytes() if notes_path.is_file() else b"(no notes file)"
+                problems = [] if run.returncode == 0 else [f"exit status {run.returncode}"]
+                if got != expected:
+                    problems.append(f"the notes are\n{got!r}\nexpected\n{expected!r}")
+                if b"?" in got:
+                    problems.append("a '?' in the notes")
+                checks.case(f"{locale_name}: notes in a folder named {script_name}, in {codec}", problems)
+        install_under_wine(checks, wine, vandrel, scratch)
     finally:
         if checks.failed == 0:
             shutil.rmtree(scratch, ignore_errors=True)

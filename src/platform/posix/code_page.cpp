@@ -4,6 +4,7 @@
 #include <locale.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -66,6 +67,9 @@ bool TextIsUtf8() {
 // character in some of them.
 NotesEncoding SystemNotesEncoding() { return TextIsUtf8() ? NotesEncoding::kUtf8 : NotesEncoding::kCp1251; }
 
-std::string NotesSystemText(std::string_view bytes, NotesEncoding /*encoding*/) { return std::string(bytes); }
+NotesFolderText NotesFolder(std::string_view path) {
+  const bool ascii = std::all_of(path.begin(), path.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  return {ascii ? SystemNotesEncoding() : NotesEncoding::kUtf8, std::string(path)};
+}
 
 }  // namespace vandrel

@@ -24,4 +24,6 @@ std::vector<std::string_view> CompilerNotFoundLines() {
   };
 }
 
+bool CompilerBuildsForWindows() { return false; }
+
 }  // namespace vandrel

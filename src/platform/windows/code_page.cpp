@@ -18,20 +18,40 @@ NotesEncoding SystemNotesEncoding() {
   return GetACP() == 1251 ? NotesEncoding::kCp1251 : NotesEncoding::kUtf8WithByteOrderMark;
 }
 
-// The ANSI names of the system, through UTF-16, into UTF-8. A name that does
-// not convert (which the system's own names always do) stays as it is.
-std::string NotesSystemText(std::string_view bytes, NotesEncoding encoding) {
-  if (encoding == NotesEncoding::kCp1251 || bytes.empty()) return std::string(bytes);
-  const int size = static_cast<int>(bytes.size());
-  const int wide_size = MultiByteToWideChar(CP_ACP, 0, bytes.data(), size, nullptr, 0);
-  if (wide_size <= 0) return std::string(bytes);
-  std::wstring wide(static_cast<std::size_t>(wide_size), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, bytes.data(), size, wide.data(), wide_size);
-  const int utf8_size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), wide_size, nullptr, 0, nullptr, nullptr);
-  if (utf8_size <= 0) return std::string(bytes);
-  std::string utf8(static_cast<std::size_t>(utf8_size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), wide_size, utf8.data(), utf8_size, nullptr, nullptr);
-  return utf8;
+namespace {
+
+std::wstring Wide(std::string_view utf8) {
+  if (utf8.empty()) return std::wstring();
+  const int size = static_cast<int>(utf8.size());
+  const int wide_size = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(wide_size > 0 ? wide_size : 0), L'\0');
+  if (wide_size > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, wide.data(), wide_size);
+  return wide;
+}
+
+// The name in code page 1251; false when the code page lacks a character
+// of it (no best fit: "e" for an accented letter would misname the folder).
+bool InCp1251(const std::wstring& wide, std::string* bytes) {
+  if (wide.empty()) {
+    bytes->clear();
+    return true;
+  }
+  const int size = static_cast<int>(wide.size());
+  BOOL lost = FALSE;
+  const int out_size =
+      WideCharToMultiByte(1251, WC_NO_BEST_FIT_CHARS, wide.data(), size, nullptr, 0, nullptr, &lost);
+  if (out_size <= 0 || lost) return false;
+  bytes->assign(static_cast<std::size_t>(out_size), '\0');
+  WideCharToMultiByte(1251, WC_NO_BEST_FIT_CHARS, wide.data(), size, bytes->data(), out_size, nullptr, &lost);
+  return !lost;
+}
+
+}  // namespace
+
+NotesFolderText NotesFolder(std::string_view path) {
+  NotesFolderText text{SystemNotesEncoding(), std::string()};
+  if (text.encoding == NotesEncoding::kCp1251 && InCp1251(Wide(path), &text.folder)) return text;
+  return {NotesEncoding::kUtf8WithByteOrderMark, std::string(path)};
 }
 
 }  // namespace vandrel

@@ -18,4 +18,6 @@ std::vector<std::string_view> CompilerNotFoundLines() {
   };
 }
 
+bool CompilerBuildsForWindows() { return true; }
+
 }  // namespace vandrel

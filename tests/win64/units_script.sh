@@ -253,6 +253,28 @@ CaseInstallRefuses() {
 }
 Check "--install and --uninstall leave alone a folder they did not make, and a link" CaseInstallRefuses
 
+# A disk that fills up during the copy: the install that was there stays as
+# it was, and no half-filled folder is left beside it. Takes a small tmpfs
+# as the home (as root); where none can be mounted, the case says so and is
+# left out.
+CaseInstallDiskFull() {
+  local small=$scratch/small-home root
+  root=$small/.fppkg/lib/fpc/$(fpc -iV)/units
+  mkdir -p "$root/x86_64-win64/rtl" &&
+    printf 'recipe 0\n' >"$root/x86_64-win64/rtl/.fpc-win64-units.installed" &&
+    echo older >"$root/x86_64-win64/rtl/system.ppu" &&
+    HOME=$small Run 1 -o "$units" --install && ErrSays "cannot copy the units" &&
+    [[ $(ls -A "$root") == x86_64-win64 ]] &&
+    [[ $(ls -A "$root/x86_64-win64/rtl") == "$(printf '%s\n' .fpc-win64-units.installed system.ppu)" ]] &&
+    [[ $(<"$root/x86_64-win64/rtl/system.ppu") == older ]]
+}
+if mkdir -p "$scratch/small-home" && mount -t tmpfs -o size=512k tmpfs "$scratch/small-home" 2>/dev/null; then
+  Check "--install on a full disk keeps the earlier install and leaves no half-filled folder" CaseInstallDiskFull
+  umount "$scratch/small-home"
+else
+  printf 'skipped --install on a full disk: this machine does not let the check mount a tmpfs\n'
+fi
+
 CaseUninstall() {
   Run 2 --install --uninstall && ErrSays "exclude each other" &&
     Run 0 --uninstall && ErrSays "removed $installed" && [[ ! -e $installed ]] &&

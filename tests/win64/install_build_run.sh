@@ -158,8 +158,7 @@ grep -qF "Target OS: $banner" "$scratch/vandrel.log" && [[ -f $lib/portedlib/kol
 # looks newer than its unit would be compiled again, into the install), and a
 # Lazarus package in kol/lazarus, with copies of the sources (Lazarus takes a
 # compiled unit in a package's source folder for a stray one and stops).
-# Until vandrel has the option, this stands in for it; with it, the call of
-# StandInInstall below becomes: (cd "$lib" && "$vandrel" --install)
+# Until vandrel has the option, this stands in for it (see its call below).
 StandInInstall() {
   local dest=$units_root/kol unit units=() i=0
   mkdir -p "$dest/lazarus"
@@ -192,7 +191,11 @@ Step "installing the ported library"
 # install that did not keep the files' times would show below, when the
 # programs are built; at once after the port, those times could still agree.
 sleep 2
-StandInInstall >"$scratch/install.log" 2>&1 || { Show "$scratch/install.log"; Fail "the install failed"; }
+# In the library folder, with the PATH of the port, so that the compiler
+# names the port's target. Once vandrel has --install, this line is
+#   (cd "$lib" && PATH=$port_path "$vandrel" --install) >"$scratch/install.log" 2>&1 ||
+(cd "$lib" && PATH=$port_path StandInInstall) >"$scratch/install.log" 2>&1 ||
+  { Show "$scratch/install.log"; Fail "the install failed"; }
 [[ -f $units_root/kol/kol.ppu ]] || { Show "$scratch/install.log"; Fail "no $units_root/kol/kol.ppu"; }
 
 # --- The stock compiler command ----------------------------------------------

@@ -154,10 +154,11 @@ grep -qF "Target OS: $banner" "$scratch/vandrel.log" && [[ -f $lib/portedlib/kol
   { Show "$scratch/vandrel.log"; Fail "vandrel built no $label kol.ppu"; }
 
 # Installs the ported library as "vandrel --install" does, into
-# units/<target>/kol: every file of portedlib with its times (a source that
-# looks newer than its unit would be compiled again, into the install), and a
-# Lazarus package in kol/lazarus, with copies of the sources (Lazarus takes a
-# compiled unit in a package's source folder for a stray one and stops).
+# units/<target>/kol: every file of portedlib with its times (a source whose
+# time is not the one its unit was compiled from is compiled again, into the
+# install), and a Lazarus package in kol/lazarus, with copies of the sources
+# (Lazarus takes a compiled unit in a package's source folder for a stray
+# one and stops).
 # Until vandrel has the option, this stands in for it (see its call below).
 StandInInstall() {
   local dest=$units_root/kol unit units=() i=0

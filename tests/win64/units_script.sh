@@ -43,7 +43,8 @@ CaseUsage() {
   Run 2 --bogus && ErrSays "unknown argument: --bogus" &&
     Run 2 --units-dir && ErrSays "needs a folder" &&
     Run 2 --target i386-linux && ErrSays "unknown target: i386-linux" &&
-    Run 0 --help && grep -q -- '--write-cfg DIR' "$scratch/out"
+    Run 0 --help && grep -q -- '--write-cfg DIR' "$scratch/out" &&
+    grep -q -- '--install' "$scratch/out" && grep -q -- '--uninstall' "$scratch/out"
 }
 Check "usage errors exit 2, --help describes the options" CaseUsage
 

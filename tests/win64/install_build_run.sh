@@ -2,7 +2,8 @@
 # A KOL program from start to end, as a user on Linux takes it: in a home
 # folder of its own, the units script installs the Windows runtime units
 # where Debian's /etc/fpc.cfg looks (~/.fppkg) and writes the library
-# folder's fpc.cfg; vandrel ports a copy of the example library; the ported
+# folder's fpc.cfg; vandrel writes the lists for a copy of the example
+# library without its lists, checks them and ports it; the ported
 # library is installed beside the runtime units; then, in a folder with no
 # fpc.cfg, the stock compiler command builds the example's programs (a
 # console program and a window program) and Wine runs them; and lazbuild
@@ -143,11 +144,23 @@ if [[ $target == i386-win32 ]]; then
     { Show "$scratch/units.log"; Fail "the units script did not find its i386 compiler on PATH"; }
 fi
 
-Step "porting the example library with vandrel"
 # vandrel's own compiler command is fixed, so the port takes the library
-# folder's fpc.cfg, and for Win32 the cross compiler's "fpc" first on PATH.
+# folder's fpc.cfg, and for Win32 the cross compiler's "fpc" first on PATH;
+# so do --write-lists, which asks the compiler for its units, and the
+# install, which asks it for the target.
 port_path=$PATH
 [[ $target != i386-win32 ]] || port_path=$units_dir/bin:$PATH
+
+Step "writing the lists with vandrel --write-lists, and vandrel --check"
+# A KOL tree comes without them.
+rm "$lib/needfiles.txt" "$lib/renfiles.txt"
+(cd "$lib" && PATH=$port_path timeout 600 "$vandrel" --write-lists) >"$scratch/lists.log" 2>&1 ||
+  { Show "$scratch/lists.log"; Fail "vandrel --write-lists failed"; }
+[[ -s $lib/needfiles.txt && -s $lib/renfiles.txt ]] || { Show "$scratch/lists.log"; Fail "no lists written"; }
+(cd "$lib" && timeout 600 "$vandrel" --check) >"$scratch/check.log" 2>&1 ||
+  { Show "$scratch/check.log"; Fail "vandrel --check found replacements inside longer words, or failed"; }
+
+Step "porting the example library with vandrel"
 (cd "$lib" && printf 'N\n' | PATH=$port_path VISUAL=true EDITOR=true timeout 600 "$vandrel") \
   >"$scratch/vandrel.log" 2>&1 || { Show "$scratch/vandrel.log"; Fail "vandrel failed"; }
 grep -qF "Target OS: $banner" "$scratch/vandrel.log" && [[ -f $lib/portedlib/kol.ppu ]] ||

@@ -99,7 +99,7 @@ CaseSecondRun() {
 }
 Check "a second run only checks and leaves the folder as it is" CaseSecondRun
 
-# The user's lines, as the README tells to add them: a -Fu line for a folder of
+# The user's lines, as doc/internals.md tells to add them: a -Fu line for a folder of
 # units and a define, CR LF ended, one above the block and two below it.
 user=$scratch/user
 UserCfg() {

@@ -43,7 +43,8 @@ CaseUsage() {
   Run 2 --bogus && ErrSays "unknown argument: --bogus" &&
     Run 2 --units-dir && ErrSays "needs a folder" &&
     Run 2 --target i386-linux && ErrSays "unknown target: i386-linux" &&
-    Run 0 --help && grep -q -- '--write-cfg DIR' "$scratch/out"
+    Run 0 --help && grep -q -- '--write-cfg DIR' "$scratch/out" &&
+    grep -q -- '--install' "$scratch/out" && grep -q -- '--uninstall' "$scratch/out"
 }
 Check "usage errors exit 2, --help describes the options" CaseUsage
 
@@ -198,6 +199,91 @@ CaseKeepsSystemSettings() {
 }
 Check "a program that needs a setting of the system's fpc.cfg builds with the written one" CaseKeepsSystemSettings
 
+# --- --install: the units where the stock settings file looks -------------------
+
+installed=$HOME/.fppkg/lib/fpc/$(fpc -iV)/units/x86_64-win64/rtl
+# A Win64 program built in a folder without fpc.cfg, so with /etc/fpc.cfg alone.
+BuildsWithStockCfg() {  # BuildsWithStockCfg <folder> <fpc options...>
+  local dir=$1
+  shift
+  mkdir -p "$dir" && rm -f "$dir"/plain.* &&
+    printf '%s\n' 'program plain;' 'uses Windows, Classes;' 'begin' \
+      '  WriteLn(GetCurrentProcessId <> 0);' 'end.' >"$dir/plain.pas" &&
+    [[ ! -e $dir/fpc.cfg ]] && (cd "$dir" && fpc "$@" plain.pas) >"$scratch/fpc.log" 2>&1 && [[ -f $dir/plain.exe ]] ||
+    { echo "plain.pas did not build with fpc $*:" >>"$scratch/err"; tail -n 20 "$scratch/fpc.log" >>"$scratch/err"; return 1; }
+}
+
+CaseInstall() {
+  local before
+  BuildsWithStockCfg "$scratch/plain" -Twin64 2>/dev/null && {
+    echo "a Win64 program built before the install: the test cannot tell" >>"$scratch/err"; return 1; }
+  Run 0 -o "$units" --install && ErrSays "installed" && [[ $(<"$scratch/out") == "$expected_cfg" ]] &&
+    for u in system sysinit windows sysutils classes commctrl; do
+      [[ -f $installed/$u.ppu && -f $installed/$u.o ]] || { echo "not installed: $u" >>"$scratch/err"; return 1; }
+    done &&
+    [[ ! -e $installed/.fpc-win64-units.stamp ]] &&
+    BuildsWithStockCfg "$scratch/plain" -Twin64 && grep -q 'Target OS: Win64' "$scratch/fpc.log" &&
+    before=$(Listing "$installed") &&
+    Run 0 -o "$units" --install && ErrSays "installed already: $installed" &&
+    [[ $(Listing "$installed") == "$before" ]] &&
+    # Nothing is left behind beside the install.
+    [[ $(ls -A "$(dirname "$(dirname "$installed")")") == x86_64-win64 ]]
+}
+Check "--install copies the Win64 units where /etc/fpc.cfg looks: fpc -Twin64 builds without an fpc.cfg; again, it changes nothing" CaseInstall
+
+# An install of other units (an older compiler's, say) is replaced whole: a
+# unit that the new units lack does not stay.
+CaseInstallReplaces() {
+  echo stale >"$installed/oldunit.ppu" && echo "recipe 0" >"$installed/.fpc-win64-units.installed" &&
+    Run 0 -o "$units" --install && ErrSays "installed 1" && [[ ! -e $installed/oldunit.ppu ]] &&
+    [[ -f $installed/system.ppu ]] && cmp -s "$installed/.fpc-win64-units.installed" "$units/.fpc-win64-units.stamp"
+}
+Check "--install over an install of other units replaces it whole" CaseInstallReplaces
+
+# What the script did not put there stays as it is, and nothing is installed.
+CaseInstallRefuses() {
+  local elsewhere=$scratch/elsewhere
+  mv "$installed" "$installed.mine" && mkdir "$installed" && echo mine >"$installed/mine.ppu" &&
+    Run 1 -o "$units" --install && ErrSays "was not installed by this script" &&
+    [[ $(ls -A "$installed") == mine.ppu ]] &&
+    Run 1 --uninstall && ErrSays "was not installed by this script" && [[ -f $installed/mine.ppu ]] &&
+    rm -r "$installed" && mkdir -p "$elsewhere" && ln -s "$elsewhere" "$installed" &&
+    Run 1 -o "$units" --install && ErrSays "is a symbolic link" && [[ -z $(ls -A "$elsewhere") ]] &&
+    Run 1 --uninstall && ErrSays "is a symbolic link" && [[ -L $installed ]] &&
+    rm "$installed" && mv "$installed.mine" "$installed"
+}
+Check "--install and --uninstall leave alone a folder they did not make, and a link" CaseInstallRefuses
+
+# A disk that fills up during the copy: the install that was there stays as
+# it was, and no half-filled folder is left beside it. Takes a small tmpfs
+# as the home (as root); where none can be mounted, the case says so and is
+# left out.
+CaseInstallDiskFull() {
+  local small=$scratch/small-home root
+  root=$small/.fppkg/lib/fpc/$(fpc -iV)/units
+  mkdir -p "$root/x86_64-win64/rtl" &&
+    printf 'recipe 0\n' >"$root/x86_64-win64/rtl/.fpc-win64-units.installed" &&
+    echo older >"$root/x86_64-win64/rtl/system.ppu" &&
+    HOME=$small Run 1 -o "$units" --install && ErrSays "cannot copy the units" &&
+    [[ $(ls -A "$root") == x86_64-win64 ]] &&
+    [[ $(ls -A "$root/x86_64-win64/rtl") == "$(printf '%s\n' .fpc-win64-units.installed system.ppu)" ]] &&
+    [[ $(<"$root/x86_64-win64/rtl/system.ppu") == older ]]
+}
+if mkdir -p "$scratch/small-home" && mount -t tmpfs -o size=512k tmpfs "$scratch/small-home" 2>/dev/null; then
+  Check "--install on a full disk keeps the earlier install and leaves no half-filled folder" CaseInstallDiskFull
+  umount "$scratch/small-home"
+else
+  printf 'skipped --install on a full disk: this machine does not let the check mount a tmpfs\n'
+fi
+
+CaseUninstall() {
+  Run 2 --install --uninstall && ErrSays "exclude each other" &&
+    Run 0 --uninstall && ErrSays "removed $installed" && [[ ! -e $installed ]] &&
+    ! BuildsWithStockCfg "$scratch/plain" -Twin64 2>/dev/null &&
+    Run 0 --uninstall && ErrSays "nothing is installed in $installed"
+}
+Check "--uninstall removes the install, and says so when there is none" CaseUninstall
+
 # --- i386-win32 ---------------------------------------------------------------
 
 # A PE program's machine: the two bytes after "PE\0\0" at the offset in 0x3C.
@@ -232,6 +318,42 @@ CaseI386() {
     { tail -n 20 "$scratch/fpc.log" >>"$scratch/err" 2>/dev/null; return 1; }
 }
 Check "--target i386-win32: cross compiler and Win32 units beside the Win64 ones; fpc builds a 32-bit program, and the script still runs with it on PATH" CaseI386
+
+# Both targets installed side by side: the Win32 install leaves the Win64 one
+# as it is; ppcross386 goes to ~/.local/bin, where "fpc -Pi386" finds it on
+# PATH, and until it is on PATH the script names the -Xp form, which works.
+CaseI386Install() {
+  local cache=$scratch/cache u32 w64 w32 before bin=$HOME/.local/bin
+  u32=$cache/vandrel/fpc-$(fpc -iV)-i386-win32
+  w64=$HOME/.fppkg/lib/fpc/$(fpc -iV)/units/x86_64-win64/rtl
+  w32=$HOME/.fppkg/lib/fpc/$(fpc -iV)/units/i386-win32/rtl
+  XDG_CACHE_HOME=$cache Run 0 --install && before=$(Listing "$w64") &&
+    XDG_CACHE_HOME=$cache Run 0 --target i386-win32 --install &&
+    [[ -f $w32/system.ppu && -f $w32/sysinitpas.ppu && $(Listing "$w64") == "$before" ]] &&
+    cmp -s "$u32/bin/ppcross386" "$bin/ppcross386" &&
+    ErrSays "until then: fpc -Twin32 -Pi386 -Xp$bin prog.dpr" &&
+    BuildsWithStockCfg "$scratch/plain32" -Twin32 -Pi386 "-Xp$bin" && [[ $(Machine "$scratch/plain32/plain.exe") == 4c01 ]] &&
+    PATH=$bin:$PATH BuildsWithStockCfg "$scratch/plain32" -Twin32 -Pi386 &&
+    grep -q 'Target OS: Win32 for i386' "$scratch/fpc.log" && [[ $(Machine "$scratch/plain32/plain.exe") == 4c01 ]] &&
+    PATH=$bin:$PATH XDG_CACHE_HOME=$cache Run 0 --target i386-win32 --install &&
+    ErrSays "fpc -Twin32 -Pi386 builds 32-bit Windows programs now" &&
+    # Uninstalling Win32 takes its units and the cross compiler, not Win64's.
+    Run 0 --target i386-win32 --uninstall && [[ ! -e $w32 && ! -e $bin/ppcross386 ]] &&
+    [[ $(Listing "$w64") == "$before" ]]
+}
+Check "--target i386-win32 --install: Win32 units beside the Win64 ones, ppcross386 in ~/.local/bin; fpc -Twin32 -Pi386 builds without an fpc.cfg" CaseI386Install
+
+# A ppcross386 in ~/.local/bin that the script did not put there is kept,
+# and the install stops before it copies anything.
+CaseI386ForeignCompiler() {
+  local cache=$scratch/cache bin=$HOME/.local/bin w32
+  w32=$HOME/.fppkg/lib/fpc/$(fpc -iV)/units/i386-win32/rtl
+  mkdir -p "$bin" && printf '#!/bin/sh\necho mine\n' >"$bin/ppcross386" &&
+    XDG_CACHE_HOME=$cache Run 1 --target i386-win32 --install && ErrSays "was not installed by this script" &&
+    [[ $(<"$bin/ppcross386") == "$(printf '#!/bin/sh\necho mine')" && ! -e $w32 ]] &&
+    rm "$bin/ppcross386"
+}
+Check "--install leaves alone a ppcross386 in ~/.local/bin that it did not install" CaseI386ForeignCompiler
 
 printf 'units_script: %d passed, %d failed\n' "$passed" "$failed"
 ((failed == 0))

@@ -175,7 +175,8 @@ std::size_t DenseAutomaton::ScanAhead(std::string_view bytes, std::uint32_t* sta
     return static_cast<std::size_t>(out - hits);
   }
 
-  // Parts after the first start from the root a little before their start:
+  // Parts after the first start from the root a little before their start
+  // (or from the piece's start, where that is nearer):
   // a pattern that ends in the part begins at most longest - 1 bytes
   // earlier, and from the part's first byte on the state is the one a scan
   // from the start would have.
@@ -186,7 +187,9 @@ std::size_t DenseAutomaton::ScanAhead(std::string_view bytes, std::uint32_t* sta
   out[0] = hits;
   for (int k = 1; k < kParts; ++k) {
     const std::size_t at = part * static_cast<std::size_t>(k);
-    std::uint32_t warm = 0;
+    // Closer to the piece's start than that, from the state carried into
+    // the piece: a pattern may have begun in the piece before.
+    std::uint32_t warm = at < longest - 1 ? *state : 0;
     for (std::size_t i = at - std::min(at, longest - 1); i < at; ++i) warm = table[warm + class_of[data[i]]];
     s[k] = warm;
     out[k] = hits + at;

@@ -221,7 +221,7 @@ def timed(command, cwd, env=None, stdin_text=None):
         start = time.perf_counter()
         subprocess.run(["/usr/bin/time", "-v", "-o", report.name] + command, cwd=cwd, env=env,
                        input=stdin_text.encode() if stdin_text is not None else None,
-                       stdout=subprocess.DEVNULL, check=True, preexec_fn=pin)
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True, preexec_fn=pin)
         seconds = time.perf_counter() - start
         rss = 0
         for line in report:

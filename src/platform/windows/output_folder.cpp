@@ -291,6 +291,20 @@ PendingFile OutputFolder::Create(const std::string& path, OsFileError* error) {
       *error = ErrorFromWin32(failure);
       return PendingFile();
     }
+    // The old file read against the bytes written, when it is a plain file
+    // on a disk that nobody else holds open for writing and no other name
+    // shares: then no temporary's name is looked up, which costs a read of
+    // the whole folder where the system keeps no index of the names (Wine).
+    // Its own handle tells what it is, with no look of its own.
+    if (ScopedHandle held_old(OpenOldToRead(place)); held_old.is_valid()) {
+      BY_HANDLE_FILE_INFORMATION info;
+      if (GetFileType(held_old.get()) == FILE_TYPE_DISK && GetFileInformationByHandle(held_old.get(), &info) &&
+          info.nNumberOfLinks == 1 &&
+          (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) == 0) {
+        *error = OsFileError::kNone;
+        return PendingFile::AgainstOld(OsFile(FromHandle(held_old.release())), HeldFolder(held), place);
+      }
+    }
     bool there = false;
     FileIdentity old;
     if (const OsFileError looked = LookAtOld(place, &there, &old); looked != OsFileError::kNone) {
@@ -298,18 +312,6 @@ PendingFile OutputFolder::Create(const std::string& path, OsFileError* error) {
       return PendingFile();
     }
     if (!there) continue;  // gone meanwhile: try the new name again
-    // The old file read against the bytes written, when nobody else holds
-    // it open for writing and no other name shares it: then no temporary's
-    // name is looked up, which costs a read of the whole folder where the
-    // system keeps no index of the names (Wine).
-    if (ScopedHandle held_old(OpenOldToRead(place)); held_old.is_valid()) {
-      BY_HANDLE_FILE_INFORMATION info;
-      if (GetFileInformationByHandle(held_old.get(), &info) && IdentityOf(info) == old && info.nNumberOfLinks == 1 &&
-          (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) == 0) {
-        *error = OsFileError::kNone;
-        return PendingFile::AgainstOld(OsFile(FromHandle(held_old.release())), HeldFolder(held), place);
-      }
-    }
     for (int tries = 0; tries < 100; ++tries) {
       const std::string temporary = TemporaryPath(place);
       ScopedHandle file(CreateNew(temporary));

@@ -391,7 +391,10 @@ def main():
     check("256 entries / 1 entry", ratios("tool, 256 entries", "tool, 1 entry"), many_entries)
     show("16 over copies / cp of the files", ratios("tool, 16, over copies", "cp of the files"))
     show("16 over copies / 16 fresh", ratios("tool, 16, over copies", "tool, 16 entries"))
-    check("sed / 16 entries", ratios("sed, 16 entries", "tool, 16 entries"), 20, False)
+    if processors >= 2:
+        check("sed / 16 entries", ratios("sed, 16 entries", "tool, 16 entries"), 20, False)
+    else:  # a target on two processors and more
+        show("sed / 16 entries", ratios("sed, 16 entries", "tool, 16 entries"))
     if "sd, 16 entries" in jobs:
         check("sd / 16 entries", ratios("sd, 16 entries", "tool, 16 entries"), 4, False)
     check("adversarial / cp of the file", ratios("tool, adversarial", "cp, adversarial"), 5)

@@ -14,7 +14,7 @@ namespace {
 // them. A buffer of kParts * kFixedPart bytes (as the rewriting scans ahead)
 // or a quarter of that has its parts at fixed distances, which saves a
 // register per part.
-constexpr int kParts = 8;
+constexpr int kParts = 8;  // the unroll pragmas below name it
 constexpr std::size_t kSmallestSplit = 8192;
 constexpr std::size_t kFixedPart = 4096;
 
@@ -141,14 +141,19 @@ void ScanParts(const std::uint32_t* table, const unsigned char* class_of, std::u
   const std::size_t d = kStride != 0 ? kStride : stride;
   std::uint32_t s[kParts];
   for (int k = 0; k < kParts; ++k) s[k] = states[k];
+  // The loops over the parts are unrolled at every level of optimisation
+  // (-O2 as Debian's packages are built, not -O3 alone): only then do the
+  // parts' states stay in registers, which takes a third off the scan.
   for (std::size_t i = 0; i < length; ++i) {
     std::uint32_t any = 0;
+#pragma GCC unroll 8
     for (int k = 0; k < kParts; ++k) {
       s[k] = table[s[k] + class_of[data[i + static_cast<std::size_t>(k) * d]]];
       any |= s[k];
     }
     // One test for all: in most steps none of them has a hit.
     if (any < any_from) continue;
+#pragma GCC unroll 8
     for (int k = 0; k < kParts; ++k) {
       out[k]->bits = (static_cast<std::uint64_t>(i + static_cast<std::size_t>(k) * d) << 32) | s[k];
       out[k] += s[k] >= keep_from ? 1 : 0;

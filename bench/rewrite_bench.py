@@ -1,26 +1,37 @@
 #!/usr/bin/env python3
-"""Times a whole run of the tool on a synthetic library against cp -r and sed.
+"""Times a whole run of the tool on a synthetic library against cp, sed and sd.
 
 Generates a library of Pascal-like units (unit headers, uses clauses,
 qualified references, comments; about 40 MB in 200 files by default), rename
 lists of 1, 16 and 256 entries and one of a single entry of 1 MB (94 distinct
 bytes, no "."), and an adversarial file (one 8 MB line full of occurrences of
-a name that the prefix "kol" contains). Then it runs, several times each and
-interleaved:
+a name that the prefix "kol" contains). Then it runs, in rounds, each command
+once per round and in the same order:
 
   - the tool (a release build of this tree, in a build folder of its own),
-    with stand-ins for fpc and notepad that exit at once and "N" on stdin;
-  - cp -r of the same sources;
-  - GNU sed applying one case-insensitive substitution per rename entry.
+    with stand-ins for fpc and notepad that exit at once and "N" on stdin,
+    with a fresh portedlib each time, as a user's first run has it, and
+    with 16 entries once more over the copies of the run before;
+  - cp of the same listed files into a fresh folder, the baseline;
+  - GNU sed applying one case-insensitive substitution per rename entry,
+    file after file;
+  - sd (Debian package sd, `scripts/install-deps bench`), the peer: one
+    case-insensitive alternation of the 16 names, all files in one call,
+    which it rewrites in parallel (on a fresh copy of the sources, made
+    outside the time).
 
-It prints the median times (and the fastest, which other load on the machine
-disturbs least), the ratios of the medians against the targets and the
-tool's peak memory (/usr/bin/time -v, "Maximum resident set size"). Nothing
-here is a test: it prints figures.
+A ratio is taken in each round between commands that ran one after the
+other, so that the drift of a shared machine touches both alike; it prints
+the median of those ratios with their spread (the lowest, the quartiles and
+the highest), the median times, the tool's peak memory (/usr/bin/time -v,
+"Maximum resident set size"), and every target with "met" or "NOT MET".
+Nothing here is a test: it prints figures. It exits 1 when a target is not
+met.
 
-With --cpus N every timed command (the tool, cp and sed alike) runs on the
-first N processors this script may use (sched_setaffinity), as on a machine
-with N processors.
+With --cpus N every timed command (the tool, cp, sed and sd alike) runs on
+the first N processors this script may use (sched_setaffinity, as taskset
+does), as on a machine with N processors; the targets of the run against cp
+and of 256 against 1 entry depend on N.
 
 Usage: bench/rewrite_bench.py [--runs N] [--cpus N] [--work DIR] [--build DIR] [--mb MB]
 """
@@ -210,7 +221,7 @@ def timed(command, cwd, env=None, stdin_text=None):
         start = time.perf_counter()
         subprocess.run(["/usr/bin/time", "-v", "-o", report.name] + command, cwd=cwd, env=env,
                        input=stdin_text.encode() if stdin_text is not None else None,
-                       stdout=subprocess.DEVNULL, check=True, preexec_fn=pin)
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True, preexec_fn=pin)
         seconds = time.perf_counter() - start
         rss = 0
         for line in report:
@@ -258,16 +269,25 @@ def main():
     adv_size = os.path.getsize(os.path.join(adv, "resource.inc"))
     big_list = os.path.getsize(os.path.join(lib, "renfiles-big.txt"))
 
-    def run_tool(folder, entries):
+    def run_tool(folder, entries, fresh=True):
         shutil.copyfile(os.path.join(folder, f"renfiles-{entries}.txt"), os.path.join(folder, "renfiles.txt"))
-        shutil.rmtree(os.path.join(folder, "portedlib"), ignore_errors=True)
+        if fresh:
+            shutil.rmtree(os.path.join(folder, "portedlib"), ignore_errors=True)
         return timed([tool], folder, env=env, stdin_text="N\r\n")
 
-    def run_cp(source, target):
-        shutil.rmtree(target, ignore_errors=True)
-        return timed(["cp", "-r", source, target], args.work)
+    def run_tool_again(folder, entries):
+        # Over the copies of a run with the same list just before, outside
+        # the time.
+        run_tool(folder, entries)
+        return run_tool(folder, entries, fresh=False)
 
     copy_target = os.path.join(args.work, "copy")
+
+    def run_cp():
+        shutil.rmtree(copy_target, ignore_errors=True)
+        os.makedirs(copy_target)
+        return timed(["cp", "-t", copy_target] + sources, lib)
+
     sed_out = os.path.join(args.work, "sed-out")
     script16 = os.path.join(args.work, "rename-16.sed")
     sed_script(os.path.join(lib, "renfiles-16.txt"), script16)
@@ -277,6 +297,17 @@ def main():
         shutil.rmtree(sed_out, ignore_errors=True)
         os.makedirs(sed_out)
         return timed(["bash", "-c", sed_loop], lib)
+
+    sd_work = os.path.join(args.work, "sd-work")
+    names16 = [entry.split(".")[0] for entry in open(os.path.join(lib, "renfiles-16.txt")).read().split()]
+    sd_pattern = "(" + "|".join(names16) + r")\."
+
+    def run_sd():
+        shutil.rmtree(sd_work, ignore_errors=True)
+        os.makedirs(sd_work)
+        for name in sources:
+            shutil.copyfile(os.path.join(lib, name), os.path.join(sd_work, name))
+        return timed(["sd", "-f", "i", sd_pattern, PREFIX + "${1}."] + sources, sd_work)
 
     def run_cp_adv():
         target = os.path.join(args.work, "adv-copy.inc")
@@ -288,12 +319,17 @@ def main():
         "tool, 1 entry": lambda: run_tool(lib, 1),
         "tool, 16 entries": lambda: run_tool(lib, 16),
         "tool, 256 entries": lambda: run_tool(lib, 256),
+        "cp of the files": run_cp,
+        "tool, 16, over copies": lambda: run_tool_again(lib, 16),
         "tool, 1 MB entry": lambda: run_tool(lib, "big"),
-        "cp -r": lambda: run_cp(lib, copy_target),
         "sed, 16 entries": run_sed,
+        "sd, 16 entries": run_sd,
         "tool, adversarial": lambda: run_tool(adv, 1),
         "cp, adversarial": run_cp_adv,
     }
+    if shutil.which("sd") is None:
+        print("sd is missing (Debian package sd: scripts/install-deps bench): its figures are left out")
+        del jobs["sd, 16 entries"]
     for job in jobs.values():  # warm the page cache and the binaries
         job()
     times = {name: [] for name in jobs}
@@ -312,37 +348,66 @@ def main():
             if line.startswith("model name"):
                 cpu = line.split(":", 1)[1].strip()
                 break
+    processors = len(usable) if CPUS is None else len(CPUS)
     print()
-    print(f"machine: {os.cpu_count()} CPUs (nproc), {cpu}")
+    print(f"machine: {os.cpu_count()} CPUs (nproc), {cpu}; load average {os.getloadavg()[0]:.1f} at the end")
     print(f"timed commands run on: {'all ' + str(len(usable)) if CPUS is None else len(CPUS)} processors")
     print(f"library: {len(sources)} files, {total / 1e6:.1f} MB, largest {largest / 1e6:.2f} MB; "
-          f"adversarial: one line of {adv_size / 1e6:.1f} MB, entry ol.pas; {args.runs} runs each, medians")
+          f"adversarial: one line of {adv_size / 1e6:.1f} MB, entry ol.pas; {args.runs} rounds")
     print()
     print(f"{'':24}{'median s':>10}{'fastest s':>11}{'peak RSS MiB':>14}")
     for name in jobs:
         print(f"{name:24}{median[name]:>10.4f}{min(times[name]):>11.4f}{memory[name] / 1024:>14.1f}")
     print()
 
-    def check(label, value, limit, better_when_below=True):
+    def ratios(a, b):
+        return sorted(x / y for x, y in zip(times[a], times[b]))
+
+    def spread(values):
+        q = statistics.quantiles(values, n=4, method="inclusive") if len(values) > 1 else [values[0]] * 3
+        return f"[{values[0]:.2f} {q[0]:.2f} | {q[2]:.2f} {values[-1]:.2f}]"
+
+    results = []
+
+    def check(label, values, limit, better_when_below=True):
+        """`values`: the ratios of the rounds (or one figure); judged by their median."""
+        value = statistics.median(values)
         ok = value <= limit if better_when_below else value >= limit
         relation = "<=" if better_when_below else ">="
-        print(f"{label:48}{value:>9.2f}  target {relation} {limit:<6g} {'met' if ok else 'NOT MET'}")
-        return ok
+        shown = spread(values) if len(values) > 1 else ""
+        print(f"{label:46}{value:>8.2f} {shown:<27} target {relation} {limit:<5g} {'met' if ok else 'NOT MET'}")
+        results.append(ok)
 
-    results = [
-        check("16 entries / cp -r", median["tool, 16 entries"] / median["cp -r"], 2),
-        check("sed / 16 entries", median["sed, 16 entries"] / median["tool, 16 entries"], 20, False),
-        check("256 entries / 1 entry", median["tool, 256 entries"] / median["tool, 1 entry"], 1.25),
-        check("adversarial, seconds", median["tool, adversarial"], 1),
-        check("adversarial / cp of the file", median["tool, adversarial"] / median["cp, adversarial"], 10),
-        check("library peak RSS MiB (limit 2 x largest + 32)",
-              max(memory[n] for n in ("tool, 1 entry", "tool, 16 entries", "tool, 256 entries")) / 1024,
-              2 * largest / 2**20 + 32),
-        check("1 MB entry peak RSS MiB (+ 64 x renfiles.txt)", memory["tool, 1 MB entry"] / 1024,
-              2 * largest / 2**20 + 32 + 64 * big_list / 2**20),
-        check("adversarial peak RSS MiB (limit 2 x file + 32)", memory["tool, adversarial"] / 1024,
-              2 * adv_size / 2**20 + 32),
-    ]
+    def show(label, values):
+        print(f"{label:46}{statistics.median(values):>8.2f} {spread(values):<27}")
+
+    # The targets that depend on the processors: run against cp, 256
+    # against 1 entry.
+    against_cp, many_entries = {1: (1.80, 1.30), 2: (1.40, 1.20)}.get(processors, (1.10, 1.10))
+    print("ratios: median of the rounds' own [lowest quartile | quartile highest]")
+    check("16 entries / cp of the files", ratios("tool, 16 entries", "cp of the files"), against_cp)
+    show("1 entry / cp of the files", ratios("tool, 1 entry", "cp of the files"))
+    show("256 entries / cp of the files", ratios("tool, 256 entries", "cp of the files"))
+    check("256 entries / 1 entry", ratios("tool, 256 entries", "tool, 1 entry"), many_entries)
+    show("16 over copies / cp of the files", ratios("tool, 16, over copies", "cp of the files"))
+    show("16 over copies / 16 fresh", ratios("tool, 16, over copies", "tool, 16 entries"))
+    if processors >= 2:
+        check("sed / 16 entries", ratios("sed, 16 entries", "tool, 16 entries"), 20, False)
+    else:  # a target on two processors and more
+        show("sed / 16 entries", ratios("sed, 16 entries", "tool, 16 entries"))
+    if "sd, 16 entries" in jobs:
+        check("sd / 16 entries", ratios("sd, 16 entries", "tool, 16 entries"), 4, False)
+    check("adversarial / cp of the file", ratios("tool, adversarial", "cp, adversarial"), 5)
+    check("adversarial, seconds", [median["tool, adversarial"]], 1)
+    check("library peak RSS MiB (limit 2 x largest + 32)",
+          [max(memory[n] for n in ("tool, 1 entry", "tool, 16 entries", "tool, 256 entries",
+                                   "tool, 16, over copies")) / 1024],
+          2 * largest / 2**20 + 32)
+    check("1 MB entry peak RSS MiB (+ 64 x renfiles.txt)", [memory["tool, 1 MB entry"] / 1024],
+          2 * largest / 2**20 + 32 + 64 * big_list / 2**20)
+    check("adversarial peak RSS MiB (limit 2 x file + 32)", [memory["tool, adversarial"] / 1024],
+          2 * adv_size / 2**20 + 32)
+    print(f"targets: {sum(results)} of {len(results)} met on {processors} processors")
     return 0 if all(results) else 1
 
 

@@ -2,6 +2,8 @@
 // folder; opening, creating and deleting are the OS files' business.
 #include "platform/output_folder.h"
 
+#include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "platform/file_system.h"
@@ -12,6 +14,9 @@ PendingFile::~PendingFile() { Discard(); }
 
 PendingFile::PendingFile(PendingFile&& other) noexcept
     : file_(std::move(other.file_)),
+      old_(std::move(other.old_)),
+      matched_(std::exchange(other.matched_, 0)),
+      old_room_(std::move(other.old_room_)),
       folder_(std::exchange(other.folder_, -1)),
       written_name_(std::move(other.written_name_)),
       place_name_(std::move(other.place_name_)) {}
@@ -23,8 +28,53 @@ PendingFile& PendingFile::operator=(PendingFile&& other) noexcept {
     folder_ = std::exchange(other.folder_, -1);
     written_name_ = std::move(other.written_name_);
     place_name_ = std::move(other.place_name_);
+    old_ = std::move(other.old_);
+    matched_ = std::exchange(other.matched_, 0);
+    old_room_ = std::move(other.old_room_);
   }
   return *this;
+}
+
+namespace {
+
+// The old file is read in pieces of this size, against the bytes written.
+constexpr std::size_t kOldPiece = std::size_t{64} << 10;
+
+}  // namespace
+
+bool PendingFile::SameAsOld(const char* data, std::size_t size) {
+  if (!old_room_) old_room_ = std::make_unique_for_overwrite<char[]>(kOldPiece);
+  for (std::size_t done = 0; done < size;) {
+    const std::size_t want = std::min(kOldPiece, size - done);
+    std::size_t got = 0;
+    while (got < want) {
+      const long long read = old_.Read(old_room_.get() + got, want - got);
+      if (read <= 0) return false;  // the old file is shorter, or cannot be read: written afresh
+      got += static_cast<std::size_t>(read);
+    }
+    if (std::memcmp(old_room_.get(), data + done, want) != 0) return false;
+    done += want;
+  }
+  matched_ += size;
+  return true;
+}
+
+OsFileError PendingFile::Write(const char* data, std::size_t size) {
+  if (old_.is_open()) {
+    if (SameAsOld(data, size)) return OsFileError::kNone;
+    if (const OsFileError error = WriteFromOld(); error != OsFileError::kNone) return error;
+  }
+  return file_.Write(data, size);
+}
+
+OsFileError PendingFile::WriteSpans(const OsFile::Span* spans, std::size_t count) {
+  std::size_t same = 0;
+  if (old_.is_open()) {
+    while (same < count && SameAsOld(spans[same].data, spans[same].size)) ++same;
+    if (same == count) return OsFileError::kNone;
+    if (const OsFileError error = WriteFromOld(); error != OsFileError::kNone) return error;
+  }
+  return file_.WriteSpans(spans + same, count - same);
 }
 
 OutputFolder::~OutputFolder() { Close(); }

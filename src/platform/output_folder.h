@@ -17,9 +17,16 @@
 // existing plain file is replaced by a file written under a temporary name
 // in the same folder and renamed over it, so that a hard link to the old
 // file keeps the old bytes, and a failed write leaves the old file as it
-// was.
+// was. An old file that no other name shares is first read alongside what
+// is written: while the bytes are the same nothing is written, and when
+// all of them are (a run over the copies of the run before), the old file
+// stays and only its time of change is set, with no temporary made; at the
+// first byte that differs, the temporary is made, the bytes that were the
+// same are copied into it from the old file, and the writing goes on there.
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -51,8 +58,12 @@ class PendingFile {
   PendingFile(const PendingFile&) = delete;
   PendingFile& operator=(const PendingFile&) = delete;
 
-  bool is_open() const { return file_.is_open(); }
-  OsFile& file() { return file_; }
+  bool is_open() const { return file_.is_open() || old_.is_open(); }
+
+  // Write all `size` bytes, or the spans' bytes in order, as OsFile's own
+  // do; kDiskFull when the system takes fewer.
+  OsFileError Write(const char* data, std::size_t size);
+  OsFileError WriteSpans(const OsFile::Span* spans, std::size_t count);
 
   // Closes the file and puts it in its place, over the old file if there is
   // one. kDiskFull when the system reports that data could not be stored,
@@ -67,10 +78,32 @@ class PendingFile {
   PendingFile(OsFile file, long long folder, std::string written_name, std::string place_name)
       : file_(std::move(file)), folder_(folder), written_name_(std::move(written_name)),
         place_name_(std::move(place_name)) {}
+  // A file to be read alongside: `old`, open for reading, is the file at
+  // `place_name`, and the bytes are held against it.
+  static PendingFile AgainstOld(OsFile old, long long folder, const std::string& place_name) {
+    PendingFile file(OsFile(), folder, place_name, place_name);
+    file.old_ = std::move(old);
+    return file;
+  }
 
   void Discard();
+  // Whether the next `size` bytes of the old file are `data`; they are
+  // counted in matched_ when they are.
+  bool SameAsOld(const char* data, std::size_t size);
+  // The temporary made, with the matched_ bytes of the old file copied
+  // into it, and the old file let go; from then on the bytes are written.
+  OsFileError WriteFromOld();
+  // Whether the old file is still the one at the place, a plain file that
+  // may be written with no other name, and holds matched_ bytes and no
+  // more; then its time of change is set to now and it is `*placed`.
+  bool KeepOld(Placed* placed);
 
   OsFile file_;
+  // While the bytes are held against the old file: the old file, how many
+  // of its bytes were the same as those written, and room to read it.
+  OsFile old_;
+  std::uint64_t matched_ = 0;
+  std::unique_ptr<char[]> old_room_;
   // The folder that holds it (a handle of its own, or -1), the name it is
   // being written under and the name of its place (below that folder on
   // POSIX, as the system takes the paths on Windows); the two are the same

@@ -1,8 +1,10 @@
 #include "platform/output_folder.h"
 
+#include <chrono>
 #include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -34,7 +36,7 @@ class OutputFolderTest : public testing::TempFolderTest {
     OsFileError error;
     PendingFile file = output.Create(path, &error);
     if (!file.is_open()) return error;
-    if (const OsFileError written = file.file().Write(bytes.data(), bytes.size()); written != OsFileError::kNone)
+    if (const OsFileError written = file.Write(bytes.data(), bytes.size()); written != OsFileError::kNone)
       return written;
     Placed ignored;
     return file.Place(placed != nullptr ? placed : &ignored);
@@ -76,16 +78,97 @@ TEST_F(OutputFolderTest, NewAndReplacedFilesAndTheHardLinksOfOldOnes) {
   EXPECT_EQ(Names("out"), (std::set<std::string>{"new.pas", "old.pas", "sub"})) << "no temporary left";
 }
 
+// An old file is read against the bytes written, given here in pieces and
+// spans as the copies' writer gives them: the same bytes keep the old file
+// (its identity, no temporary made) and mark it as saved now; bytes that
+// differ anywhere, or a length that differs, give a new file with the
+// bytes written, the same start copied from the old one included.
+TEST_F(OutputFolderTest, OldFilesWithTheSameBytesStayAndOthersAreReplaced) {
+  const std::string big(150000, 'x');  // more than one piece of the old file read at a time
+  static const struct {
+    const char* label;
+    std::string old_bytes;
+    std::vector<std::string> pieces;  // written in turn; "|" splits a piece into spans of one WriteSpans()
+  } cases[] = {
+      {"the same", "unit a;\r\nend.\r\n", {"unit a;\r\n", "end.|\r\n"}},
+      {"the same, long", big + "tail", {big.substr(0, 70000), big.substr(70000) + "|tail"}},
+      {"both empty", "", {}},
+      {"the first byte", "unit a;", {"Unit a;"}},
+      {"in a later span", "unit a;\r\nend.\r\n", {"unit a;\r\n", "end.|\n\r"}},
+      {"far in", big + "tail", {big.substr(0, 70000), big.substr(70000) + "|tall"}},
+      {"longer", "unit a;", {"unit a;", "|more"}},
+      {"shorter", "unit a; and more", {"unit a;"}},
+      {"now empty", "unit a;", {}},
+      {"was empty", "", {"unit a;"}},
+  };
+  OutputFolder output = OutputFolder::Open("out");
+  ASSERT_TRUE(output.is_open());
+  for (const auto& c : cases) {
+    WriteFile("out/a.pas", c.old_bytes);
+    const fs::file_time_type long_ago = fs::file_time_type::clock::now() - std::chrono::hours(48);
+    fs::last_write_time(folder() / "out" / "a.pas", long_ago);
+    FileIdentity old_identity;
+    ASSERT_TRUE(output.Identify("out\\a.pas", &old_identity)) << c.label;
+    std::string written;
+    OsFileError error;
+    PendingFile file = output.Create("out\\a.pas", &error);
+    ASSERT_TRUE(file.is_open()) << c.label;
+    for (const std::string& piece : c.pieces) {
+      std::vector<std::string> parts;
+      std::size_t start = 0;
+      for (std::size_t bar; (bar = piece.find('|', start)) != std::string::npos; start = bar + 1)
+        parts.push_back(piece.substr(start, bar - start));
+      parts.push_back(piece.substr(start));
+      std::vector<OsFile::Span> spans;
+      for (const std::string& part : parts) spans.push_back(OsFile::Span{part.data(), part.size()});
+      ASSERT_EQ(parts.size() == 1 ? file.Write(parts[0].data(), parts[0].size()) : file.WriteSpans(spans.data(), spans.size()),
+                OsFileError::kNone)
+          << c.label;
+      for (const std::string& part : parts) written += part;
+    }
+    Placed placed;
+    ASSERT_EQ(file.Place(&placed), OsFileError::kNone) << c.label;
+    EXPECT_EQ(ReadFile("out/a.pas"), written) << c.label;
+    FileIdentity now;
+    ASSERT_TRUE(output.Identify("out/a.pas", &now)) << c.label;
+    EXPECT_TRUE(placed.written_known && placed.written == now) << c.label;
+    EXPECT_TRUE(placed.replaced_known && placed.replaced == old_identity) << c.label;
+    EXPECT_EQ(now == old_identity, written == c.old_bytes) << c.label;
+    EXPECT_GT(fs::last_write_time(folder() / "out" / "a.pas"), long_ago + std::chrono::hours(24)) << c.label;
+    EXPECT_EQ(Names("out"), (std::set<std::string>{"a.pas", "sub"})) << c.label << ": no temporary left";
+  }
+}
+
+// An old file that another name shares is replaced even by the same bytes,
+// so the two names part, as they do for bytes that differ.
+TEST_F(OutputFolderTest, AnOldFileWithAHardLinkIsReplacedByTheSameBytes) {
+  WriteFile("out/old.pas", "same");
+  fs::create_hard_link(folder() / "out" / "old.pas", folder() / "elsewhere.pas");
+  OutputFolder output = OutputFolder::Open("out");
+  FileIdentity old_identity;
+  ASSERT_TRUE(output.Identify("out\\old.pas", &old_identity));
+  ASSERT_EQ(Save(output, "out\\old.pas", "same"), OsFileError::kNone);
+  FileIdentity now;
+  ASSERT_TRUE(output.Identify("out\\old.pas", &now));
+  EXPECT_NE(now, old_identity);
+  EXPECT_EQ(ReadFile("out/old.pas"), "same");
+  EXPECT_EQ(ReadFile("elsewhere.pas"), "same");
+}
+
 // A file not placed (a write failed, say) leaves the old file as it was, and
 // nothing of its own: no temporary, no new file.
 TEST_F(OutputFolderTest, FilesNotPlacedLeaveNothingBehind) {
   WriteFile("out/old.pas", "old copy");
   OutputFolder output = OutputFolder::Open("out");
+  // Bytes that differ from the old file's, and bytes the same as its
+  // start (not yet written anywhere).
   for (const char* path : {"out\\old.pas", "out\\new.pas"}) {
-    OsFileError error;
-    PendingFile file = output.Create(path, &error);
-    ASSERT_TRUE(file.is_open()) << path;
-    ASSERT_EQ(file.file().Write("partial", 7), OsFileError::kNone);
+    for (const std::string bytes : {"partial", "old"}) {
+      OsFileError error;
+      PendingFile file = output.Create(path, &error);
+      ASSERT_TRUE(file.is_open()) << path;
+      ASSERT_EQ(file.Write(bytes.data(), bytes.size()), OsFileError::kNone);
+    }
   }
   EXPECT_EQ(ReadFile("out/old.pas"), "old copy");
   EXPECT_EQ(Names("out"), (std::set<std::string>{"old.pas", "sub"}));

@@ -50,7 +50,7 @@ void TextFileWriter::EndLine() { Write("\r\n"); }
 
 void TextFileWriter::Flush() {
   if (used_ == 0) return;
-  OsFileError error = file_.file().Write(buffer_, used_);
+  OsFileError error = file_.Write(buffer_, used_);
   used_ = 0;
   if (error != OsFileError::kNone) Fail("EInOutError", "Disk Full");
 }

@@ -14,7 +14,7 @@ namespace {
 // them. A buffer of kParts * kFixedPart bytes (as the rewriting scans ahead)
 // or a quarter of that has its parts at fixed distances, which saves a
 // register per part.
-constexpr int kParts = 8;
+constexpr int kParts = 8;  // the unroll pragmas below name it
 constexpr std::size_t kSmallestSplit = 8192;
 constexpr std::size_t kFixedPart = 4096;
 
@@ -141,14 +141,19 @@ void ScanParts(const std::uint32_t* table, const unsigned char* class_of, std::u
   const std::size_t d = kStride != 0 ? kStride : stride;
   std::uint32_t s[kParts];
   for (int k = 0; k < kParts; ++k) s[k] = states[k];
+  // The loops over the parts are unrolled at every level of optimisation
+  // (-O2 as Debian's packages are built, not -O3 alone): only then do the
+  // parts' states stay in registers, which takes a third off the scan.
   for (std::size_t i = 0; i < length; ++i) {
     std::uint32_t any = 0;
+#pragma GCC unroll 8
     for (int k = 0; k < kParts; ++k) {
       s[k] = table[s[k] + class_of[data[i + static_cast<std::size_t>(k) * d]]];
       any |= s[k];
     }
     // One test for all: in most steps none of them has a hit.
     if (any < any_from) continue;
+#pragma GCC unroll 8
     for (int k = 0; k < kParts; ++k) {
       out[k]->bits = (static_cast<std::uint64_t>(i + static_cast<std::size_t>(k) * d) << 32) | s[k];
       out[k] += s[k] >= keep_from ? 1 : 0;
@@ -175,7 +180,8 @@ std::size_t DenseAutomaton::ScanAhead(std::string_view bytes, std::uint32_t* sta
     return static_cast<std::size_t>(out - hits);
   }
 
-  // Parts after the first start from the root a little before their start:
+  // Parts after the first start from the root a little before their start
+  // (or from the piece's start, where that is nearer):
   // a pattern that ends in the part begins at most longest - 1 bytes
   // earlier, and from the part's first byte on the state is the one a scan
   // from the start would have.
@@ -186,7 +192,9 @@ std::size_t DenseAutomaton::ScanAhead(std::string_view bytes, std::uint32_t* sta
   out[0] = hits;
   for (int k = 1; k < kParts; ++k) {
     const std::size_t at = part * static_cast<std::size_t>(k);
-    std::uint32_t warm = 0;
+    // Closer to the piece's start than that, from the state carried into
+    // the piece: a pattern may have begun in the piece before.
+    std::uint32_t warm = at < longest - 1 ? *state : 0;
     for (std::size_t i = at - std::min(at, longest - 1); i < at; ++i) warm = table[warm + class_of[data[i]]];
     s[k] = warm;
     out[k] = hits + at;

@@ -63,11 +63,11 @@ void LineWriter::FailToCreate(const std::string& path) {
 }
 
 void LineWriter::WriteOut(const char* data, std::size_t size) {
-  if (size > 0 && file_.file().Write(data, size) != OsFileError::kNone) Fail("EInOutError", "Disk Full");
+  if (size > 0 && file_.Write(data, size) != OsFileError::kNone) Fail("EInOutError", "Disk Full");
 }
 
 void LineWriter::Flush() {
-  if (!spans_.empty() && file_.file().WriteSpans(spans_.data(), spans_.size()) != OsFileError::kNone)
+  if (!spans_.empty() && file_.WriteSpans(spans_.data(), spans_.size()) != OsFileError::kNone)
     Fail("EInOutError", "Disk Full");
   spans_.clear();
   used_ = 0;
@@ -114,7 +114,7 @@ void LineWriter::PutLines(std::string_view lines) {
 
 void LineWriter::PutSpans(const OsFile::Span* spans, std::size_t count) {
   Flush();
-  if (count > 0 && file_.file().WriteSpans(spans, count) != OsFileError::kNone) Fail("EInOutError", "Disk Full");
+  if (count > 0 && file_.WriteSpans(spans, count) != OsFileError::kNone) Fail("EInOutError", "Disk Full");
 }
 
 void LineWriter::Close() {

@@ -1,6 +1,7 @@
 #include "rewrite/pattern_scanner.h"
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 #include "platform/failure.h"
@@ -57,8 +58,28 @@ void FoundPatterns::AddNewOutput(std::size_t index) {
   }
 }
 
+namespace {
+
+// A text at least this long is scanned by ScanAhead(), a piece of
+// kLongTextPiece bytes at a time: it works on several parts of a piece at
+// once, which pays for itself only on long texts.
+constexpr std::size_t kLongText = std::size_t{16} << 10;
+constexpr std::size_t kLongTextPiece = std::size_t{32} << 10;
+
+}  // namespace
+
 const std::vector<int>& FoundPatterns::Scan(std::string_view text) {
   Begin();
+  if (text.size() >= kLongText) {
+    if (!hits_) hits_ = std::make_unique_for_overwrite<PatternAutomaton::Hit[]>(kLongTextPiece);
+    std::uint32_t state = 0;
+    for (std::size_t at = 0; at < text.size(); at += kLongTextPiece) {
+      const std::size_t count =
+          automaton_.ScanAhead(text.substr(at, kLongTextPiece), &state, hits_.get(), /*with_left_out=*/true);
+      Add(hits_.get(), count);
+    }
+    return found_;
+  }
   automaton_.WithKind([&](const auto& kind) {
     std::uint32_t state = 0;
     for (const char c : text) {

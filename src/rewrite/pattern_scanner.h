@@ -18,6 +18,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <variant>
 #include <vector>
@@ -127,6 +128,8 @@ class FoundPatterns {
   std::vector<std::uint32_t> output_seen_;  // per output state: the result it was added to
   std::uint32_t result_number_ = 0;
   std::vector<int> found_;
+  // The hits of a piece of a long text, made when one comes.
+  std::unique_ptr<PatternAutomaton::Hit[]> hits_;
 };
 
 }  // namespace vandrel

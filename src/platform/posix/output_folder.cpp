@@ -115,9 +115,13 @@ std::string TemporaryName() {
   return stem + std::to_string(next++);
 }
 
+// The old file is copied in pieces of this size.
+constexpr std::size_t kOldPiece = std::size_t{64} << 10;
+
 }  // namespace
 
 void PendingFile::Discard() {
+  old_.Close();
   if (folder_ < 0) return;
   // A new file of this name is removed only while the name is still the
   // file written: another program may have put its own there meanwhile.
@@ -132,8 +136,62 @@ void PendingFile::Discard() {
   folder_ = -1;
 }
 
+OsFileError PendingFile::WriteFromOld() {
+  // The bytes that were the same, from the old file, which is let go then.
+  OsFile old = std::move(old_);
+  int fd = -1;
+  std::string temporary;
+  for (int tries = 0; tries < 100 && fd < 0; ++tries) {
+    temporary = TemporaryName();
+    fd = OpenAt(Fd(folder_), temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
+    if (fd < 0 && errno != EEXIST) return ErrorFromErrno(errno);
+  }
+  if (fd < 0) return OsFileError::kAccessDenied;
+  file_ = OsFile(fd);
+  written_name_ = temporary;
+  if (!old_room_) old_room_ = std::make_unique_for_overwrite<char[]>(kOldPiece);
+  for (std::uint64_t copied = 0; copied < matched_;) {
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kOldPiece, matched_ - copied));
+    ssize_t got;
+    do {
+      got = pread(Fd(old.handle_), old_room_.get(), want, static_cast<off_t>(copied));
+    } while (got < 0 && errno == EINTR);
+    if (got <= 0) return OsFileError::kOther;
+    if (const OsFileError error = file_.Write(old_room_.get(), static_cast<std::size_t>(got)); error != OsFileError::kNone)
+      return error;
+    copied += static_cast<std::uint64_t>(got);
+  }
+  return OsFileError::kNone;
+}
+
+bool PendingFile::KeepOld(Placed* placed) {
+  struct stat own;
+  struct stat named;
+  if (fstat(Fd(old_.handle_), &own) != 0 || static_cast<std::uint64_t>(own.st_size) != matched_ ||
+      own.st_nlink != 1 || fstatat(Fd(folder_), place_name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+      IdentityOf(own) != IdentityOf(named) || !S_ISREG(named.st_mode) || IsReadOnlyFile(named))
+    return false;
+  // Saved now, as a file written afresh would be: a compiler that goes by
+  // the times of its sources sees it so.
+  if (futimens(Fd(old_.handle_), nullptr) != 0) return false;
+  placed->written_known = placed->replaced_known = true;
+  placed->written = placed->replaced = IdentityOf(own);
+  return true;
+}
+
 OsFileError PendingFile::Place(Placed* placed) {
   *placed = Placed();
+  if (old_.is_open()) {
+    if (folder_ >= 0 && KeepOld(placed)) {
+      Discard();
+      return OsFileError::kNone;
+    }
+    *placed = Placed();
+    if (const OsFileError error = WriteFromOld(); error != OsFileError::kNone) {
+      Discard();
+      return error;
+    }
+  }
   std::uint64_t size = 0;
   placed->written_known = file_.Describe(&placed->written, &size);
   if (folder_ < 0) return OsFileError::kOther;
@@ -272,6 +330,17 @@ PendingFile OutputFolder::Create(const std::string& path, OsFileError* error) {
     if (!S_ISREG(old.st_mode) || IsReadOnlyFile(old)) {
       *error = OsFileError::kAccessDenied;
       return PendingFile();
+    }
+    // A file of this name alone is read against the bytes written; the
+    // open waits for nothing (a lease, say, sends us the temporary's way).
+    if (old.st_nlink == 1) {
+      const int fd = OpenAt(parent.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+      struct stat opened;
+      if (fd >= 0 && fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && IdentityOf(opened) == IdentityOf(old)) {
+        *error = OsFileError::kNone;
+        return PendingFile::AgainstOld(OsFile(fd), parent.release(), name);
+      }
+      if (fd >= 0) close(fd);
     }
     for (int tries = 0; tries < 100; ++tries) {
       const std::string temporary = TemporaryName();

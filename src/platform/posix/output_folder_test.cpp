@@ -44,7 +44,7 @@ class PosixOutputFolderTest : public testing::TempFolderTest {
     OsFileError error;
     PendingFile file = output.Create(path, &error);
     if (!file.is_open()) return error;
-    if (const OsFileError written = file.file().Write(bytes.data(), bytes.size()); written != OsFileError::kNone)
+    if (const OsFileError written = file.Write(bytes.data(), bytes.size()); written != OsFileError::kNone)
       return written;
     Placed placed;
     return file.Place(&placed);

@@ -2,7 +2,9 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -93,9 +95,68 @@ void DeleteByHandle(HANDLE handle) {
   SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition);
 }
 
+// An old file to be read against the bytes written: while it is held,
+// nobody else writes, renames or deletes it. FILE_WRITE_ATTRIBUTES sets its
+// time of change when it stays.
+HANDLE OpenOldToRead(const std::string& path) {
+  return CreateFileA(path.c_str(), GENERIC_READ | FILE_WRITE_ATTRIBUTES, /*dwShareMode=*/FILE_SHARE_READ,
+                     /*lpSecurityAttributes=*/nullptr, OPEN_EXISTING,
+                     FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN, /*hTemplateFile=*/nullptr);
+}
+
+// The old file is copied in pieces of this size.
+constexpr DWORD kOldPiece = DWORD{64} << 10;
+
 }  // namespace
 
+OsFileError PendingFile::WriteFromOld() {
+  // The bytes that were the same, from the old file, which is let go then.
+  OsFile old = std::move(old_);
+  for (int tries = 0; tries < 100 && !file_.is_open(); ++tries) {
+    const std::string temporary = TemporaryPath(place_name_);
+    ScopedHandle made(CreateNew(temporary));
+    if (!made.is_valid()) {
+      if (GetLastError() == ERROR_FILE_EXISTS) continue;
+      return ErrorFromWin32(GetLastError());
+    }
+    file_ = OsFile(FromHandle(made.release()));
+    written_name_ = temporary;
+  }
+  if (!file_.is_open()) return OsFileError::kAccessDenied;
+  if (!old_room_) old_room_ = std::make_unique_for_overwrite<char[]>(kOldPiece);
+  LARGE_INTEGER start = {};
+  if (!SetFilePointerEx(AsHandle(old.handle_), start, nullptr, FILE_BEGIN)) return OsFileError::kOther;
+  for (std::uint64_t copied = 0; copied < matched_;) {
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kOldPiece, matched_ - copied));
+    const long long got = old.Read(old_room_.get(), want);
+    if (got <= 0) return OsFileError::kOther;
+    if (const OsFileError error = file_.Write(old_room_.get(), static_cast<std::size_t>(got)); error != OsFileError::kNone)
+      return error;
+    copied += static_cast<std::uint64_t>(got);
+  }
+  return OsFileError::kNone;
+}
+
+bool PendingFile::KeepOld(Placed* placed) {
+  // Held without sharing its writing or its deletion, the old file is
+  // still the one at the place, and as it was.
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(AsHandle(old_.handle_), &info) || info.nNumberOfLinks != 1 ||
+      ((std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow) != matched_)
+    return false;
+  // Saved now, as a file written afresh would be: a compiler that goes by
+  // the times of its sources sees it so.
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  if (!SetFileTime(AsHandle(old_.handle_), /*lpCreationTime=*/nullptr, /*lpLastAccessTime=*/nullptr, &now))
+    return false;
+  placed->written_known = placed->replaced_known = true;
+  placed->written = placed->replaced = IdentityOf(info);
+  return true;
+}
+
 void PendingFile::Discard() {
+  old_.Close();
   if (file_.is_open()) DeleteByHandle(AsHandle(file_.handle_));
   file_.Close();
   if (folder_ != -1) CloseHandle(AsHandle(folder_));
@@ -104,6 +165,17 @@ void PendingFile::Discard() {
 
 OsFileError PendingFile::Place(Placed* placed) {
   *placed = Placed();
+  if (old_.is_open()) {
+    if (KeepOld(placed)) {
+      Discard();
+      return OsFileError::kNone;
+    }
+    *placed = Placed();
+    if (const OsFileError error = WriteFromOld(); error != OsFileError::kNone) {
+      Discard();
+      return error;
+    }
+  }
   std::uint64_t size = 0;
   placed->written_known = file_.Describe(&placed->written, &size);
   if (!file_.is_open()) return OsFileError::kOther;
@@ -219,6 +291,20 @@ PendingFile OutputFolder::Create(const std::string& path, OsFileError* error) {
     if (failure != ERROR_FILE_EXISTS && failure != ERROR_ALREADY_EXISTS && failure != ERROR_ACCESS_DENIED) {
       *error = ErrorFromWin32(failure);
       return PendingFile();
+    }
+    // The old file read against the bytes written, when it is a plain file
+    // on a disk that nobody else holds open for writing and no other name
+    // shares: then no temporary's name is looked up, which costs a read of
+    // the whole folder where the system keeps no index of the names (Wine).
+    // Its own handle tells what it is, with no look of its own.
+    if (ScopedHandle held_old(OpenOldToRead(place)); held_old.is_valid()) {
+      BY_HANDLE_FILE_INFORMATION info;
+      if (GetFileType(held_old.get()) == FILE_TYPE_DISK && GetFileInformationByHandle(held_old.get(), &info) &&
+          info.nNumberOfLinks == 1 &&
+          (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) == 0) {
+        *error = OsFileError::kNone;
+        return PendingFile::AgainstOld(OsFile(FromHandle(held_old.release())), HeldFolder(held), place);
+      }
     }
     bool there = false;
     FileIdentity old;

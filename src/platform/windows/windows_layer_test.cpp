@@ -57,7 +57,7 @@ TEST_F(WindowsFileTest, OutputFolderIsHeldAgainstRenames) {
     PendingFile file = output.Create("out\\sub\\old.pas", &error);
     ASSERT_TRUE(file.is_open());
     EXPECT_FALSE(MoveFileA("out\\sub", "out\\moved"));
-    ASSERT_EQ(file.file().Write("new", 3), OsFileError::kNone);
+    ASSERT_EQ(file.Write("new", 3), OsFileError::kNone);
     Placed placed;
     EXPECT_EQ(file.Place(&placed), OsFileError::kNone);
     EXPECT_TRUE(placed.replaced_known);

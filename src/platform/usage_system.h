@@ -22,4 +22,9 @@ std::vector<std::string_view> ManualLines();
 // names it was looked for, and where to get it.
 std::vector<std::string_view> CompilerNotFoundLines();
 
+// The hint on standard error when a build failed with a compiler that
+// builds for the system the tool runs on rather than for Windows: how to
+// get the Windows units. None where the tool runs on Windows.
+std::vector<std::string_view> WindowsUnitsLines();
+
 }  // namespace vandrel

@@ -245,10 +245,22 @@ FaultRun CompleteRun(const std::function<void(FaultRun&)>& change = {}) {
   return run;
 }
 
-// A run that stops after a message pair and its wait.
+// The hints on standard error.
+const char kWriteListsHint[] =
+    "vandrel: hint: vandrel --write-lists, run in the library's folder, writes needfiles.txt and renfiles.txt for it\n";
+const char kLinuxTargetHint[] =
+    "vandrel: hint: the compiler built for Linux, but KOL is a Windows library: the units script\n"
+    "vandrel: hint: vandrel-fpc-win64-units (scripts/fpc-win64-units in vandrel's sources) builds the\n"
+    "vandrel: hint: Win64 units and writes an fpc.cfg for them; see \"man vandrel-fpc-win64-units\"\n";
+
+// A run that stops after a message pair and its wait: with status 1 when a
+// list or a listed file is missing, and the way to the lists on standard
+// error when a list is.
 FaultRun StoppedRun(Files files, std::string pair) {
   FaultRun run;
   run.files = std::move(files);
+  if (pair == ListsMissingPair()) run.err = kWriteListsHint;
+  if (pair == ListsMissingPair() || pair == SourcesMissingPair()) run.status = 1;
   run.out = kBanner + pair;
   return run;
 }
@@ -269,7 +281,7 @@ FaultRun ShownAsMissingUnderWine(FaultRun run) {
   if (!CurrentTarget().windows) return run;
   run.out = kBanner + SourcesMissingPair();
   run.report.reset();
-  run.status = 0;
+  run.status = 1;
   run.portedlib.reset();
   return run;
 }
@@ -803,6 +815,7 @@ const FaultCase kCases[] = {
     {"stdin_closed_at_the_lists_wait",
      [](const fs::path&) {
        FaultRun run = FailedRun({}, kBanner + ListsMissingPair(), "EInOutError", "Invalid file handle");
+       run.err = kWriteListsHint;
        run.input = Input::kClosed;
        return run;
      }},
@@ -855,6 +868,39 @@ const FaultCase kCases[] = {
          r.out = kBanner + StartPair() + FailedBuildPair("1");
          r.status = 1;
          r.notes = Notes::kKept;
+         r.compiler_starts = 2;  // the build, then the question of its settings
+         r.viewer_starts = 0;
+       });
+     }},
+    // A compiler that built for Linux: the hint names the units script (the
+    // stand-in prints its line at the build and at the question alike).
+    {"failed_build_for_linux",
+     [](const fs::path&) {
+       return CompleteRun([](FaultRun& r) {
+         r.env["VANDREL_STANDIN_STATUS_FPC"] = "1";
+         r.env["VANDREL_STANDIN_OUTPUT"] = "Target OS: Linux for x86-64\n";
+         r.out = kBanner + StartPair() + "Target OS: Linux for x86-64\n" + FailedBuildPair("1");
+         r.err = kLinuxTargetHint;
+         r.status = 1;
+         r.notes = Notes::kAbsent;
+         r.compiler_starts = 2;
+         r.viewer_starts = 0;
+       });
+     }},
+    // A compiler that cannot build for the target its fpc.cfg names.
+    {"failed_build_for_a_target_the_compiler_lacks",
+     [](const fs::path&) {
+       return CompleteRun([](FaultRun& r) {
+         r.env["VANDREL_STANDIN_STATUS_FPC"] = "1";
+         r.env["VANDREL_STANDIN_OUTPUT"] = "Error: Illegal parameter: -Twin32\n";
+         r.out = kBanner + StartPair() + "Error: Illegal parameter: -Twin32\n" + FailedBuildPair("1");
+         r.err =
+             "vandrel: hint: the compiler on PATH says \"Illegal parameter: -Twin32\": put the folder of the cross "
+             "compiler for that target first on PATH\nvandrel: hint: (vandrel-fpc-win64-units --target i386-win32 "
+             "names it: the bin folder beside the units)\n";
+         r.status = 1;
+         r.notes = Notes::kAbsent;
+         r.compiler_starts = 2;
          r.viewer_starts = 0;
        });
      }},
@@ -867,6 +913,7 @@ const FaultCase kCases[] = {
          r.out = kBanner + StartPair() + FailedBuildPair("3");
          r.report = Report{"EInOutError", "Invalid file handle"};
          r.status = 217;
+         r.compiler_starts = 2;
          r.notes = Notes::kAbsent;
          r.viewer_starts = 0;
        });

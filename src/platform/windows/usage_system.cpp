@@ -18,4 +18,7 @@ std::vector<std::string_view> CompilerNotFoundLines() {
   };
 }
 
+// The compiler here builds for Windows already.
+std::vector<std::string_view> WindowsUnitsLines() { return {}; }
+
 }  // namespace vandrel

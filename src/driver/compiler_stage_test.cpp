@@ -35,8 +35,12 @@ TEST(FailedBuildHintsTest, TellsTheUsualCausesFromTheCompilersSettings) {
     EXPECT_EQ(all.find("units line one\nunits line two\n") != std::string::npos, c.units) << c.settings;
     const bool on_path = all.find("first on PATH") != std::string::npos;
     EXPECT_EQ(on_path, c.said != nullptr) << c.settings;
-    if (c.said != nullptr) EXPECT_NE(all.find(c.said), std::string::npos) << all;
-    if (!c.units && c.said == nullptr) EXPECT_TRUE(hints.empty()) << all;
+    if (c.said != nullptr) {
+      EXPECT_NE(all.find(c.said), std::string::npos) << all;
+    }
+    if (!c.units && c.said == nullptr) {
+      EXPECT_TRUE(hints.empty()) << all;
+    }
   }
   // Where the tool runs on Windows there are no lines for the units.
   EXPECT_TRUE(FailedBuildHints("Target OS: Linux for x86-64\n", {}).empty());

@@ -185,6 +185,10 @@ int RunDriver(ConsoleOut& out, ConsoleIn& in, ErrorOut& err) {
     return 0;
   }
 
+  // A run killed while it wrote left its temporaries; they go now, those of
+  // a run that still writes here stay.
+  folder.DeleteLeftTemporaries(plan.outputs());
+
   out.WriteLine(" All is well , all files seem to exist . Modifying them ... ");
   out.WriteRussianLine(ConsoleRussian(" Всё хорошо, кажется, все файлы существуют. Модифицирую их ... "));
   {

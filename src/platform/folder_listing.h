@@ -1,6 +1,6 @@
 // The entries of one folder, for the reports that look at what a folder
-// holds (`vandrel --check`, `vandrel --write-lists`). The run itself never
-// lists a folder for this.
+// holds (`vandrel --check`, `vandrel --write-lists`), and for the
+// temporaries that killed runs left in the output folder.
 #pragma once
 
 #include <string>

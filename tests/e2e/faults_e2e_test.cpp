@@ -464,6 +464,23 @@ const FaultCase kCases[] = {
        run.links["portedlib"] = "src";
        return run;
      }},
+    // Temporaries of a run killed while it wrote go; one of a run that
+    // still writes (the test's own process) stays.
+    {"temporaries_of_an_ended_run_go",
+     [](const fs::path&) {
+       const pid_t ended = fork();
+       if (ended == 0) _exit(0);
+       int status = 0;
+       waitpid(ended, &status, 0);
+       const std::string dead = ".vandrel-tmp-" + std::to_string(ended) + "-";
+       const std::string live = ".vandrel-tmp-" + std::to_string(getpid()) + "-0";
+       FaultRun run = CompleteRun();
+       run.files = With(Library(), {{"portedlib/" + dead + "0", "partial"}, {"portedlib/" + dead + "1", "partial"},
+                                    {"portedlib/" + live, "being written"}});
+       run.portedlib = With(kPorted, {{live, "being written"}});
+       return run;
+     },
+     nullptr, "Wine numbers its processes apart from Linux: the test's own process is no process there"},
     {"old_copy_is_a_hard_link_to_its_source",
      [](const fs::path&) {
        FaultRun run = StoppedRun(With(Library(), {{"portedlib/", ""}}), OutsideOutputPair("graphs.pas"));

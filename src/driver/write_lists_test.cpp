@@ -242,6 +242,38 @@ TEST_F(MakeListsTest, DelphidefIsListedOnlyWhereTheTreeHasIt) {
   EXPECT_EQ(std::count(lists.need.begin(), lists.need.end(), "delphidef.inc"), 0);
 }
 
+// How each name finds its file: a unit NAME as NAME.pas, else NAME.pp, in
+// any letter case; an include as written, or without an extension as
+// NAME.inc, else NAME.pas; a unit of the folder that nothing uses as .pas
+// or .pp alike.
+TEST_F(MakeListsTest, EveryUnitAndIncludeExtensionIsFound) {
+  WriteFile("KOL.pas",
+            "unit KOL;\r\n{$I defs}\r\n{$I code}\r\n{$I both}\r\n{$I 'named.ext'}\r\ninterface\r\n"
+            "uses PasUnit, PpUnit, Twice;\r\nimplementation\r\nend.\r\n");
+  WriteFile("defs.INC", "");
+  WriteFile("code.pas", "");
+  WriteFile("both.inc", "");
+  WriteFile("both.pas", "");
+  WriteFile("named.ext", "");
+  WriteFile("PASUNIT.PAS", "unit PasUnit;\r\nend.\r\n");
+  WriteFile("ppunit.pp", "unit ppunit;\r\nend.\r\n");
+  WriteFile("twice.pas", "unit twice;\r\nend.\r\n");
+  WriteFile("twice.pp", "unit twice;\r\nend.\r\n");
+  WriteFile("lone.pp", "unit lone;\r\nend.\r\n");
+  const LibraryLists lists = MakeLists(UnitFolders());
+  std::string report;
+  for (const std::string& line : lists.report) report += line + "\n";
+  static const char* const kSays[] = {
+      "needfiles.txt: defs.INC (included by KOL.pas)\n",     "needfiles.txt: code.pas (included by KOL.pas)\n",
+      "needfiles.txt: both.inc (included by KOL.pas)\n",     "needfiles.txt: named.ext (included by KOL.pas)\n",
+      "needfiles.txt: PASUNIT.PAS (used by KOL.pas)\n",      "needfiles.txt: ppunit.pp (used by KOL.pas)\n",
+      "needfiles.txt: twice.pas (used by KOL.pas)\n",        "needfiles.txt: lone.pp (a unit of the library)\n",
+      "needfiles.txt: twice.pp (a unit of the library)\n",
+  };
+  for (const char* says : kSays) EXPECT_NE(report.find(says), std::string::npos) << says << report;
+  EXPECT_EQ(std::count(lists.need.begin(), lists.need.end(), "both.pas"), 0) << "both.inc is the include";
+}
+
 // What a tree may hold besides plain files, each named by kol.pas: a
 // subfolder, a file named like a folder of the system root, a link within
 // the library and one out of it, a named pipe, a link loop, and a unit only

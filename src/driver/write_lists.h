@@ -8,13 +8,20 @@
 // itself (not programs, not copies of another unit such as a backup that
 // says "unit KOL"); delphidef.inc where the folder has it.
 //
+// Only plain files of the folder are listed, and a link only when it leads
+// to one inside the folder: a folder, a pipe, a device, a link that leads
+// nowhere, and a link out of the folder are left out with a reason.
+//
 // renfiles.txt: the units of needfiles.txt (not kol.pas) that must get the
 // prefix: those the compiler has a unit of the same name of (a NAME.ppu in
 // one of the unit folders that it reports), and those that kol.pas needs,
 // which the compiler would otherwise take unported from this folder. A unit
 // only of the first kind is left out when its name would fall inside
 // longer words of the sources (what `vandrel --check` shows), as nothing
-// that kol.pas needs depends on it.
+// that kol.pas needs depends on it; a unit that kol.pas needs and whose
+// rename falls inside longer words has the words it changes named.
+//
+// Both lists are written in full before either replaces the old one.
 #pragma once
 
 #include <functional>

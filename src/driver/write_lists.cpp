@@ -559,6 +559,71 @@ std::vector<std::string> UnitFoldersFromOutput(std::string_view output) {
   return folders;
 }
 
+namespace {
+
+// The units of `listed` to rename, with the reason for each choice, into
+// `*lists`: those kol.pas needs, and those the compiler has a unit of (in
+// `unit_folders`) whose rename puts the prefix inside no word of `sources`.
+void DecideRenames(const std::vector<Listed>& listed,
+                   const std::vector<std::pair<std::string, std::string_view>>& sources,
+                   const std::vector<std::string>& unit_folders, LibraryLists* out) {
+  LibraryLists& lists = *out;
+  auto compiler_unit = [&unit_folders](const std::string& file) -> std::optional<std::string> {
+    const std::string ppu = LowerAscii(StemOf(file)) + ".ppu";
+    for (const std::string& unit_folder : unit_folders) {
+      const std::string path = JoinPath(unit_folder, ppu);
+      if (FileExists(path)) return path;
+    }
+    return std::nullopt;
+  };
+
+  // The renames that may be wanted, and for each the sources where it could
+  // put the prefix inside a longer word.
+  std::vector<std::string> candidates;
+  for (const Listed& entry : listed)
+    if (entry.is_unit && LowerAscii(entry.file) != LowerAscii(kMainUnit)) candidates.push_back(entry.file);
+  const std::vector<std::vector<std::size_t>> look = SourcesToLookAt(candidates, sources);
+  std::size_t candidate = 0;
+  for (const Listed& entry : listed) {
+    if (!entry.is_unit || LowerAscii(entry.file) == LowerAscii(kMainUnit)) continue;
+    std::vector<std::pair<std::string, std::string_view>> looked;
+    for (const std::size_t k : look[candidate++]) looked.push_back(sources[k]);
+    const std::optional<std::string> clash = compiler_unit(entry.file);
+    if (entry.needed) {
+      std::string why = "renamed: " + entry.file + " (" + std::string(kMainUnit) +
+                        " needs it; unrenamed, the compiler could take the original from this folder";
+      if (clash) why += "; the compiler also has " + *clash;
+      const Damage damage = looked.empty() ? Damage() : DamageOfRenaming(entry.file, looked);
+      if (damage.count > 0) {
+        why += "; this puts the prefix inside longer words " + Times(damage.count) + " and so changes " +
+               NamesChanged(damage) + ", first in " + damage.where + ": see vandrel --check";
+        lists.warnings.push_back("vandrel: warning: renaming " + entry.file + ", which " + std::string(kMainUnit) +
+                                 " needs, changes " + NamesChanged(damage) + " (" + Times(damage.count) +
+                                 ", first in " + damage.where +
+                                 "); code and compiler options that use the old names must use the new ones");
+      }
+      lists.report.push_back(why + ")");
+      lists.rename.push_back(entry.file);
+    } else if (clash) {
+      const Damage damage = looked.empty() ? Damage() : DamageOfRenaming(entry.file, looked);
+      if (damage.count == 0) {
+        lists.report.push_back("renamed: " + entry.file + " (the compiler has a unit of that name, " + *clash + ")");
+        lists.rename.push_back(entry.file);
+      } else {
+        lists.report.push_back("not renamed: " + entry.file + " (the compiler has a unit of that name, " + *clash +
+                      ", but renaming it would put the prefix inside longer words " + Times(damage.count) +
+                      ", first in " + damage.where + ", and " + std::string(kMainUnit) +
+                      " does not need it; a program cannot use it together with the compiler's unit)");
+      }
+    } else {
+      lists.report.push_back("not renamed: " + entry.file + " (" + std::string(kMainUnit) +
+                    " does not need it and the compiler has no unit of that name)");
+    }
+  }
+}
+
+}  // namespace
+
 LibraryLists MakeLists(const std::vector<std::string>& unit_folders) {
   LibraryLists lists;
   FolderFiles folder;
@@ -639,63 +704,12 @@ LibraryLists MakeLists(const std::vector<std::string>& unit_folders) {
   // What may not be listed: folders, pipes, devices, links out of the folder.
   for (const std::string& reason : folder.left_out()) left_out.push_back(reason);
 
-  auto compiler_unit = [&](const std::string& file) -> std::optional<std::string> {
-    const std::string ppu = LowerAscii(StemOf(file)) + ".ppu";
-    for (const std::string& unit_folder : unit_folders) {
-      const std::string path = JoinPath(unit_folder, ppu);
-      if (FileExists(path)) return path;
-    }
-    return std::nullopt;
-  };
-
   for (const Listed& entry : listed) {
     lists.need.push_back(entry.file);
     lists.report.push_back("needfiles.txt: " + entry.file + " (" + entry.reason + ")");
   }
   for (const std::string& reason : left_out) lists.report.push_back("left out: " + reason);
-  // The renames that may be wanted, and for each the sources where it could
-  // put the prefix inside a longer word.
-  std::vector<std::string> candidates;
-  for (const Listed& entry : listed)
-    if (entry.is_unit && LowerAscii(entry.file) != LowerAscii(kMainUnit)) candidates.push_back(entry.file);
-  const std::vector<std::vector<std::size_t>> look = SourcesToLookAt(candidates, sources);
-  std::size_t candidate = 0;
-  for (const Listed& entry : listed) {
-    if (!entry.is_unit || LowerAscii(entry.file) == LowerAscii(kMainUnit)) continue;
-    std::vector<std::pair<std::string, std::string_view>> looked;
-    for (const std::size_t k : look[candidate++]) looked.push_back(sources[k]);
-    const std::optional<std::string> clash = compiler_unit(entry.file);
-    if (entry.needed) {
-      std::string why = "renamed: " + entry.file + " (" + std::string(kMainUnit) +
-                        " needs it; unrenamed, the compiler could take the original from this folder";
-      if (clash) why += "; the compiler also has " + *clash;
-      const Damage damage = looked.empty() ? Damage() : DamageOfRenaming(entry.file, looked);
-      if (damage.count > 0) {
-        why += "; this puts the prefix inside longer words " + Times(damage.count) + " and so changes " +
-               NamesChanged(damage) + ", first in " + damage.where + ": see vandrel --check";
-        lists.warnings.push_back("vandrel: warning: renaming " + entry.file + ", which " + std::string(kMainUnit) +
-                                 " needs, changes " + NamesChanged(damage) + " (" + Times(damage.count) +
-                                 ", first in " + damage.where +
-                                 "); code and compiler options that use the old names must use the new ones");
-      }
-      lists.report.push_back(why + ")");
-      lists.rename.push_back(entry.file);
-    } else if (clash) {
-      const Damage damage = looked.empty() ? Damage() : DamageOfRenaming(entry.file, looked);
-      if (damage.count == 0) {
-        lists.report.push_back("renamed: " + entry.file + " (the compiler has a unit of that name, " + *clash + ")");
-        lists.rename.push_back(entry.file);
-      } else {
-        lists.report.push_back("not renamed: " + entry.file + " (the compiler has a unit of that name, " + *clash +
-                      ", but renaming it would put the prefix inside longer words " + Times(damage.count) +
-                      ", first in " + damage.where + ", and " + std::string(kMainUnit) +
-                      " does not need it; a program cannot use it together with the compiler's unit)");
-      }
-    } else {
-      lists.report.push_back("not renamed: " + entry.file + " (" + std::string(kMainUnit) +
-                    " does not need it and the compiler has no unit of that name)");
-    }
-  }
+  DecideRenames(listed, sources, unit_folders, &lists);
   return lists;
 }
 

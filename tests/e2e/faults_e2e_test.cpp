@@ -890,13 +890,14 @@ const FaultCase kCases[] = {
        });
      }},
     // A compiler that built for Linux: the hint names the units script (the
-    // stand-in prints its line at the build and at the question alike).
+    // stand-in prints its text, without a line end, which the Windows C
+    // library would make CR LF, at the build and at the question alike).
     {"failed_build_for_linux",
      [](const fs::path&) {
        return CompleteRun([](FaultRun& r) {
          r.env["VANDREL_STANDIN_STATUS_FPC"] = "1";
-         r.env["VANDREL_STANDIN_OUTPUT"] = "Target OS: Linux for x86-64\n";
-         r.out = kBanner + StartPair() + "Target OS: Linux for x86-64\n" + FailedBuildPair("1");
+         r.env["VANDREL_STANDIN_OUTPUT"] = "Target OS: Linux for x86-64 ";
+         r.out = kBanner + StartPair() + "Target OS: Linux for x86-64 " + FailedBuildPair("1");
          r.err = kLinuxTargetHint;
          r.status = 1;
          r.notes = Notes::kAbsent;
@@ -909,8 +910,8 @@ const FaultCase kCases[] = {
      [](const fs::path&) {
        return CompleteRun([](FaultRun& r) {
          r.env["VANDREL_STANDIN_STATUS_FPC"] = "1";
-         r.env["VANDREL_STANDIN_OUTPUT"] = "Error: Illegal parameter: -Twin32\n";
-         r.out = kBanner + StartPair() + "Error: Illegal parameter: -Twin32\n" + FailedBuildPair("1");
+         r.env["VANDREL_STANDIN_OUTPUT"] = "Error: Illegal parameter: -Twin32";
+         r.out = kBanner + StartPair() + "Error: Illegal parameter: -Twin32" + FailedBuildPair("1");
          r.err =
              "vandrel: hint: the compiler on PATH says \"Illegal parameter: -Twin32\": put the folder of the cross "
              "compiler for that target first on PATH\nvandrel: hint: (vandrel-fpc-win64-units --target i386-win32 "

@@ -39,6 +39,10 @@ inline constexpr std::string_view kRenamePrefix = "kol";
 // The folder below the current one that receives the rewritten copies.
 inline constexpr std::string_view kOutputFolder = "portedlib";
 
+// How the name of a copy being written starts, until it is renamed over
+// the copy's own name: the process's id and a count follow.
+inline constexpr std::string_view kTemporaryStem = ".vandrel-tmp-";
+
 // The compiler and its command line: its options, then the adapted main
 // unit in the output folder, as a Windows path.
 inline constexpr std::string_view kCompilerProgram = "fpc.exe";

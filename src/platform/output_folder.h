@@ -34,9 +34,9 @@ namespace vandrel {
 
 class OutputFolder;
 
-// The temporary names are this, the id of the process that writes them, a
-// "-" and a number: .vandrel-tmp-4711-0.
-inline constexpr std::string_view kTemporaryStem = ".vandrel-tmp-";
+// The temporary names are kTemporaryStem (fixed_names.h), the id of the
+// process that writes them, a "-" and a number: .vandrel-tmp-4711-0. This
+// is their start for the process `process_id`.
 std::string TemporaryStem(std::uint64_t process_id);
 // The id of the process that wrote the temporary `name`; none for a name
 // that is not of that form.

@@ -133,6 +133,10 @@ void WriteBanner(ConsoleOut& out) { out.WriteLine(kBanner); }
 
 bool LoadCheckedLists(ConsoleOut& out, ConsoleIn& in, ErrorOut& err, LineList* need_list, LineList* rename_list) {
   if (!FileExists(std::string(kNeedListFile)) || !FileExists(std::string(kRenameListFile))) {
+    // The way to the lists goes on standard error, where it cannot mix with
+    // the message pair.
+    err.WriteLine("vandrel: hint: vandrel --write-lists, run in the library's folder, writes " +
+                  std::string(kNeedListFile) + " and " + std::string(kRenameListFile) + " for it");
     StopWithMessage(out, in, "Error! A file needfiles.txt or renfiles.txt does not exist. ",
                     ConsoleRussian("Ошибка! Файл needfiles.txt или renfiles.txt не существует. "));
     return false;
@@ -156,7 +160,7 @@ int RunDriver(ConsoleOut& out, ConsoleIn& in, ErrorOut& err) {
   WriteBanner(out);
   LineList need_list;
   LineList rename_list;
-  if (!LoadCheckedLists(out, in, err, &need_list, &rename_list)) return 0;
+  if (!LoadCheckedLists(out, in, err, &need_list, &rename_list)) return kFilesMissingExitStatus;
   // A copy written outside the output folder would overwrite the user's own
   // files, and the clean-up would later delete there.
   for (const std::string& entry : need_list.lines()) {
@@ -180,6 +184,10 @@ int RunDriver(ConsoleOut& out, ConsoleIn& in, ErrorOut& err) {
     StopForOutside(out, in, need_list.lines()[static_cast<std::size_t>(over)]);
     return 0;
   }
+
+  // A run killed while it wrote left its temporaries; they go now, those of
+  // a run that still writes here stay.
+  folder.DeleteLeftTemporaries(plan.outputs());
 
   out.WriteLine(" All is well , all files seem to exist . Modifying them ... ");
   out.WriteRussianLine(ConsoleRussian(" Всё хорошо, кажется, все файлы существуют. Модифицирую их ... "));
@@ -218,6 +226,9 @@ int RunDriver(ConsoleOut& out, ConsoleIn& in, ErrorOut& err) {
   folder.DeleteCaseTwins(plan.outputs(), sources);
 
   if (const int status = RunCompilerStage(out); status != 0) {
+    // The compiler's own messages are above; what they do not say of the
+    // usual causes goes on standard error.
+    for (const std::string& hint : AskFailedBuildHints()) err.WriteLine(hint);
     StopForFailedBuild(out, in, status);
     return kBuildFailedExitStatus;
   }

@@ -26,12 +26,16 @@ bool LoadCheckedLists(ConsoleOut& out, ConsoleIn& in, ErrorOut& err, LineList* n
 
 // The exit status of a run whose compiler did not end with status 0.
 constexpr int kBuildFailedExitStatus = 1;
+// The exit status of a run that stopped because a list or a listed file is
+// missing: a script that gates on the run must not take it for success.
+constexpr int kFilesMissingExitStatus = 1;
 
 // The whole run in the current folder; returns its exit status: 0, or
 // kBuildFailedExitStatus after a failed build, which ends the run after its
-// message pair, before the deletion question and the notes. Expected
-// conditions end it after a message pair, with status 0; a failed service
-// throws Failure. `err` gets the lines that tell more than the messages.
+// message pair, before the deletion question and the notes, or
+// kFilesMissingExitStatus after the message pair of a missing list or
+// source. An entry leading out of the output folder ends it after its
+// message pair, with status 0; a failed service throws Failure. `err` gets the lines that tell more than the messages.
 int RunDriver(ConsoleOut& out, ConsoleIn& in, ErrorOut& err);
 
 }  // namespace vandrel

@@ -116,8 +116,9 @@ std::vector<std::string> UsageLines() {
   }
   const std::vector<std::string> tail = {
       "",
-      "Exit status: 0 at the end of a run, also after an error message and its",
-      "wait for Enter; 1 after a failed build (the compiler's status was not 0);",
+      "Exit status: 0 at the end of a run; 1 after a failed build (the",
+      "compiler's status was not 0) and after the message of a missing list or",
+      "listed file;",
       "2 after a usage error; 217 after a failure report. --check ends with 0",
       "when no replacement is flagged, 1 when one renames something other than",
       "a unit (inside a longer word, reached through a \".\", or a name that a",

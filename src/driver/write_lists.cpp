@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <unordered_set>
 
 #include "platform/ascii.h"
 #include "platform/file_system.h"
@@ -14,6 +15,8 @@
 #include "platform/text_file_writer.h"
 #include "rewrite/file_rewriter.h"
 #include "rewrite/line_changes.h"
+#include "rewrite/line_sink.h"
+#include "rewrite/pattern_scanner.h"
 #include "rewrite/rewrite_rules.h"
 
 namespace vandrel {
@@ -58,31 +61,76 @@ std::string ExtensionOf(std::string_view file) {
   return dot == std::string_view::npos ? std::string() : LowerAscii(file.substr(dot));
 }
 
-// The files of the current folder by their lowered names.
+// The entries of the library's folder (the current folder) by their
+// lowered names: the files that may be listed, and for the others a name
+// could mean, why not. Where two names differ in letter case only, the
+// first in byte order is taken.
 class FolderFiles {
  public:
   FolderFiles() {
-    for (const FolderEntry& entry : ListFolder(""))
-      if (!entry.is_folder) by_lowered_.emplace(LowerAscii(entry.name), entry.name);
+    for (const FolderEntry& entry : ListFolder("")) {
+      const std::string lowered = LowerAscii(entry.name);
+      if (by_lowered_.count(lowered) != 0 || refused_.count(lowered) != 0) continue;
+      if (entry.is_folder) {
+        refused_.emplace(lowered, Refused{entry.name, "a folder, not a file"});
+      } else if (!entry.is_file) {
+        refused_.emplace(lowered, Refused{entry.name, "not a plain file: a pipe, a device, a socket, a link to a "
+                                                      "folder, or a link that leads nowhere or round in a loop"});
+      } else if (entry.is_link && LeadsOutside("", entry.name)) {
+        // A copy of it would bring a file from elsewhere into portedlib.
+        refused_.emplace(lowered, Refused{entry.name, "a link that leads out of the library's folder"});
+      } else {
+        by_lowered_.emplace(lowered, entry.name);
+      }
+    }
   }
-  // The file of that name, ignoring letter case.
-  std::optional<std::string> Find(std::string_view name) const {
-    const auto found = by_lowered_.find(LowerAscii(name));
-    if (found == by_lowered_.end()) return std::nullopt;
-    return found->second;
+  // The file of that name, ignoring letter case; none for a name of no
+  // entry, or of one that may not be listed, which is then kept for
+  // left_out().
+  std::optional<std::string> Find(std::string_view name) {
+    const std::string lowered = LowerAscii(name);
+    const auto found = by_lowered_.find(lowered);
+    if (found != by_lowered_.end()) return found->second;
+    if (const auto refused = refused_.find(lowered); refused != refused_.end()) met_.insert(lowered);
+    return std::nullopt;
   }
   const std::map<std::string, std::string>& all() const { return by_lowered_; }
+  // The entries that a name met, and the units of the folder, that may not
+  // be listed, each with why.
+  std::vector<std::string> left_out() const {
+    std::vector<std::string> lines;
+    for (const auto& [lowered, refused] : refused_) {
+      const std::string extension = ExtensionOf(lowered);
+      const bool unit = !refused.folder() && (extension == ".pas" || extension == ".pp");
+      if (met_.count(lowered) != 0 || unit) lines.push_back(refused.name + " (" + refused.why + ")");
+    }
+    return lines;
+  }
 
  private:
+  struct Refused {
+    std::string name;
+    std::string why;
+    bool folder() const { return why.starts_with("a folder"); }
+  };
   std::map<std::string, std::string> by_lowered_;
+  std::map<std::string, Refused> refused_;
+  std::set<std::string> met_;  // lowered
 };
 
 // The file of the folder that an include directive names: as written, or
 // with ".inc" or ".pas" for a name without an extension.
-std::optional<std::string> FindInclude(const FolderFiles& folder, const std::string& name) {
+std::optional<std::string> FindInclude(FolderFiles& folder, const std::string& name) {
   std::optional<std::string> file = folder.Find(name);
   if (!file && ExtensionOf(name).empty()) file = folder.Find(name + ".inc");
   if (!file && ExtensionOf(name).empty()) file = folder.Find(name + ".pas");
+  return file;
+}
+
+// The file of a unit that a uses clause names: NAME.pas, else NAME.pp.
+std::optional<std::string> FindUnit(FolderFiles& folder, const std::string& unit) {
+  std::optional<std::string> file = folder.Find(unit + ".pas");
+  if (!file) file = folder.Find(unit + ".pp");
   return file;
 }
 
@@ -94,11 +142,51 @@ struct Listed {
   bool scan_alone = false;  // an include file not read in place
 };
 
-// How many replacements inside longer words renaming `file` alone would
-// make in `sources`, and the first of them (file, line).
+bool IsWordByte(char c) { return IsIdentifierStart(c) || (c >= '0' && c <= '9'); }
+
+// The word of `text` around the byte at `at`.
+std::string_view WordAround(std::string_view text, std::size_t at) {
+  std::size_t start = std::min(at, text.size());
+  std::size_t end = start;
+  while (start > 0 && IsWordByte(text[start - 1])) --start;
+  while (end < text.size() && IsWordByte(text[end])) ++end;
+  return text.substr(start, end - start);
+}
+
+// What renaming one file alone does inside longer words of the sources:
+// how many replacements, the first of them (file, line), and the words
+// they change (the names of the library, its symbols), the first few of
+// them as "old becomes new".
 struct Damage {
+  static constexpr std::size_t kWordsShown = 3;
   std::size_t count = 0;
   std::string where;
+  std::set<std::string> words;     // lowered, as read
+  std::vector<std::string> shown;  // "TKOLRichEdit becomes TKOLkolrichedit"
+};
+
+// A ChangeWatcher of the rewriting that adds the replacements inside longer
+// words of one file to a Damage.
+class DamageWatcher final : public ChangeWatcher {
+ public:
+  DamageWatcher(const RenameNames& names, std::string_view file, std::string_view source, Damage* damage)
+      : ChangeWatcher(names, source, Told::kLinesInsideWords), file_(file), damage_(damage) {}
+
+ private:
+  void OnChanged(const ChangedLine& line) override {
+    for (const Replacement& replacement : line.replacements) {
+      if (!replacement.inside_word) continue;
+      if (damage_->count++ == 0)
+        damage_->where = std::string(file_) + " line " + std::to_string(LineNumberAt(source(), line.source_at));
+      const std::string_view before = WordAround(line.before, replacement.before_at);
+      if (damage_->words.insert(LowerAscii(before)).second && damage_->shown.size() < Damage::kWordsShown)
+        damage_->shown.push_back(std::string(before) + " becomes " +
+                                 std::string(WordAround(line.after, replacement.after_at)));
+    }
+  }
+
+  std::string_view file_;
+  Damage* damage_;
 };
 
 Damage DamageOfRenaming(const std::string& file,
@@ -109,25 +197,89 @@ Damage DamageOfRenaming(const std::string& file,
   FileRewriter rewriter(rules);
   Damage damage;
   for (const auto& [name, bytes] : sources) {
-    InsideWordTally tally;
-    InsideWordCounter counter(names, bytes, &tally);
+    DamageWatcher watcher(names, name, bytes, &damage);
     DroppedLines dropped;
-    rewriter.Rewrite(name, bytes, dropped, &counter);
-    if (tally.count > 0 && damage.count == 0) damage.where = name + " line " + std::to_string(tally.line);
-    damage.count += tally.count;
+    rewriter.Rewrite(name, bytes, dropped, &watcher);
   }
   return damage;
 }
 
+// The sources where renaming each of `files` alone could put the prefix
+// inside a longer word, found in one pass over each source for all of
+// them: those where the file's name (up to its first ".") touches a
+// letter, digit or "_" before or after it. Elsewhere every replacement
+// stands at the start of a word and ends with it, so only these need the
+// rewriting's own look. A name that is not a word itself, or that starts
+// with the prefix, is looked at in every source.
+std::vector<std::vector<std::size_t>> SourcesToLookAt(
+    const std::vector<std::string>& files, const std::vector<std::pair<std::string, std::string_view>>& sources) {
+  std::vector<std::vector<std::size_t>> look(files.size());
+  PatternTrie trie;
+  std::vector<std::vector<std::size_t>> files_of;  // by pattern id: two files may share a name
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const std::string name = LowerAscii(files[i].substr(0, files[i].find('.')));
+    const bool word = !name.empty() && std::all_of(name.begin(), name.end(), IsWordByte);
+    if (!word || name.starts_with(LowerAscii(kRenamePrefix))) {
+      for (std::size_t k = 0; k < sources.size(); ++k) look[i].push_back(k);
+      continue;
+    }
+    const auto id = static_cast<std::size_t>(trie.Add(name));
+    if (id >= files_of.size()) files_of.resize(id + 1);
+    files_of[id].push_back(i);
+  }
+  if (files_of.empty()) return look;
+  const PatternAutomaton automaton(std::move(trie));
+  std::vector<std::size_t> last(files.size(), sources.size());  // the last source a file got
+  for (std::size_t k = 0; k < sources.size(); ++k) {
+    const std::string_view bytes = sources[k].second;
+    automaton.WithKind([&](const auto& kind) {
+      std::uint32_t state = 0;
+      for (std::size_t at = 0; at < bytes.size(); ++at) {
+        state = kind.Step(state, static_cast<unsigned char>(bytes[at]));
+        if (!kind.IsOutput(state)) continue;
+        automaton.ForEachPatternOf(kind.OutputIndex(state), [&](int id) {
+          const std::size_t start = at + 1 - automaton.pattern_length(id);
+          const bool touches = (start > 0 && IsWordByte(bytes[start - 1])) ||
+                               (at + 1 < bytes.size() && IsWordByte(bytes[at + 1]));
+          if (!touches) return;
+          for (const std::size_t file : files_of[static_cast<std::size_t>(id)]) {
+            if (last[file] == k) continue;
+            last[file] = k;
+            look[file].push_back(k);
+          }
+        });
+      }
+    });
+  }
+  return look;
+}
+
 std::string Times(std::size_t count) { return count == 1 ? "once" : std::to_string(count) + " times"; }
 
-void SaveList(const std::string& path, const std::vector<std::string>& lines) {
-  TextFileWriter writer = TextFileWriter::OpenNew(path);
-  for (const std::string& line : lines) {
-    writer.Write(line);
-    writer.EndLine();
+// The words a rename changes, for its reason and the warning: "2 names:
+// A becomes kolA, B becomes kolB".
+std::string NamesChanged(const Damage& damage) {
+  std::string text = std::to_string(damage.words.size()) + (damage.words.size() == 1 ? " name: " : " names: ");
+  for (std::size_t i = 0; i < damage.shown.size(); ++i) text += (i > 0 ? ", " : "") + damage.shown[i];
+  if (damage.words.size() > damage.shown.size()) text += ", ...";
+  return text;
+}
+
+// Both lists are made in full under temporary names before either is put
+// in its place, so that a list that cannot be written or replaced (a
+// read-only renfiles.txt, a full disk) leaves both as they were.
+void SaveLists(const std::vector<std::string>& need, const std::vector<std::string>& rename) {
+  TextFileWriter need_writer = TextFileWriter::OpenNew(std::string(kNeedListFile));
+  TextFileWriter rename_writer = TextFileWriter::OpenNew(std::string(kRenameListFile));
+  for (auto [writer, lines] : {std::pair{&need_writer, &need}, std::pair{&rename_writer, &rename}}) {
+    for (const std::string& line : *lines) {
+      writer->Write(line);
+      writer->EndLine();
+    }
+    writer->Flush();
   }
-  writer.Close();
+  need_writer.Close();
+  rename_writer.Close();
 }
 
 }  // namespace
@@ -141,10 +293,36 @@ constexpr std::string_view kTargetSymbols[] = {"win32", "win64", "cpu32", "cpu64
 // Include files nested deeper than this are taken for a loop.
 constexpr int kDeepestInclude = 16;
 
+// The references of one source or include file, each listed once.
+class Collected {
+ public:
+  PascalReferences& references() { return references_; }
+  void AddUnit(std::string_view unit) {
+    if (units_.emplace(unit).second) references_.units.emplace_back(unit);
+  }
+  void AddInclude(const PascalReferences::Include& include) {
+    std::string key = include.file;
+    key += '\0';
+    key += include.by;
+    key += include.read ? '1' : '0';
+    if (includes_.insert(std::move(key)).second) references_.includes.push_back(include);
+  }
+  void AddAll(const std::vector<std::string>& units, const std::vector<PascalReferences::Include>& includes) {
+    for (const std::string& unit : units) AddUnit(unit);
+    for (const PascalReferences::Include& include : includes) AddInclude(include);
+  }
+
+ private:
+  PascalReferences references_;
+  std::unordered_set<std::string> units_;
+  std::unordered_set<std::string> includes_;
+};
+
 class Scanner {
  public:
-  Scanner(PascalReferences* references, std::set<std::string>* defines, const IncludeReader& read_include)
-      : references_(*references), defines_(*defines), read_include_(read_include) {}
+  Scanner(Collected* collected, std::set<std::string>* defines, const IncludeReader& read_include,
+          IncludeScans* scans)
+      : collected_(collected), defines_(*defines), read_include_(read_include), scans_(scans) {}
 
   void Scan(std::string_view source, std::string_view by, int depth);
 
@@ -166,14 +344,74 @@ class Scanner {
     return defines_.count(lowered) != 0;
   }
   void Directive(std::string_view body, std::string_view by, int depth);
+  void Include(const IncludedSource& included, int depth);
   void Word(std::string_view word);
+  bool Surely() const {
+    return std::all_of(stack_.begin(), stack_.end(), [](const Branch& b) { return b.known; });
+  }
 
-  PascalReferences& references_;
+  Collected* collected_;
   std::set<std::string>& defines_;
   const IncludeReader& read_include_;
+  IncludeScans* scans_;
+  std::vector<std::string> cuts_;  // the files not read again inside themselves
   std::vector<Branch> stack_;
   State state_ = State::kStart;
 };
+
+// Reads an included file in place, as the compiler reads it; its references
+// go to the includer's too.
+void Scanner::Include(const IncludedSource& included, int depth) {
+  const State state = state_;
+  state_ = State::kCode;
+  const std::size_t outer = stack_.size();
+  // What the file finds depends on the symbols defined and, for {$UNDEF},
+  // on whether the code around it is surely read; nothing else of the
+  // includer reaches into it.
+  std::string key;
+  if (scans_ != nullptr) {
+    key = LowerAscii(included.file);
+    key += Surely() ? "\0s" : "\0u";
+    for (const std::string& symbol : defines_) {
+      key += '\0';
+      key += symbol;
+    }
+  }
+  const IncludeScans::Found* found = nullptr;
+  if (scans_ != nullptr) {
+    const auto known = scans_->found.find(key);
+    if (known != scans_->found.end()) found = &known->second;
+  }
+  if (scans_ != nullptr && scans_->reading.count(key) != 0) {
+    // Round again in the same state: it would only repeat itself. What the
+    // files between found lacks this file's part until it is read out.
+    cuts_.push_back(key);
+  } else if (found != nullptr) {
+    collected_->AddAll(found->units, found->includes);
+    defines_ = found->defines;
+  } else {
+    Collected own;
+    Collected* const includer = collected_;
+    collected_ = &own;
+    const std::size_t cuts = cuts_.size();
+    if (scans_ != nullptr) scans_->reading.insert(key);
+    Scan(included.bytes, included.file, depth + 1);
+    if (scans_ != nullptr) scans_->reading.erase(key);
+    collected_ = includer;
+    collected_->AddAll(own.references().units, own.references().includes);
+    // The places where it came round to itself are made whole by its own
+    // part; one that came round to a file that includes it is not whole
+    // yet, and neither is a file that closed a branch of its includer's.
+    const bool whole = std::all_of(cuts_.begin() + static_cast<std::ptrdiff_t>(cuts), cuts_.end(),
+                                   [&key](const std::string& cut) { return cut == key; });
+    if (whole) cuts_.resize(cuts);
+    if (scans_ != nullptr && whole && stack_.size() >= outer)
+      scans_->found.emplace(key, IncludeScans::Found{std::move(own.references().units),
+                                                     std::move(own.references().includes), defines_});
+  }
+  stack_.resize(std::min(stack_.size(), outer));
+  state_ = state == State::kStart ? State::kCode : state;
+}
 
 void Scanner::Directive(std::string_view body, std::string_view by, int depth) {
   std::size_t i = 0;
@@ -202,25 +440,16 @@ void Scanner::Directive(std::string_view body, std::string_view by, int depth) {
     if (!file) return;
     // A file included in a branch that is not read is listed all the same:
     // another choice of the library's switches reads it.
-    references_.includes.push_back({*file, std::string(by), active});
+    collected_->AddInclude({*file, std::string(by), active});
     if (!active || !read_include_ || depth >= kDeepestInclude) return;
-    if (const std::optional<IncludedSource> included = read_include_(*file)) {
-      // The included text is read in place, as the compiler reads it.
-      const State state = state_;
-      state_ = State::kCode;
-      const std::size_t outer = stack_.size();
-      Scan(included->bytes, included->file, depth + 1);
-      stack_.resize(std::min(stack_.size(), outer));
-      state_ = state == State::kStart ? State::kCode : state;
-    }
+    if (const std::optional<IncludedSource> included = read_include_(*file)) Include(*included, depth);
   } else if (!active) {
     return;
   } else if (word == "define") {
     if (!symbol.empty()) defines_.insert(LowerAscii(symbol));
   } else if (word == "undef") {
     // Taken back only where the code is surely read.
-    const bool surely = std::all_of(stack_.begin(), stack_.end(), [](const Branch& b) { return b.known; });
-    if (surely) defines_.erase(LowerAscii(symbol));
+    if (Surely()) defines_.erase(LowerAscii(symbol));
   }
 }
 
@@ -230,14 +459,14 @@ void Scanner::Word(std::string_view word) {
     case State::kStart:
       state_ = State::kCode;
       if (lowered == "unit") {
-        references_.is_unit = true;
+        collected_->references().is_unit = true;
         state_ = State::kUnitName;
       } else if (lowered == "uses") {
         state_ = State::kUses;
       }
       break;
     case State::kUnitName:
-      references_.unit_name = std::string(word);
+      collected_->references().unit_name = std::string(word);
       state_ = State::kCode;
       break;
     case State::kCode:
@@ -247,7 +476,7 @@ void Scanner::Word(std::string_view word) {
       if (lowered == "in")
         state_ = State::kUsesFile;
       else
-        references_.units.emplace_back(word);
+        collected_->AddUnit(word);
       break;
     case State::kUsesFile:
       break;
@@ -310,12 +539,12 @@ void Scanner::Scan(std::string_view source, std::string_view by, int depth) {
 std::set<std::string> CompilerDefines() { return {"fpc", "windows", "mswindows", "fpc_delphi"}; }
 
 PascalReferences ScanReferences(std::string_view source, std::set<std::string>* defines,
-                                const IncludeReader& read_include) {
-  PascalReferences references;
+                                const IncludeReader& read_include, IncludeScans* scans) {
+  Collected collected;
   std::set<std::string> fresh = CompilerDefines();
-  Scanner scanner(&references, defines != nullptr ? defines : &fresh, read_include);
+  Scanner scanner(&collected, defines != nullptr ? defines : &fresh, read_include, scans);
   scanner.Scan(source, "", 0);
-  return references;
+  return std::move(collected.references());
 }
 
 std::vector<std::string> UnitFoldersFromOutput(std::string_view output) {
@@ -330,9 +559,74 @@ std::vector<std::string> UnitFoldersFromOutput(std::string_view output) {
   return folders;
 }
 
+namespace {
+
+// The units of `listed` to rename, with the reason for each choice, into
+// `*lists`: those kol.pas needs, and those the compiler has a unit of (in
+// `unit_folders`) whose rename puts the prefix inside no word of `sources`.
+void DecideRenames(const std::vector<Listed>& listed,
+                   const std::vector<std::pair<std::string, std::string_view>>& sources,
+                   const std::vector<std::string>& unit_folders, LibraryLists* out) {
+  LibraryLists& lists = *out;
+  auto compiler_unit = [&unit_folders](const std::string& file) -> std::optional<std::string> {
+    const std::string ppu = LowerAscii(StemOf(file)) + ".ppu";
+    for (const std::string& unit_folder : unit_folders) {
+      const std::string path = JoinPath(unit_folder, ppu);
+      if (FileExists(path)) return path;
+    }
+    return std::nullopt;
+  };
+
+  // The renames that may be wanted, and for each the sources where it could
+  // put the prefix inside a longer word.
+  std::vector<std::string> candidates;
+  for (const Listed& entry : listed)
+    if (entry.is_unit && LowerAscii(entry.file) != LowerAscii(kMainUnit)) candidates.push_back(entry.file);
+  const std::vector<std::vector<std::size_t>> look = SourcesToLookAt(candidates, sources);
+  std::size_t candidate = 0;
+  for (const Listed& entry : listed) {
+    if (!entry.is_unit || LowerAscii(entry.file) == LowerAscii(kMainUnit)) continue;
+    std::vector<std::pair<std::string, std::string_view>> looked;
+    for (const std::size_t k : look[candidate++]) looked.push_back(sources[k]);
+    const std::optional<std::string> clash = compiler_unit(entry.file);
+    if (entry.needed) {
+      std::string why = "renamed: " + entry.file + " (" + std::string(kMainUnit) +
+                        " needs it; unrenamed, the compiler could take the original from this folder";
+      if (clash) why += "; the compiler also has " + *clash;
+      const Damage damage = looked.empty() ? Damage() : DamageOfRenaming(entry.file, looked);
+      if (damage.count > 0) {
+        why += "; this puts the prefix inside longer words " + Times(damage.count) + " and so changes " +
+               NamesChanged(damage) + ", first in " + damage.where + ": see vandrel --check";
+        lists.warnings.push_back("vandrel: warning: renaming " + entry.file + ", which " + std::string(kMainUnit) +
+                                 " needs, changes " + NamesChanged(damage) + " (" + Times(damage.count) +
+                                 ", first in " + damage.where +
+                                 "); code and compiler options that use the old names must use the new ones");
+      }
+      lists.report.push_back(why + ")");
+      lists.rename.push_back(entry.file);
+    } else if (clash) {
+      const Damage damage = looked.empty() ? Damage() : DamageOfRenaming(entry.file, looked);
+      if (damage.count == 0) {
+        lists.report.push_back("renamed: " + entry.file + " (the compiler has a unit of that name, " + *clash + ")");
+        lists.rename.push_back(entry.file);
+      } else {
+        lists.report.push_back("not renamed: " + entry.file + " (the compiler has a unit of that name, " + *clash +
+                      ", but renaming it would put the prefix inside longer words " + Times(damage.count) +
+                      ", first in " + damage.where + ", and " + std::string(kMainUnit) +
+                      " does not need it; a program cannot use it together with the compiler's unit)");
+      }
+    } else {
+      lists.report.push_back("not renamed: " + entry.file + " (" + std::string(kMainUnit) +
+                    " does not need it and the compiler has no unit of that name)");
+    }
+  }
+}
+
+}  // namespace
+
 LibraryLists MakeLists(const std::vector<std::string>& unit_folders) {
   LibraryLists lists;
-  const FolderFiles folder;
+  FolderFiles folder;
   const std::optional<std::string> main_unit = folder.Find(kMainUnit);
   if (!main_unit) return lists;
   lists.has_main_unit = true;
@@ -356,8 +650,10 @@ LibraryLists MakeLists(const std::vector<std::string>& unit_folders) {
   const IncludeReader read_include = [&folder, &bytes_of](const std::string& name) -> std::optional<IncludedSource> {
     const std::optional<std::string> file = FindInclude(folder, name);
     if (!file) return std::nullopt;
-    return IncludedSource{*file, std::string(bytes_of(*file))};
+    return IncludedSource{*file, bytes_of(*file)};
   };
+  // What the include files found, for all the units that include them.
+  IncludeScans scans;
   take(*main_unit, "the main unit", true, true);
   for (std::size_t next = 0; next < listed.size(); ++next) {
     const Listed current = listed[next];
@@ -369,11 +665,9 @@ LibraryLists MakeLists(const std::vector<std::string>& unit_folders) {
     sources.emplace_back(current.file, bytes);
     // Each unit starts with the compiler's own symbols.
     std::set<std::string> defines = CompilerDefines();
-    const PascalReferences references = ScanReferences(bytes, &defines, read_include);
+    const PascalReferences references = ScanReferences(bytes, &defines, read_include, &scans);
     for (const std::string& unit : current.is_unit ? references.units : std::vector<std::string>()) {
-      std::optional<std::string> file = folder.Find(unit + ".pas");
-      if (!file) file = folder.Find(unit + ".pp");
-      if (file) take(*file, "used by " + current.file, true, true);
+      if (const std::optional<std::string> file = FindUnit(folder, unit)) take(*file, "used by " + current.file, true, true);
     }
     for (const PascalReferences::Include& include : references.includes) {
       const std::optional<std::string> file = FindInclude(folder, include.file);
@@ -407,49 +701,15 @@ LibraryLists MakeLists(const std::vector<std::string>& unit_folders) {
       sources.emplace_back(*defines, bytes_of(*defines));
     }
   }
-
-  auto compiler_unit = [&](const std::string& file) -> std::optional<std::string> {
-    const std::string ppu = LowerAscii(StemOf(file)) + ".ppu";
-    for (const std::string& unit_folder : unit_folders) {
-      const std::string path = JoinPath(unit_folder, ppu);
-      if (FileExists(path)) return path;
-    }
-    return std::nullopt;
-  };
+  // What may not be listed: folders, pipes, devices, links out of the folder.
+  for (const std::string& reason : folder.left_out()) left_out.push_back(reason);
 
   for (const Listed& entry : listed) {
     lists.need.push_back(entry.file);
     lists.report.push_back("needfiles.txt: " + entry.file + " (" + entry.reason + ")");
   }
   for (const std::string& reason : left_out) lists.report.push_back("left out: " + reason);
-  for (const Listed& entry : listed) {
-    if (!entry.is_unit || LowerAscii(entry.file) == LowerAscii(kMainUnit)) continue;
-    const std::optional<std::string> clash = compiler_unit(entry.file);
-    if (entry.needed) {
-      std::string why = "renamed: " + entry.file + " (" + std::string(kMainUnit) +
-                        " needs it; unrenamed, the compiler could take the original from this folder";
-      if (clash) why += "; the compiler also has " + *clash;
-      const Damage damage = DamageOfRenaming(entry.file, sources);
-      if (damage.count > 0)
-        why += "; this puts the prefix inside longer words " + Times(damage.count) + ", first in " + damage.where + ": see vandrel --check";
-      lists.report.push_back(why + ")");
-      lists.rename.push_back(entry.file);
-    } else if (clash) {
-      const Damage damage = DamageOfRenaming(entry.file, sources);
-      if (damage.count == 0) {
-        lists.report.push_back("renamed: " + entry.file + " (the compiler has a unit of that name, " + *clash + ")");
-        lists.rename.push_back(entry.file);
-      } else {
-        lists.report.push_back("not renamed: " + entry.file + " (the compiler has a unit of that name, " + *clash +
-                      ", but renaming it would put the prefix inside longer words " + Times(damage.count) +
-                      ", first in " + damage.where + ", and " + std::string(kMainUnit) +
-                      " does not need it; a program cannot use it together with the compiler's unit)");
-      }
-    } else {
-      lists.report.push_back("not renamed: " + entry.file + " (" + std::string(kMainUnit) +
-                    " does not need it and the compiler has no unit of that name)");
-    }
-  }
+  DecideRenames(listed, sources, unit_folders, &lists);
   return lists;
 }
 
@@ -481,11 +741,16 @@ int WriteLists(ConsoleOut& out, ErrorOut& err, bool overwrite) {
   }
   const LibraryLists lists = MakeLists(unit_folders);
   for (const std::string& line : lists.report) out.WriteLine(line);
-  SaveList(std::string(kNeedListFile), lists.need);
-  SaveList(std::string(kRenameListFile), lists.rename);
+  SaveLists(lists.need, lists.rename);
   out.WriteLine("Wrote " + std::string(kNeedListFile) + " (" + std::to_string(lists.need.size()) + (lists.need.size() == 1 ? " file) and " : " files) and ") +
                 std::string(kRenameListFile) + " (" + std::to_string(lists.rename.size()) +
                 (lists.rename.size() == 1 ? " unit)." : " units).") + " Run vandrel --check to see what the rewriting will do.");
+  // A few are told in full; the reasons above tell them all.
+  constexpr std::size_t kWarningsTold = 5;
+  for (std::size_t i = 0; i < lists.warnings.size() && i < kWarningsTold; ++i) err.WriteLine(lists.warnings[i]);
+  if (lists.warnings.size() > kWarningsTold)
+    err.WriteLine("vandrel: warning: and " + std::to_string(lists.warnings.size() - kWarningsTold) +
+                  " more renames change names of the library: see the reasons above");
   return kListsWritten;
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -62,6 +63,80 @@ TEST(ScanReferencesTest, FollowsTheBranchesTheSymbolsChoose) {
       {"uses {$IFDEF NO} {$IFDEF FPC} A {$ENDIF} {$ELSE} B {$ENDIF};", {"B"}},
   };
   for (const auto& c : cases) EXPECT_EQ(ScanReferences(c.source).units, c.units) << c.source;
+}
+
+// The lists serve either word size: a test of any symbol of the target,
+// in any letter case, follows both branches.
+TEST(ScanReferencesTest, FollowsBothBranchesOfEveryTargetSymbol) {
+  for (const char* symbol : {"WIN32", "win64", "CPU32", "CPU64", "CPU386", "CPUI386", "CPUX86_64", "cpuamd64", "CPUX64"}) {
+    for (const char* test : {"IFDEF", "IFNDEF"}) {
+      const std::string source = std::string("uses {$") + test + " " + symbol + "} A {$ELSE} B {$ENDIF};";
+      EXPECT_EQ(ScanReferences(source).units, (std::vector<std::string>{"A", "B"})) << source;
+    }
+  }
+  // Any other symbol the library does not define is told.
+  EXPECT_EQ(ScanReferences("uses {$IFDEF CPUARM} A {$ELSE} B {$ENDIF};").units, std::vector<std::string>{"B"});
+}
+
+// Include files as a hostile tree has them: one that includes itself three
+// times, a chain where each includes the next twice, and a loop through
+// two files. Each is read once per state of the symbols, and what it found
+// serves every later unit that includes it, nested includes and the
+// symbols it leaves included.
+TEST(ScanReferencesTest, ReadsEachIncludeOncePerStateOfTheSymbols) {
+  std::map<std::string, std::string> files = {
+      {"self.inc", "{$I self.inc}{$I self.inc}{$I self.inc} uses Own;"},
+      {"shared.inc", "{$I inner.inc}"},
+      {"inner.inc", "{$DEFINE WITH_T}"},
+      {"a.inc", "{$I b.inc} uses FromA;"},
+      {"b.inc", "{$I a.inc} uses FromB;"},
+  };
+  for (int i = 0; i < 20; ++i)
+    files["chain" + std::to_string(i) + ".inc"] =
+        "{$I chain" + std::to_string(i + 1) + ".inc}{$I chain" + std::to_string(i + 1) + ".inc}";
+  files["chain20.inc"] = "uses Deep;";
+  std::map<std::string, int> reads;
+  const IncludeReader read = [&](const std::string& name) -> std::optional<IncludedSource> {
+    const auto found = files.find(name);
+    if (found == files.end()) return std::nullopt;
+    ++reads[name];
+    return IncludedSource{found->first, found->second};
+  };
+  IncludeScans scans;
+  std::set<std::string> defines = CompilerDefines();
+  const PascalReferences self = ScanReferences("unit A; {$I self.inc}", &defines, read, &scans);
+  EXPECT_EQ(self.units, std::vector<std::string>{"Own"});
+  EXPECT_LE(reads["self.inc"], 4) << "the file and its three directives, each asked once";
+
+  // The chain is 21 deep, deeper than the scan follows (16): what lies
+  // below is not read, but each level is read once, not 2^16 times.
+  defines = CompilerDefines();
+  ScanReferences("unit C; {$I chain0.inc}", &defines, read, &scans);
+  for (int i = 0; i < 16; ++i) EXPECT_LE(reads["chain" + std::to_string(i) + ".inc"], 2) << i;
+
+  // Two units including the same file in the same state: the second gets
+  // what the first found, the symbols and the nested include too.
+  for (const char* unit : {"unit D; {$I shared.inc} uses {$IFDEF WITH_T} T {$ENDIF};",
+                           "unit E; {$I shared.inc} uses {$IFDEF WITH_T} T {$ENDIF};"}) {
+    defines = CompilerDefines();
+    const PascalReferences references = ScanReferences(unit, &defines, read, &scans);
+    EXPECT_EQ(references.units, std::vector<std::string>{"T"}) << unit;
+    EXPECT_EQ(IncludeFiles(references), (std::vector<std::string>{"shared.inc", "inner.inc"})) << unit;
+    EXPECT_EQ(references.includes.back().by, "shared.inc");
+  }
+  EXPECT_EQ(reads["inner.inc"], 1) << "the second unit takes what the first found";
+
+  // A loop through two files: a unit that enters it at the other file
+  // still finds both.
+  for (const char* unit : {"unit F; {$I a.inc}", "unit G; {$I b.inc}"}) {
+    defines = CompilerDefines();
+    const PascalReferences references = ScanReferences(unit, &defines, read, &scans);
+    const std::set<std::string> units(references.units.begin(), references.units.end());
+    EXPECT_EQ(units, (std::set<std::string>{"FromA", "FromB"})) << unit;
+    const std::vector<std::string> included = IncludeFiles(references);
+    EXPECT_EQ(std::set<std::string>(included.begin(), included.end()), (std::set<std::string>{"a.inc", "b.inc"}))
+        << unit;
+  }
 }
 
 TEST(ScanReferencesTest, ReadsIncludedFilesInPlaceAndListsThoseOfUnreadBranches) {
@@ -164,6 +239,62 @@ TEST_F(MakeListsTest, DelphidefIsListedOnlyWhereTheTreeHasIt) {
   std::filesystem::remove(folder() / "delphidef.inc");
   const LibraryLists lists = MakeLists(UnitFolders());
   EXPECT_EQ(std::count(lists.need.begin(), lists.need.end(), "delphidef.inc"), 0);
+}
+
+// How each name finds its file: a unit NAME as NAME.pas, else NAME.pp, in
+// any letter case; an include as written, or without an extension as
+// NAME.inc, else NAME.pas; a unit of the folder that nothing uses as .pas
+// or .pp alike.
+TEST_F(MakeListsTest, EveryUnitAndIncludeExtensionIsFound) {
+  WriteFile("KOL.pas",
+            "unit KOL;\r\n{$I defs}\r\n{$I code}\r\n{$I both}\r\n{$I 'named.ext'}\r\ninterface\r\n"
+            "uses PasUnit, PpUnit, Twice;\r\nimplementation\r\nend.\r\n");
+  WriteFile("defs.INC", "");
+  WriteFile("code.pas", "");
+  WriteFile("both.inc", "");
+  WriteFile("both.pas", "");
+  WriteFile("named.ext", "");
+  WriteFile("PASUNIT.PAS", "unit PasUnit;\r\nend.\r\n");
+  WriteFile("ppunit.pp", "unit ppunit;\r\nend.\r\n");
+  WriteFile("twice.pas", "unit twice;\r\nend.\r\n");
+  WriteFile("twice.pp", "unit twice;\r\nend.\r\n");
+  WriteFile("lone.pp", "unit lone;\r\nend.\r\n");
+  const LibraryLists lists = MakeLists(UnitFolders());
+  std::string report;
+  for (const std::string& line : lists.report) report += line + "\n";
+  static const char* const kSays[] = {
+      "needfiles.txt: defs.INC (included by KOL.pas)\n",     "needfiles.txt: code.pas (included by KOL.pas)\n",
+      "needfiles.txt: both.inc (included by KOL.pas)\n",     "needfiles.txt: named.ext (included by KOL.pas)\n",
+      "needfiles.txt: PASUNIT.PAS (used by KOL.pas)\n",      "needfiles.txt: ppunit.pp (used by KOL.pas)\n",
+      "needfiles.txt: twice.pas (used by KOL.pas)\n",        "needfiles.txt: lone.pp (a unit of the library)\n",
+      "needfiles.txt: twice.pp (a unit of the library)\n",
+  };
+  for (const char* says : kSays) EXPECT_NE(report.find(says), std::string::npos) << says << report;
+  EXPECT_EQ(std::count(lists.need.begin(), lists.need.end(), "both.pas"), 0) << "both.inc is the include";
+}
+
+// A rename that kol.pas needs and that changes names of the library (a
+// type, a symbol of the switches) says which, in its reason and in a
+// warning for the run.
+TEST_F(MakeListsTest, ANeededRenameNamesTheNamesItChanges) {
+  WriteFile("KOL.pas", "unit KOL;\r\ninterface\r\nuses Graphs, RichEdit;\r\nimplementation\r\nend.\r\n");
+  WriteFile("richedit.pas",
+            "unit RichEdit;\r\ninterface\r\n{$IFNDEF NOT_USE_RICHEDIT}\r\ntype TKOLRichEdit = class end;\r\n"
+            "  PKOLRichEdit = ^TKOLRichEdit;\r\n{$ENDIF}\r\nimplementation\r\nend.\r\n");
+  const LibraryLists lists = MakeLists(UnitFolders());
+  std::string report;
+  for (const std::string& line : lists.report) report += line + "\n";
+  const std::string names =
+      "3 names: NOT_USE_RICHEDIT becomes NOT_USE_kolrichedit, TKOLRichEdit becomes TKOLkolrichedit, "
+      "PKOLRichEdit becomes PKOLkolrichedit";
+  EXPECT_NE(report.find("renamed: richedit.pas (kol.pas needs it"), std::string::npos) << report;
+  EXPECT_NE(report.find("inside longer words 4 times and so changes " + names + ", first in richedit.pas line 3"),
+            std::string::npos)
+      << report;
+  ASSERT_EQ(lists.warnings.size(), 1u) << "graphs.pas changes no name";
+  EXPECT_NE(lists.warnings[0].find("renaming richedit.pas, which kol.pas needs, changes " + names + " (4 times"),
+            std::string::npos)
+      << lists.warnings[0];
 }
 
 }  // namespace

@@ -4,9 +4,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 #include <utility>
 
 #include "platform/file_system.h"
+#include "platform/fixed_names.h"
+#include "platform/folder_listing.h"
+#include "platform/process_alive.h"
 
 namespace vandrel {
 
@@ -119,6 +123,49 @@ bool OutputFolder::Below(const std::string& path, std::string* rest) const {
   if (separator != '\\' && separator != '/') return false;
   *rest = path.substr(path_.size() + 1);
   return true;
+}
+
+std::string TemporaryStem(std::uint64_t process_id) {
+  return std::string(kTemporaryStem) + std::to_string(process_id) + "-";
+}
+
+std::optional<std::uint64_t> TemporaryOwner(std::string_view name) {
+  if (!name.starts_with(kTemporaryStem)) return std::nullopt;
+  name.remove_prefix(kTemporaryStem.size());
+  // Two runs of digits with a "-" between them, and nothing else; an id of
+  // no more than ten digits, as both systems number processes.
+  const std::size_t dash = name.find('-');
+  auto digits = [](std::string_view text) {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+  };
+  if (dash == std::string_view::npos || dash > 10 || !digits(name.substr(0, dash)) || !digits(name.substr(dash + 1)))
+    return std::nullopt;
+  std::uint64_t id = 0;
+  for (const char c : name.substr(0, dash)) id = id * 10 + static_cast<std::uint64_t>(c - '0');
+  return id;
+}
+
+void OutputFolder::DeleteLeftTemporaries(const std::vector<std::string>& paths) const {
+  if (!is_open()) return;
+  const std::uint64_t own = OwnProcessId();
+  std::set<std::string> folders;
+  for (const std::string& path : paths) {
+    std::string rest;
+    if (!Below(path, &rest)) continue;
+    const std::size_t last = path.find_last_of("\\/");
+    if (last != std::string::npos) folders.insert(path.substr(0, last));
+  }
+  for (const std::string& folder : folders) {
+    // The listing only names the candidates: each deletion goes through
+    // this folder's handle, with no link followed on the way, so that a
+    // folder listed through a link loses nothing.
+    for (const FolderEntry& entry : ListFolder(folder)) {
+      if (entry.is_folder || entry.is_link) continue;
+      const std::optional<std::uint64_t> owner = TemporaryOwner(entry.name);
+      if (!owner || *owner == own || ProcessIsAlive(*owner)) continue;
+      Delete(folder + std::string(1, PathSeparator()) + entry.name);
+    }
+  }
 }
 
 }  // namespace vandrel

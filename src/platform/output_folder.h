@@ -27,7 +27,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -37,6 +39,14 @@
 namespace vandrel {
 
 class OutputFolder;
+
+// The temporary names are kTemporaryStem (fixed_names.h), the id of the
+// process that writes them, a "-" and a number: .vandrel-tmp-4711-0. This
+// is their start for the process `process_id`.
+std::string TemporaryStem(std::uint64_t process_id);
+// The id of the process that wrote the temporary `name`; none for a name
+// that is not of that form.
+std::optional<std::uint64_t> TemporaryOwner(std::string_view name);
 
 // What a placed file is, and what it replaced.
 struct Placed {
@@ -160,6 +170,13 @@ class OutputFolder {
   // folder is read once, at the call; none of them is reached through a
   // link. Where the system ignores letter case there are no such files.
   void DeleteCaseTwins(const std::vector<std::string>& paths, const std::vector<FileIdentity>& spared) const;
+
+  // Deletes, as Delete() does, the temporaries that runs killed while they
+  // wrote left in the folders of `paths`: the files named as TemporaryOwner()
+  // reads, of a process that is not running on this machine. Those of a
+  // running process, folders and links to elsewhere are left alone; no
+  // folder is reached through a link.
+  void DeleteLeftTemporaries(const std::vector<std::string>& paths) const;
 
  private:
   void Close();

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -252,6 +253,30 @@ TEST_F(OutputFolderTest, OfFileTakesTheFolderOfThePath) {
   OutputFolder below = OutputFolder::OfFile("out\\sub\\x.pas");
   EXPECT_EQ(Save(below, "out\\sub\\x.pas", "x"), OsFileError::kNone);
   EXPECT_EQ(ReadFile("out/sub/x.pas"), "x");
+}
+
+// The names of the temporaries carry the id of the process that wrote
+// them; a name of any other form is no temporary.
+TEST(TemporaryOwnerTest, ReadsTheProcessOfATemporaryName) {
+  static const struct {
+    std::string name;
+    std::optional<std::uint64_t> owner;
+  } cases[] = {
+      {TemporaryStem(4711) + "0", 4711},
+      {".vandrel-tmp-1-123456", 1},
+      {".vandrel-tmp-4294967295-0", 4294967295u},
+      {".vandrel-tmp-0-0", 0},
+      {".vandrel-tmp-42949672950-0", std::nullopt},
+      {".vandrel-tmp-4711-", std::nullopt},
+      {".vandrel-tmp--0", std::nullopt},
+      {".vandrel-tmp-4711", std::nullopt},
+      {".vandrel-tmp-47x1-0", std::nullopt},
+      {".vandrel-tmp-4711-0.pas", std::nullopt},
+      {".Vandrel-tmp-4711-0", std::nullopt},
+      {"x.vandrel-tmp-4711-0", std::nullopt},
+      {"kol.pas", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TemporaryOwner(c.name), c.owner) << c.name;
 }
 
 }  // namespace

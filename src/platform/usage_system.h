@@ -28,4 +28,9 @@ std::vector<std::string_view> CompilerNotFoundLines();
 // switches, which the notes give as a whole command.
 bool CompilerBuildsForWindows();
 
+// The hint on standard error when a build failed with a compiler that
+// builds for the system the tool runs on rather than for Windows: how to
+// get the Windows units. None where the tool runs on Windows.
+std::vector<std::string_view> WindowsUnitsLines();
+
 }  // namespace vandrel

@@ -96,7 +96,7 @@ TEST_P(StopTest, WritesPairAndLeavesFolderAlone) {
     options.input = input;
     ProcessResult result = Run(options);
     EXPECT_EQ(Printable(result.out), Printable(expected));
-    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.exit_status, 1) << "a stop is no success";
     EXPECT_TRUE(SameFiles(before, Snapshot()));
   }
 }
@@ -200,7 +200,7 @@ TEST_F(CoreTest, EntriesThatNameNoFileAreNamedOnStandardError) {
   MakeFolder("sub");
   ProcessResult result = Run();
   EXPECT_EQ(Printable(result.out), Printable(kBanner + SourcesMissingPair()));
-  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.exit_status, 1);
   // Kol.pas is found ignoring letter case, on POSIX too.
   EXPECT_TRUE(ErrIs(result.err, NotAFileLine(2, "missing", "missing.pas") +
                                     NotAFileLine(3, "a folder, not a file", "sub") + NotAFileLine(4, "missing", "") +

@@ -245,10 +245,22 @@ FaultRun CompleteRun(const std::function<void(FaultRun&)>& change = {}) {
   return run;
 }
 
-// A run that stops after a message pair and its wait.
+// The hints on standard error.
+const char kWriteListsHint[] =
+    "vandrel: hint: vandrel --write-lists, run in the library's folder, writes needfiles.txt and renfiles.txt for it\n";
+const char kLinuxTargetHint[] =
+    "vandrel: hint: the compiler built for Linux, but KOL is a Windows library: the units script\n"
+    "vandrel: hint: vandrel-fpc-win64-units (scripts/fpc-win64-units in vandrel's sources) builds the\n"
+    "vandrel: hint: Win64 units and writes an fpc.cfg for them; see \"man vandrel-fpc-win64-units\"\n";
+
+// A run that stops after a message pair and its wait: with status 1 when a
+// list or a listed file is missing, and the way to the lists on standard
+// error when a list is.
 FaultRun StoppedRun(Files files, std::string pair) {
   FaultRun run;
   run.files = std::move(files);
+  if (pair == ListsMissingPair()) run.err = kWriteListsHint;
+  if (pair == ListsMissingPair() || pair == SourcesMissingPair()) run.status = 1;
   run.out = kBanner + pair;
   return run;
 }
@@ -269,7 +281,7 @@ FaultRun ShownAsMissingUnderWine(FaultRun run) {
   if (!CurrentTarget().windows) return run;
   run.out = kBanner + SourcesMissingPair();
   run.report.reset();
-  run.status = 0;
+  run.status = 1;
   run.portedlib.reset();
   return run;
 }
@@ -452,6 +464,23 @@ const FaultCase kCases[] = {
        run.links["portedlib"] = "src";
        return run;
      }},
+    // Temporaries of a run killed while it wrote go; one of a run that
+    // still writes (the test's own process) stays.
+    {"temporaries_of_an_ended_run_go",
+     [](const fs::path&) {
+       const pid_t ended = fork();
+       if (ended == 0) _exit(0);
+       int status = 0;
+       waitpid(ended, &status, 0);
+       const std::string dead = ".vandrel-tmp-" + std::to_string(ended) + "-";
+       const std::string live = ".vandrel-tmp-" + std::to_string(getpid()) + "-0";
+       FaultRun run = CompleteRun();
+       run.files = With(Library(), {{"portedlib/" + dead + "0", "partial"}, {"portedlib/" + dead + "1", "partial"},
+                                    {"portedlib/" + live, "being written"}});
+       run.portedlib = With(kPorted, {{live, "being written"}});
+       return run;
+     },
+     nullptr, "Wine numbers its processes apart from Linux: the test's own process is no process there"},
     {"old_copy_is_a_hard_link_to_its_source",
      [](const fs::path&) {
        FaultRun run = StoppedRun(With(Library(), {{"portedlib/", ""}}), OutsideOutputPair("graphs.pas"));
@@ -803,6 +832,7 @@ const FaultCase kCases[] = {
     {"stdin_closed_at_the_lists_wait",
      [](const fs::path&) {
        FaultRun run = FailedRun({}, kBanner + ListsMissingPair(), "EInOutError", "Invalid file handle");
+       run.err = kWriteListsHint;
        run.input = Input::kClosed;
        return run;
      }},
@@ -855,6 +885,40 @@ const FaultCase kCases[] = {
          r.out = kBanner + StartPair() + FailedBuildPair("1");
          r.status = 1;
          r.notes = Notes::kKept;
+         r.compiler_starts = 2;  // the build, then the question of its settings
+         r.viewer_starts = 0;
+       });
+     }},
+    // A compiler that built for Linux: the hint names the units script (the
+    // stand-in prints its text, without a line end, which the Windows C
+    // library would make CR LF, at the build and at the question alike).
+    {"failed_build_for_linux",
+     [](const fs::path&) {
+       return CompleteRun([](FaultRun& r) {
+         r.env["VANDREL_STANDIN_STATUS_FPC"] = "1";
+         r.env["VANDREL_STANDIN_OUTPUT"] = "Target OS: Linux for x86-64 ";
+         r.out = kBanner + StartPair() + "Target OS: Linux for x86-64 " + FailedBuildPair("1");
+         r.err = kLinuxTargetHint;
+         r.status = 1;
+         r.notes = Notes::kAbsent;
+         r.compiler_starts = 2;
+         r.viewer_starts = 0;
+       });
+     }},
+    // A compiler that cannot build for the target its fpc.cfg names.
+    {"failed_build_for_a_target_the_compiler_lacks",
+     [](const fs::path&) {
+       return CompleteRun([](FaultRun& r) {
+         r.env["VANDREL_STANDIN_STATUS_FPC"] = "1";
+         r.env["VANDREL_STANDIN_OUTPUT"] = "Error: Illegal parameter: -Twin32";
+         r.out = kBanner + StartPair() + "Error: Illegal parameter: -Twin32" + FailedBuildPair("1");
+         r.err =
+             "vandrel: hint: the compiler on PATH says \"Illegal parameter: -Twin32\": put the folder of the cross "
+             "compiler for that target first on PATH\nvandrel: hint: (vandrel-fpc-win64-units --target i386-win32 "
+             "names it: the bin folder beside the units)\n";
+         r.status = 1;
+         r.notes = Notes::kAbsent;
+         r.compiler_starts = 2;
          r.viewer_starts = 0;
        });
      }},
@@ -867,6 +931,7 @@ const FaultCase kCases[] = {
          r.out = kBanner + StartPair() + FailedBuildPair("3");
          r.report = Report{"EInOutError", "Invalid file handle"};
          r.status = 217;
+         r.compiler_starts = 2;
          r.notes = Notes::kAbsent;
          r.viewer_starts = 0;
        });

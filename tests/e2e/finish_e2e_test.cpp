@@ -215,7 +215,7 @@ TEST_F(FinishTest, FailedBuildEndsTheRunWithItsPairAndStatus1) {
     EXPECT_TRUE(ErrIs(result.err, ""));
     EXPECT_EQ(OutputNames(), (std::set<std::string>{"portedlib/kol.pas", "portedlib/kolgraphs.pas",
                                                      "portedlib/koltools.pas", "portedlib/readme.txt"}));
-    EXPECT_EQ(StandinCalls("fpc").size(), 1u);
+    EXPECT_EQ(StandinCalls("fpc").size(), 2u) << "the build, then the question of its settings for the hints";
     EXPECT_FALSE(Exists("notepad.calls"));
     EXPECT_EQ(ReadFile("vandrelinfo.txt"), old_notes);
     ExpectSourcesUnchanged();

@@ -155,7 +155,7 @@ TEST_P(RussianTextTest, StopMessageFollowsTheLocale) {
   RunOptions options;
   options.env = GetParam().env;
   ProcessResult result = Run(options);
-  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.exit_status, 1);
   EXPECT_EQ(Printable(result.out),
             Printable(kBanner + Line("Error! A file needfiles.txt or renfiles.txt does not exist. ") +
                       Console("Ошибка! Файл needfiles.txt или renfiles.txt не существует. ")));

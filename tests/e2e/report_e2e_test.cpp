@@ -17,6 +17,8 @@
 namespace vandrel::e2e {
 namespace {
 
+namespace fs = std::filesystem;
+
 // A library whose rename list damages code: objects falls inside FObjects.
 constexpr char kDamagedKol[] =
     "unit kol;\r\ninterface\r\nuses Windows, objects;\r\nimplementation\r\nbegin\r\n"
@@ -101,6 +103,7 @@ TEST_F(ReportTest, CheckMeetsMissingFilesAsARunDoes) {
   const ProcessResult run = RunWith({}, "\r\n");
   const ProcessResult check = RunWith({"--check"}, "\r\n");
   EXPECT_EQ(Printable(check.out), Printable(run.out));
+  EXPECT_EQ(run.exit_status, 1);
   EXPECT_EQ(check.exit_status, 2);
   EXPECT_NE(check.out.find("Some files does not exist"), std::string::npos);
   EXPECT_TRUE(SameFiles(before, Snapshot()));
@@ -390,6 +393,34 @@ TEST_F(WriteListsTest, KeepsListsThatExistUnlessForced) {
   const ProcessResult forced = WriteLists({"--force", "--write-lists"});
   EXPECT_EQ(forced.exit_status, 0);
   EXPECT_EQ(ReadFile("needfiles.txt").rfind("kol.pas\r\n", 0), 0u);
+}
+
+// The two lists are a pair: when one of them cannot be replaced (read-only,
+// or a folder in its place), the run ends with the failure report and
+// neither list changes, and nothing of the attempt is left.
+TEST_F(WriteListsTest, ListsAreReplacedAsAPairOrNotAtAll) {
+  for (const bool folder_in_place : {false, true}) {
+    SCOPED_TRACE(folder_in_place ? "renfiles.txt a folder" : "renfiles.txt read-only");
+    WriteFile("needfiles.txt", "mine\r\n");
+    fs::remove_all(folder() / "renfiles.txt");
+    if (folder_in_place) {
+      fs::create_directory(folder() / "renfiles.txt");
+    } else {
+      WriteFile("renfiles.txt", "my renames\r\n");
+      fs::permissions(folder() / "renfiles.txt",
+                      fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                      fs::perm_options::remove);
+    }
+    const ProcessResult result = WriteLists({"--write-lists", "--force"});
+    EXPECT_EQ(result.exit_status, 217);
+    EXPECT_EQ(ReadFile("needfiles.txt"), "mine\r\n");
+    if (!folder_in_place) {
+      EXPECT_EQ(ReadFile("renfiles.txt"), "my renames\r\n");
+    }
+    for (const auto& entry : fs::directory_iterator(folder()))
+      EXPECT_EQ(entry.path().filename().string().rfind(".vandrel-tmp-", 0), std::string::npos) << entry.path();
+    fs::permissions(folder() / "renfiles.txt", fs::perms::owner_write, fs::perm_options::add);
+  }
 }
 
 TEST_F(WriteListsTest, WithoutACompilerSaysSoAndRenamesWhatKolNeeds) {

@@ -110,7 +110,7 @@ std::optional<std::string> CaseTwinAt(int folder, const std::string& name) {
 // A name that no one else is likely to have chosen, for a file written in
 // the place of another until it is renamed over it.
 std::string TemporaryName() {
-  static const std::string stem = std::string(kTemporaryStem) + std::to_string(getpid()) + "-";
+  static const std::string stem = TemporaryStem(static_cast<std::uint64_t>(getpid()));
   static std::atomic<unsigned long> next{0};
   return stem + std::to_string(next++);
 }

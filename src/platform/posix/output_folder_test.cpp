@@ -4,6 +4,8 @@
 #include "platform/output_folder.h"
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -14,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/failure.h"
+#include "platform/file_system.h"
+#include "platform/process_alive.h"
 #include "platform/text_file_writer.h"
 #include "rewrite/line_sink.h"
 #include "support/mounted_volume.h"
@@ -179,6 +183,129 @@ TEST_F(PosixOutputFolderTest, FullVolumeLeavesTheOldFile) {
   }
   EXPECT_EQ(Names(full.path()), before);
   EXPECT_EQ(fs::file_size(full.path() / "filler"), 4096u);
+}
+
+// What takes a copy's place between its creation and its placing is not
+// replaced: a read-only file, a folder, a link. The old entry stays as it
+// is, and the temporary written for the place goes.
+TEST_F(PosixOutputFolderTest, PlaceTakenBeforePlacingIsRefused) {
+  static const struct {
+    const char* taken_by;
+    void (*take)(const fs::path& place);
+  } cases[] = {
+      {"a read-only file",
+       [](const fs::path& place) {
+         fs::permissions(place, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                         fs::perm_options::remove);
+       }},
+      {"a folder",
+       [](const fs::path& place) {
+         fs::remove(place);
+         fs::create_directory(place);
+       }},
+      {"a link",
+       [](const fs::path& place) {
+         fs::remove(place);
+         fs::create_symlink("../elsewhere/x.pas", place);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.taken_by);
+    fs::remove_all(folder() / "out");
+    fs::create_directory(folder() / "out");
+    WriteFile("out/old.pas", "old");
+    OutputFolder output = OutputFolder::Open("out");
+    OsFileError error;
+    PendingFile file = output.Create("out\\old.pas", &error);
+    ASSERT_TRUE(file.is_open());
+    ASSERT_EQ(file.Write("new", 3), OsFileError::kNone);
+    c.take(folder() / "out" / "old.pas");
+    Placed placed;
+    EXPECT_EQ(file.Place(&placed), OsFileError::kAccessDenied);
+    EXPECT_EQ(Names(folder() / "out"), std::set<std::string>{"old.pas"}) << "no temporary left";
+    const fs::file_status status = fs::symlink_status(folder() / "out" / "old.pas");
+    if (fs::is_regular_file(status)) {
+      EXPECT_EQ(ReadFile("out/old.pas"), "old");
+    }
+    EXPECT_NE(fs::is_directory(status) || fs::is_symlink(status), fs::is_regular_file(status));
+    ExpectElsewhereUntouched();
+  }
+}
+
+// Of two folders whose names differ in letter case only, a path in a third
+// spelling goes to the first in byte order, whatever order the system
+// lists them in.
+TEST_F(PosixOutputFolderTest, OfTwoCaseTwinFoldersTheFirstIsTaken) {
+  for (const char* twin : {"Sub", "sUB", "SUB", "sub_"}) fs::create_directories(folder() / "out" / twin);
+  OutputFolder output = OutputFolder::Open("out");
+  ASSERT_EQ(Save(output, "out\\SuB\\a.pas", "new"), OsFileError::kNone);
+  EXPECT_EQ(ReadFile("out/SUB/a.pas"), "new");
+  for (const char* twin : {"Sub", "sUB"}) EXPECT_TRUE(fs::is_empty(folder() / "out" / twin)) << twin;
+  FileIdentity written;
+  FileIdentity found;
+  ASSERT_TRUE(output.Identify("out/sub/a.pas", &written));
+  ASSERT_TRUE(IdentifyEntry("out/sUb/a.pas", &found));
+  EXPECT_EQ(written, found);
+}
+
+// Two files of two volumes are two files, also where the volumes number
+// them alike: the output folder on a volume of its own, beside the
+// library's, never takes a copy for a source.
+TEST_F(PosixOutputFolderTest, FilesOfTwoVolumesAreNeverOneFile) {
+  testing::MountedVolume first(testing::MountedVolume::Kind::kFat);
+  if (!first.mounted()) GTEST_SKIP() << first.why_not();
+  testing::MountedVolume second(testing::MountedVolume::Kind::kFat);
+  if (!second.mounted()) GTEST_SKIP() << second.why_not();
+  for (const testing::MountedVolume* volume : {&first, &second}) {
+    std::ofstream file(volume->path() / "kol.pas", std::ios::binary);
+    file << "unit kol;";
+  }
+  struct stat a;
+  struct stat b;
+  ASSERT_EQ(stat((first.path() / "kol.pas").c_str(), &a), 0);
+  ASSERT_EQ(stat((second.path() / "kol.pas").c_str(), &b), 0);
+  if (a.st_ino != b.st_ino) GTEST_SKIP() << "the two volumes numbered their files differently";
+  ASSERT_NE(a.st_dev, b.st_dev);
+  const OutputFolder one = OutputFolder::Open(first.path().string());
+  const OutputFolder other = OutputFolder::Open(second.path().string());
+  FileIdentity in_one;
+  FileIdentity in_other;
+  ASSERT_TRUE(one.Identify((first.path() / "kol.pas").string(), &in_one));
+  ASSERT_TRUE(other.Identify((second.path() / "kol.pas").string(), &in_other));
+  EXPECT_NE(in_one, in_other);
+  ASSERT_TRUE(IdentifyEntry((first.path() / "kol.pas").string(), &in_one));
+  ASSERT_TRUE(IdentifyEntry((second.path() / "kol.pas").string(), &in_other));
+  EXPECT_NE(in_one, in_other);
+}
+
+// The temporaries that killed runs left go, those of a run that still
+// writes stay, and so do folders, links and names of another form.
+TEST_F(PosixOutputFolderTest, LeftTemporariesOfEndedRunsGo) {
+  const pid_t ended = fork();
+  ASSERT_GE(ended, 0);
+  if (ended == 0) _exit(0);
+  int status = 0;
+  ASSERT_EQ(waitpid(ended, &status, 0), ended);
+  ASSERT_FALSE(ProcessIsAlive(static_cast<std::uint64_t>(ended)));
+  ASSERT_TRUE(ProcessIsAlive(OwnProcessId()));
+  const std::string dead = TemporaryStem(static_cast<std::uint64_t>(ended));
+  const std::string live = TemporaryStem(static_cast<std::uint64_t>(getppid()));
+  fs::create_directories(folder() / "out" / "sub");
+  for (const std::string& name : {dead + "0", dead + "17", live + "0", TemporaryStem(OwnProcessId()) + "3",
+                                  dead + "x", dead, std::string(".vandrel-tmp-") + "-1", std::string("kol.pas")})
+    WriteFile("out/" + name, "bytes");
+  WriteFile("out/sub/" + dead + "1", "bytes");
+  fs::create_directory(folder() / "out" / (dead + "2"));
+  fs::create_symlink("../elsewhere/x.pas", folder() / "out" / (dead + "3"));
+  fs::create_directory_symlink("../elsewhere", folder() / "out" / "linked");
+  WriteFile("elsewhere/" + dead + "4", "the user's");
+  OutputFolder output = OutputFolder::Open("out");
+  output.DeleteLeftTemporaries({"out\\kol.pas", "out\\sub\\a.pas", "out\\linked\\b.pas"});
+  EXPECT_EQ(Names(folder() / "out"),
+            (std::set<std::string>{live + "0", TemporaryStem(OwnProcessId()) + "3", dead + "x", dead,
+                                   ".vandrel-tmp--1", "kol.pas", "sub", dead + "2", dead + "3", "linked"}));
+  EXPECT_TRUE(fs::is_empty(folder() / "out" / "sub"));
+  EXPECT_TRUE(Exists("elsewhere/" + dead + "4")) << "a folder reached through a link loses nothing";
 }
 
 }  // namespace

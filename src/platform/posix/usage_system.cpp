@@ -26,4 +26,12 @@ std::vector<std::string_view> CompilerNotFoundLines() {
 
 bool CompilerBuildsForWindows() { return false; }
 
+std::vector<std::string_view> WindowsUnitsLines() {
+  return {
+      "vandrel: hint: the compiler built for Linux, but KOL is a Windows library: the units script",
+      "vandrel: hint: vandrel-fpc-win64-units (scripts/fpc-win64-units in vandrel's sources) builds the",
+      "vandrel: hint: Win64 units and writes an fpc.cfg for them; see \"man vandrel-fpc-win64-units\"",
+  };
+}
+
 }  // namespace vandrel

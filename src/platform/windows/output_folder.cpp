@@ -85,7 +85,7 @@ std::string TemporaryPath(const std::string& place) {
   static std::atomic<unsigned long> next{0};
   const std::size_t last = place.find_last_of("\\/");
   const std::string folder = last == std::string::npos ? std::string() : place.substr(0, last + 1);
-  return folder + std::string(kTemporaryStem) + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(next++);
+  return folder + TemporaryStem(GetCurrentProcessId()) + std::to_string(next++);
 }
 
 // Removes the file open as `handle` by its handle, and closes it.

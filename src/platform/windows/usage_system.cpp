@@ -20,4 +20,7 @@ std::vector<std::string_view> CompilerNotFoundLines() {
 
 bool CompilerBuildsForWindows() { return true; }
 
+// The compiler here builds for Windows already.
+std::vector<std::string_view> WindowsUnitsLines() { return {}; }
+
 }  // namespace vandrel

@@ -17,6 +17,7 @@
 #include "platform/machine.h"
 #include "platform/os_file.h"
 #include "platform/output_folder.h"
+#include "platform/process_alive.h"
 #include "platform/std_streams.h"
 #include "platform/text_file_writer.h"
 #include "platform/windows/scoped_handle.h"
@@ -199,6 +200,34 @@ TEST_F(WindowsFileTest, AttributesDoNotHideFiles) {
     EXPECT_EQ(DeleteIn(c.name), c.deletable) << c.name;
     SetFileAttributesA(c.name, FILE_ATTRIBUTE_NORMAL);
   }
+}
+
+// A process that has ended is no longer alive, this one is; the
+// temporaries of the ended one go, this one's stay.
+TEST_F(WindowsFileTest, TemporariesOfAnEndedProcessGo) {
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION started = {};
+  char command[] = "cmd.exe /c exit 0";
+  ASSERT_TRUE(CreateProcessA(/*lpApplicationName=*/nullptr, command, /*lpProcessAttributes=*/nullptr,
+                             /*lpThreadAttributes=*/nullptr, /*bInheritHandles=*/FALSE, /*dwCreationFlags=*/0,
+                             /*lpEnvironment=*/nullptr, /*lpCurrentDirectory=*/nullptr, &startup, &started));
+  WaitForSingleObject(started.hProcess, INFINITE);
+  CloseHandle(started.hThread);
+  CloseHandle(started.hProcess);
+  ASSERT_FALSE(ProcessIsAlive(started.dwProcessId));
+  ASSERT_TRUE(ProcessIsAlive(OwnProcessId()));
+  const std::string ended = TemporaryStem(started.dwProcessId) + "0";
+  const std::string own = TemporaryStem(OwnProcessId()) + "0";
+  CreateDirectoryA("out", nullptr);
+  WriteFile("out\\" + ended, "partial");
+  WriteFile("out\\" + own, "being written");
+  WriteFile("out\\kol.pas", "unit kol;");
+  OutputFolder output = OutputFolder::Open("out");
+  output.DeleteLeftTemporaries({"out\\kol.pas"});
+  EXPECT_FALSE(Exists("out\\" + ended));
+  EXPECT_TRUE(Exists("out\\" + own));
+  EXPECT_TRUE(Exists("out\\kol.pas"));
 }
 
 TEST(WindowsCurrentDirTest, DriveRootKeepsItsSeparator) {

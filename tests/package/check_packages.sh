@@ -644,6 +644,9 @@ elif build_source_package "$scratch/source"; then
   check "the package build ran the tests of the build folder, the end-to-end tests among them" \
     bash -c 'grep -qE "^100% tests passed, 0 tests failed out of [0-9]+" "$1" && grep -q " native\." "$1"' _ "$built.log"
   check "the package build compiles with each hardening flag once, none taken back" build_log_flags_once "$built.log"
+  check "the package build's tests started no Wine (no Wine prefix in their home)" \
+    bash -c 'shopt -s nullglob; homes=("$1"/obj-*/test-home); ((${#homes[@]} == 1)) && test ! -e "${homes[0]}/.wine"' _ \
+      "$built/vandrel-$version"
   # The upstream tarball made again, under another umask: the same bytes.
   mkdir -p "$scratch/orig-again"
   if (umask 077 && "$root/scripts/orig-tarball" "$scratch/orig-again" >/dev/null); then

@@ -144,7 +144,9 @@ std::vector<std::string> VersionLines() {
   return {
       "vandrel " + std::string(kVersion),
       "Copyright (c) 2026 the vandrel authors",
-      "License MIT: free to use, change and share; no warranty (see LICENSE).",
+      // The .zip has LICENSE; the Linux packages carry its text in Debian's
+      // copyright file.
+      "License MIT, no warranty: see LICENSE (Linux: share/doc/vandrel/copyright).",
   };
 }
 

@@ -156,6 +156,8 @@ TEST_F(ExampleTest, PortsAndBuildsForWin64) {
     EXPECT_NE(entry.path().extension(), ".ppu") << entry.path();
 
   if (FindOnPath("wine").empty()) GTEST_SKIP() << "Wine is not installed: check.exe built but not run";
+  // The package build runs the suite without Wine even where it is installed.
+  if (std::getenv("VANDREL_E2E_NO_WINE") != nullptr) GTEST_SKIP() << "VANDREL_E2E_NO_WINE: check.exe built but not run";
   ProcessOptions run_check;
   run_check.argv = {"wine", exe.string()};
   run_check.cwd = program_folder;

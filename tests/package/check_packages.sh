@@ -10,11 +10,18 @@
 # start the viewer that the manual page and the README name, and, like those
 # of the .tar.gz, port the example library for Win64 by the steps of the
 # README with the real compiler (and run its program under Wine when
-# WINEPREFIX is set). A second build folder must give the same .deb and
-# .tar.gz, byte for byte. The source package is built from a copy of the
-# tree: lintian --pedantic must find nothing at all in its .changes, its .deb
-# must hold the CPack .deb's files and control data and pass the autopkgtest
-# of debian/tests, and a second build elsewhere must give the same .debs.
+# WINEPREFIX is set). Every folder and file of the packages has the mode it
+# must have (0755, 0644, 0755 for the programs) and an unprivileged user can
+# read all of them. A second build folder under umask 027 and a third under
+# umask 077 must give the same .deb and .tar.gz, byte for byte, which lintian
+# finds as clean. The build keeps the hardening flags it is given (a
+# configure with CXXFLAGS=-D_FORTIFY_SOURCE=3 compiles with =3) and adds the
+# missing ones once. The source package (3.0 (quilt), Debian revision) is
+# built from the upstream tarball of scripts/orig-tarball, which a second run
+# under another umask makes the same: lintian --pedantic must find nothing at
+# all in its .changes, its .deb must hold the CPack .deb's files and control
+# data and pass both autopkgtests of debian/tests (the second with the real
+# compiler), and a second build elsewhere must give the same .debs.
 # Under Wine the .zip's vandrel.exe is started too. Builds take
 # CMAKE_BUILD_PARALLEL_LEVEL jobs (default: all processors). Prints each
 # check, "FAILED: ..." for a failed one, and exits non-zero if there was one.
@@ -31,6 +38,8 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 
 scratch="$(mktemp -d /tmp/vandrel-packages.XXXXXX)"
 trap 'rm -rf "$scratch"' EXIT
+# Others may pass through (not list) it, to reach the unpacked packages.
+chmod 0711 "$scratch"
 
 passes=0
 failures=0
@@ -56,6 +65,13 @@ if [[ -z "$version" ]]; then
   exit 1
 fi
 echo "version in CMakeLists.txt: $version"
+# The Debian source package's version: the upstream one and a revision.
+debian_version="$(dpkg-parsechangelog -l "$root/debian/changelog" -S Version 2>/dev/null)"
+if [[ "$debian_version" != "$version"-* ]]; then
+  echo "FAILED: debian/changelog's version \"$debian_version\" is not $version with a Debian revision"
+  exit 1
+fi
+echo "version in debian/changelog: $debian_version"
 
 # Runs cpack in build folder $1 into $2; one package of each wanted kind.
 make_packages() {
@@ -84,6 +100,36 @@ only_file() {
 
 lists_entry() {  # lists_entry LISTING PATH: PATH is a line of LISTING
   grep -qxF -- "$2" <<<"$1"
+}
+
+# The listing $1 of `dpkg-deb -c` or `tar -tvzf` gives every folder 0755,
+# every file below bin/ 0755 and every other file 0644, all root's; the
+# entries that do not are printed.
+modes_fixed() {
+  local wrong
+  wrong="$(awk '{
+      mode = $1; owner = $2; path = $NF
+      if (mode ~ /^d/) want = "drwxr-xr-x"
+      else if (path ~ /\/bin\/[^\/]+$/) want = "-rwxr-xr-x"
+      else want = "-rw-r--r--"
+      if (mode != want || owner != "root/root") print "  " mode " " owner " " path " (want " want " root/root)"
+    }' <<<"$1")"
+  [[ -z "$wrong" && -n "$1" ]] || { echo "$wrong"; return 1; }
+}
+
+# An unprivileged user (nobody) can enter every folder and read every file
+# of the unpacked tree $1; the ones it cannot are printed. Takes root, to
+# become that user.
+readable_by_nobody() {
+  local denied
+  denied="$(setpriv --reuid=nobody --regid=nogroup --clear-groups -- \
+    find "$1" \( -type d \( ! -readable -o ! -executable \) -o ! -type d ! -readable \) -print 2>&1)" ||
+    { echo "  $denied"; return 1; }
+  [[ -z "$denied" ]] || { sed 's/^/  not readable by nobody: /' <<<"$denied"; return 1; }
+  setpriv --reuid=nobody --regid=nogroup --clear-groups -- find "$1" -type f -exec cat {} + >/dev/null
+}
+can_become_nobody() {
+  [[ $(id -u) == 0 ]] && command -v setpriv >/dev/null && id nobody >/dev/null 2>&1
 }
 
 # A folder with empty lists and stand-ins for the compiler and the viewer on
@@ -285,7 +331,10 @@ if make_packages "$native" "$scratch/native"; then
   pass "cpack in $native"
   if only_file "$scratch/native" "*.deb"; then
     deb="$package"
-    check "the .deb's file name carries $version (${deb##*/})" grep -qF "_${version}_" <<<"${deb##*/}"
+    # Named like the .tar.gz, not as Debian names its packages
+    # (name_version-revision_architecture.deb).
+    check "the .deb's file name carries $version and no Debian revision (${deb##*/})" \
+      test "${deb##*/}" == "vandrel-$version-linux-$(uname -m).deb"
     check "the .deb's control Version is $version" test "$(dpkg-deb -f "$deb" Version)" == "$version"
     check "the .deb's Package is vandrel" test "$(dpkg-deb -f "$deb" Package)" == "vandrel"
     check "the .deb's Section is devel" test "$(dpkg-deb -f "$deb" Section)" == "devel"
@@ -294,8 +343,10 @@ if make_packages "$native" "$scratch/native"; then
     check "the .deb names a maintainer, no placeholder ($maintainer)" \
       bash -c '[[ "$1" =~ ^[^\<]+\ \<[^@\>]+@[^@\>]+\>$ && ! "$1" =~ example\.(org|com|net)|localhost ]]' _ "$maintainer"
     suggests="$(dpkg-deb -f "$deb" Suggests)"
-    check "the .deb suggests fpc-source-3.2.2 and wine ($suggests)" \
-      bash -c 'grep -qw "fpc-source-3.2.2" <<<"$1" && grep -qw wine <<<"$1"' _ "$suggests"
+    check "the .deb suggests fpc-source of any compiler version and wine ($suggests)" \
+      bash -c '[[ ", $1," == *", fpc-source-3.2.2 | fpc-source,"* && ", $1," == *", wine,"* ]]' _ "$suggests"
+    check "the .deb's folders are 0755, its programs 0755 and its other files 0644" \
+      modes_fixed "$(dpkg-deb -c "$deb")"
     check "lintian finds no error, warning, missing hardening or unneeded section" lintian_clean "$deb"
     depends="$(dpkg-deb -f "$deb" Depends)"
     check "the .deb does not depend on the compiler" \
@@ -314,7 +365,13 @@ if make_packages "$native" "$scratch/native"; then
     # The unpacked program alone, in a folder with empty lists.
     unpacked="$scratch/deb-root"
     mkdir -p "$unpacked"
+    chmod 0755 "$unpacked"
     if dpkg -x "$deb" "$unpacked"; then
+      if can_become_nobody; then
+        check "an unprivileged user can read every file the .deb installs" readable_by_nobody "$unpacked/usr"
+      else
+        echo "skipped: reading the unpacked .deb as nobody (needs root and setpriv)"
+      fi
       scratch_run_folder "$scratch/deb-run"
       status=0
       output="$(cd "$scratch/deb-run/run" &&
@@ -363,8 +420,8 @@ if make_packages "$native" "$scratch/native"; then
       check "README.md.gz is gzipped at -9 without name or time" gzip_without_name_or_time "$doc/README.md.gz"
       check "the copyright file is machine-readable and carries LICENSE" copyright_carries_license "$doc/copyright"
       check "changelog.gz is gzipped at -9 without name or time" gzip_without_name_or_time "$doc/changelog.gz"
-      check "changelog.gz's newest entry is version $version" \
-        test "$(zcat "$doc/changelog.gz" | dpkg-parsechangelog -l - -S Version 2>/dev/null)" == "$version"
+      check "changelog.gz's newest entry is version $debian_version, of upstream version $version" \
+        test "$(zcat "$doc/changelog.gz" | dpkg-parsechangelog -l - -S Version 2>/dev/null)" == "$debian_version"
       for page in vandrel vandrel-fpc-win64-units; do
         file="$unpacked/usr/share/man/man1/$page.1.gz"
         check "$page.1.gz is gzipped at -9 without name or time" gzip_without_name_or_time "$file"
@@ -381,6 +438,8 @@ if make_packages "$native" "$scratch/native"; then
   if only_file "$scratch/native" "*.tar.gz"; then
     tgz="$package"
     check "the .tar.gz's file name carries $version (${tgz##*/})" grep -qF -- "-${version}-" <<<"${tgz##*/}"
+    check "the .tar.gz's folders are 0755, its programs 0755 and its other files 0644" \
+      modes_fixed "$(tar -tvzf "$tgz")"
     listing="$(tar -tzf "$tgz")"
     top="${tgz##*/}"
     top="${top%.tar.gz}"
@@ -398,12 +457,14 @@ else
   fail "cpack in $native"
 fi
 
-# --- Linux: the same packages from a second build ------------------------------
-# Another build folder, configured like NATIVE_BUILD's (its build type,
-# compiler and flags) but without the tests, builds the program and the
-# packages again: they must be the same bytes. cpack dates every file from
-# the last commit (cmake/cpack_date.cmake) and the compiler records no
-# folder of either build.
+# --- Linux: the same packages from builds under other umasks -----------------
+# Two more build folders, configured like NATIVE_BUILD's (its build type,
+# compiler and flags) but without the tests, build the program and the
+# packages again, one under umask 027 and one under umask 077: they must be
+# the same bytes as the first, and so carry the same modes, which lintian
+# must find as clean. cpack dates every file from the last commit
+# (cmake/cpack_date.cmake), the compiler records no folder of either build,
+# and cmake/package_modes.cmake sets the modes.
 # Two files are the same bytes; if not, what tells them apart is printed.
 same_bytes() {
   cmp -s "$1" "$2" && return 0
@@ -417,50 +478,132 @@ same_bytes() {
 }
 jobs="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc 2>/dev/null || echo 2)}"
 cache_value() { sed -n "s/^$1:[A-Z]*=//p" "$native/CMakeCache.txt"; }
-second="$scratch/second-build"
-if [[ -n "${deb:-}" ]] &&
-  cmake -S "$root" -B "$second" -DVANDREL_BUILD_TESTS=OFF \
-    -DCMAKE_BUILD_TYPE="$(cache_value CMAKE_BUILD_TYPE)" \
-    -DCMAKE_CXX_COMPILER="$(cache_value CMAKE_CXX_COMPILER)" \
-    -DCMAKE_CXX_FLAGS="$(cache_value CMAKE_CXX_FLAGS)" >"$second.log" 2>&1 &&
-  cmake --build "$second" -j "$jobs" >>"$second.log" 2>&1 &&
-  make_packages "$second" "$scratch/second"; then
-  pass "a second build folder built the packages again"
-  for made in "$scratch/native/"*.deb "$scratch/native/"*.tar.gz; do
-    check "a second build gives the same ${made##*/}, byte for byte" same_bytes "$made" "$scratch/second/${made##*/}"
+# Configures, builds and packages the tree in $1 into $2 under the umask $3.
+build_again() {
+  local build="$1" out="$2"
+  (umask "$3" &&
+    cmake -S "$root" -B "$build" -DVANDREL_BUILD_TESTS=OFF \
+      -DCMAKE_BUILD_TYPE="$(cache_value CMAKE_BUILD_TYPE)" \
+      -DCMAKE_CXX_COMPILER="$(cache_value CMAKE_CXX_COMPILER)" \
+      -DCMAKE_CXX_FLAGS="$(cache_value CMAKE_CXX_FLAGS)" >"$build.log" 2>&1 &&
+    cmake --build "$build" -j "$jobs" >>"$build.log" 2>&1 &&
+    make_packages "$build" "$out")
+}
+if [[ -n "${deb:-}" ]]; then
+  for mask in 027 077; do
+    again="$scratch/umask-$mask"
+    if build_again "$again-build" "$again" "$mask"; then
+      pass "a build folder under umask $mask built the packages again"
+      for made in "$scratch/native/"*.deb "$scratch/native/"*.tar.gz; do
+        check "the build under umask $mask gives the same ${made##*/}, byte for byte" \
+          same_bytes "$made" "$again/${made##*/}"
+      done
+      check "lintian finds the .deb built under umask $mask as clean" lintian_clean "$again/${deb##*/}"
+    else
+      fail "a build folder under umask $mask built the packages again"
+      tail -n 30 "$again-build.log" | sed 's/^/  | /'
+    fi
   done
-elif [[ -n "${deb:-}" ]]; then
-  fail "a second build folder built the packages again"
-  tail -n 30 "$second.log" | sed 's/^/  | /'
 fi
 
-# --- Debian source package -----------------------------------------------------
-# The tree as git has it (the files of the index and new ones it does not
-# ignore, as they are now; without git, everything but build/ and .git),
-# copied into a folder of its own, since dpkg-buildpackage writes its results
-# beside the tree.
-export_tree() {
-  local target="$1" file
-  mkdir -p "$target"
-  if command -v git >/dev/null && git -C "$root" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
-    (cd "$root" && git ls-files -z --cached --others --exclude-standard --deduplicate |
-      while IFS= read -r -d '' file; do
-        if [[ -e "$file" || -L "$file" ]]; then printf '%s\0' "$file"; fi
-      done | tar -cf - --null -T -) | tar -xf - -C "$target"
-  else
-    tar -cf - -C "$root" --exclude=./build --exclude=./.git . | tar -xf - -C "$target"
-  fi
+# --- Hardening flags -------------------------------------------------------------
+# The compile and link lines of the program (compile_commands.json and the
+# link command of a configured build folder): what the flags given ask for
+# stands, what they lack is added once, and the checked functions end at the
+# level asked for, or at least 2.
+fortify_level() {  # fortify_level BUILD: _FORTIFY_SOURCE as the compiler sees it for main.cpp
+  local command
+  command="$(python3 -c '
+import json, shlex, sys
+for entry in json.load(open(sys.argv[1] + "/compile_commands.json")):
+    if entry["file"].endswith("src/driver/main.cpp"):
+        words = shlex.split(entry["command"])
+        i = words.index("-o")
+        del words[i:i + 2]
+        words.remove("-c")
+        print(shlex.join(words[:-1] + ["-dM", "-E", words[-1]]))
+' "$1")" || return 1
+  (cd "$1" && eval "$command") | sed -n 's/^#define _FORTIFY_SOURCE //p'
 }
+compile_line() {  # compile_line BUILD: the compile command of main.cpp
+  python3 -c '
+import json, sys
+for entry in json.load(open(sys.argv[1] + "/compile_commands.json")):
+    if entry["file"].endswith("src/driver/main.cpp"):
+        print(entry["command"])
+' "$1"
+}
+count_words() {  # count_words TEXT PATTERN: the words of TEXT that match PATTERN (grep -E, whole)
+  tr ' ' '\n' <<<"$1" | grep -cxE -- "$2"
+}
+# Configures in $1 with the CXXFLAGS $2 and the LDFLAGS $3, then checks the
+# lines: no flag twice, no _FORTIFY_SOURCE taken back, at least the level
+# $4. (A compiler that turns a flag on by itself gets none added.)
+flags_kept() {
+  local build="$1" line link level
+  CXXFLAGS="$2" LDFLAGS="$3" cmake -S "$root" -B "$build" -DVANDREL_BUILD_TESTS=OFF \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >"$build.log" 2>&1 ||
+    { tail -n 20 "$build.log"; return 1; }
+  line="$(compile_line "$build")"
+  link="$(cat "$build/CMakeFiles/vandrel.dir/link.txt")"
+  level="$(fortify_level "$build")"
+  echo "  compile: $line"
+  [[ -n "$line" ]] &&
+    test "$(count_words "$line" '-U_FORTIFY_SOURCE')" == 0 &&
+    test "$(count_words "$line" '-D_FORTIFY_SOURCE(=[0-9]+)?')" -le 1 &&
+    test "$(count_words "$line" '-fstack-protector-strong')" -le 1 &&
+    test "$(grep -o -- '-z,relro' <<<"$link" | wc -l)" == 1 &&
+    test "$(grep -o -- '-z,now' <<<"$link" | wc -l)" == 1 &&
+    { [[ "$level" =~ ^[0-9]+$ ]] && ((level >= $4)) || { echo "  _FORTIFY_SOURCE is \"$level\", below $4"; return 1; }; }
+}
+check "CXXFLAGS=-D_FORTIFY_SOURCE=3: the program is compiled with level 3, the other hardening added once" \
+  flags_kept "$scratch/flags-fortify-3" "-D_FORTIFY_SOURCE=3" "" 3
+check "Debian's flags with level 3: none lowered, none twice" \
+  flags_kept "$scratch/flags-debian" \
+    "$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CXXFLAGS) -D_FORTIFY_SOURCE=3" \
+    "$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get LDFLAGS)" 3
+check "no flags given: the build adds the hardening, _FORTIFY_SOURCE at least 2" \
+  flags_kept "$scratch/flags-none" "" "" 2
 
-# dpkg-buildpackage in a copy of the tree below $1, with more arguments $2...;
-# its log is $1.log.
+# --- Debian source package -----------------------------------------------------
+# The upstream tarball of scripts/orig-tarball (the files git has, as they
+# are now, but debian/) in a folder of its own, and beside it the tree
+# unpacked from it with the files git has in debian/, since
+# dpkg-buildpackage looks for the one and writes its results beside the
+# other.
+# dpkg-buildpackage in that tree below $1, with more arguments $2...; its
+# log is $1.log.
 build_source_package() {
   local folder="$1"
   shift
-  export_tree "$folder/vandrel-$version" &&
+  mkdir -p "$folder" &&
+    "$root/scripts/orig-tarball" "$folder" >"$folder.log" 2>&1 &&
+    tar -xzf "$folder/vandrel_$version.orig.tar.gz" -C "$folder" &&
+    [[ ! -e "$folder/vandrel-$version/debian" ]] &&
+    (cd "$root" && git ls-files -z --cached --others --exclude-standard --deduplicate -- debian |
+      tar --null -T - -cf -) | tar -xf - -C "$folder/vandrel-$version" &&
     (cd "$folder/vandrel-$version" &&
       DEB_BUILD_OPTIONS="parallel=$jobs ${DEB_BUILD_OPTIONS:-}" dpkg-buildpackage -us -uc "$@") \
-      >"$folder.log" 2>&1 || { tail -n 40 "$folder.log" | sed 's/^/  | /'; return 1; }
+      >>"$folder.log" 2>&1 || { tail -n 40 "$folder.log" | sed 's/^/  | /'; return 1; }
+}
+
+# The compile lines of the program's sources in the log $1 of a package
+# build: each gives -fstack-protector-strong once and _FORTIFY_SOURCE once,
+# never taken back with -U.
+build_log_flags_once() {
+  local lines bad
+  lines="$(grep -E '^/usr/bin/c\+\+ .* -c [^ ]*/src/[a-z/_]+\.cpp$' "$1")"
+  [[ -n "$lines" ]] || { echo "  no compile lines in $1"; return 1; }
+  bad="$(awk '{
+      fortify = 0; protector = 0; undefine = 0
+      for (i = 1; i <= NF; i++) {
+        if ($i ~ /^-D_FORTIFY_SOURCE/) fortify++
+        if ($i == "-fstack-protector-strong") protector++
+        if ($i == "-U_FORTIFY_SOURCE") undefine++
+      }
+      if (fortify != 1 || protector != 1 || undefine != 0) print "  " $NF ": " fortify " x -D_FORTIFY_SOURCE, " protector " x -fstack-protector-strong, " undefine " x -U_FORTIFY_SOURCE"
+    }' <<<"$lines")"
+  [[ -z "$bad" ]] || { echo "$bad" | head -n 5; return 1; }
 }
 
 # A field of the control data of the .deb $1 and of the CPack .deb are the
@@ -471,15 +614,19 @@ same_field() {
 
 # Every file of the unpacked .deb $1 but the program is the same bytes as
 # the CPack .deb's (the program is built with Debian's flags); both list the
-# same paths.
+# same paths, but that the changelog, changelog.gz in the CPack .deb (whose
+# version has no Debian revision), is changelog.Debian.gz in Debian's.
 same_files_as_cpack() {
   local root_dh="$1" root_cpack="$scratch/deb-root" file status=0
+  local doc=./usr/share/doc/vandrel
   [[ -d "$root_cpack" ]] || { echo "  no unpacked CPack .deb"; return 1; }
-  diff -u <(cd "$root_cpack" && find . -mindepth 1 | LC_ALL=C sort) \
+  diff -u <(cd "$root_cpack" && find . -mindepth 1 | sed "s,^$doc/changelog.gz$,$doc/changelog.Debian.gz," | LC_ALL=C sort) \
     <(cd "$root_dh" && find . -mindepth 1 | LC_ALL=C sort) | sed 's/^/  | /' || status=1
   while IFS= read -r file; do
     [[ "$file" == ./usr/bin/vandrel ]] && continue
-    cmp -s "$root_cpack/$file" "$root_dh/$file" || { echo "  differs from the CPack .deb's: $file"; status=1; }
+    cpack_file="$file"
+    [[ "$file" == "$doc/changelog.Debian.gz" ]] && cpack_file="$doc/changelog.gz"
+    cmp -s "$root_cpack/$cpack_file" "$root_dh/$file" || { echo "  differs from the CPack .deb's: $file"; status=1; }
   done < <(cd "$root_dh" && find . -type f)
   return "$status"
 }
@@ -489,11 +636,32 @@ if ! command -v dpkg-buildpackage >/dev/null || ! dpkg-query -W -f='${Status}\n'
 elif build_source_package "$scratch/source"; then
   pass "dpkg-buildpackage -us -uc builds the source and the binary package"
   built="$scratch/source"
-  changes="$built/vandrel_${version}_$(dpkg --print-architecture).changes"
+  changes="$built/vandrel_${debian_version}_$(dpkg --print-architecture).changes"
   check "lintian --pedantic finds nothing in the .changes (source, .deb and debug symbols)" lintian_silent "$changes"
-  if only_file "$built" "vandrel_${version}_*.deb"; then
+  check "the source package is 3.0 (quilt), upstream tarball and Debian part" \
+    bash -c 'grep -qx "Format: 3.0 (quilt)" "$1" && test -f "$2" -a -f "$3"' _ \
+      "$built/vandrel_$debian_version.dsc" "$built/vandrel_$version.orig.tar.gz" "$built/vandrel_$debian_version.debian.tar.xz"
+  check "the package build ran the tests of the build folder, the end-to-end tests among them" \
+    bash -c 'grep -qE "^100% tests passed, 0 tests failed out of [0-9]+" "$1" && grep -q " native\." "$1"' _ "$built.log"
+  check "the package build compiles with each hardening flag once, none taken back" build_log_flags_once "$built.log"
+  check "the package build's tests started no Wine (no Wine prefix in their home)" \
+    bash -c 'shopt -s nullglob; homes=("$1"/obj-*/test-home); ((${#homes[@]} == 1)) && test ! -e "${homes[0]}/.wine"' _ \
+      "$built/vandrel-$version"
+  # The upstream tarball made again, under another umask: the same bytes.
+  mkdir -p "$scratch/orig-again"
+  if (umask 077 && "$root/scripts/orig-tarball" "$scratch/orig-again" >/dev/null); then
+    check "scripts/orig-tarball under umask 077 makes the same vandrel_$version.orig.tar.gz" \
+      same_bytes "$built/vandrel_$version.orig.tar.gz" "$scratch/orig-again/vandrel_$version.orig.tar.gz"
+  else
+    fail "scripts/orig-tarball under umask 077 makes the same vandrel_$version.orig.tar.gz"
+  fi
+  if only_file "$built" "vandrel_${debian_version}_*.deb"; then
     debian_deb="$package"
-    check "the source package's .deb is version $version" test "$(dpkg-deb -f "$debian_deb" Version)" == "$version"
+    check "the source package's .deb is version $debian_version" \
+      test "$(dpkg-deb -f "$debian_deb" Version)" == "$debian_version"
+    check "the source package's .deb is Multi-Arch: foreign" test "$(dpkg-deb -f "$debian_deb" Multi-Arch)" == foreign
+    check "the two .debs have different file names (${debian_deb##*/}, ${deb##*/})" \
+      test "${debian_deb##*/}" != "${deb##*/}"
     for field in Package Section Priority Maintainer Recommends Suggests Description; do
       check "the source package's .deb has the CPack .deb's $field" same_field "$debian_deb" "$field"
     done
@@ -507,12 +675,15 @@ elif build_source_package "$scratch/source"; then
     if dpkg -x "$debian_deb" "$debian_root"; then
       check "the source package's .deb holds the CPack .deb's files, the same but for the program" \
         same_files_as_cpack "$debian_root"
-      # The autopkgtest of debian/tests, with the unpacked program first on
-      # PATH instead of an installed one.
-      mkdir -p "$scratch/autopkgtest"
-      check "debian/tests/port-library passes with the source package's program" \
-        bash -c 'AUTOPKGTEST_TMP="$1" PATH="$2:$PATH" "$3" | sed "s/^/  /"; exit "${PIPESTATUS[0]}"' _ \
-          "$scratch/autopkgtest" "$debian_root/usr/bin" "$built/vandrel-$version/debian/tests/port-library"
+      # The autopkgtests of debian/tests, run in the source tree with the
+      # unpacked programs first on PATH instead of installed ones.
+      for test_name in port-library port-example; do
+        mkdir -p "$scratch/autopkgtest-$test_name"
+        check "debian/tests/$test_name passes with the source package's programs" \
+          bash -c 'cd "$4" && AUTOPKGTEST_TMP="$1" PATH="$2:$PATH" "debian/tests/$3" 2>&1 | sed "s/^/  /"
+            exit "${PIPESTATUS[0]}"' _ \
+            "$scratch/autopkgtest-$test_name" "$debian_root/usr/bin" "$test_name" "$built/vandrel-$version"
+      done
     else
       fail "dpkg -x $debian_deb"
     fi

@@ -44,9 +44,13 @@ CaseUsage() {
     Run 2 --units-dir && ErrSays "needs a folder" &&
     Run 2 --target i386-linux && ErrSays "unknown target: i386-linux" &&
     Run 0 --help && grep -q -- '--write-cfg DIR' "$scratch/out" &&
-    grep -q -- '--install' "$scratch/out" && grep -q -- '--uninstall' "$scratch/out"
+    grep -q -- '--install' "$scratch/out" && grep -q -- '--uninstall' "$scratch/out" &&
+    # Its lines fit a console also under the installed, longer name.
+    ln -sf "$script" "$scratch/vandrel-fpc-win64-units" && "$scratch/vandrel-fpc-win64-units" --help >"$scratch/out" &&
+    grep -q 'vandrel-fpc-win64-units > fpc.cfg' "$scratch/out" &&
+    ! awk 'length > 79 { print "a line of " length " columns: " $0; bad = 1 } END { exit !bad }' "$scratch/out" >>"$scratch/err"
 }
-Check "usage errors exit 2, --help describes the options" CaseUsage
+Check "usage errors exit 2, --help describes the options in lines of at most 79 columns" CaseUsage
 
 CaseNoCompiler() {
   FPC=$scratch/no-such-fpc Run 1 -o "$units" && ErrSays "not found: $scratch/no-such-fpc" &&
@@ -153,6 +157,24 @@ CaseKeepsUserLines() {
     { echo "fpc.cfg is now:" >>"$scratch/err"; cat "$dir/fpc.cfg" >>"$scratch/err"; return 1; }
 }
 Check "the lines the user added to fpc.cfg stay and take effect, with and without --rebuild" CaseKeepsUserLines
+
+# An fpc.cfg with CR LF line ends, as an editor on Windows saves it: --force
+# puts one block on top in the same line ends, a later run knows the block
+# as its own and replaces it alone, the user's lines stay byte for byte, and
+# the compiler reads the file.
+CaseCrLfCfg() {
+  local dir=$scratch/crlf
+  mkdir -p "$dir" && UserProgram "$dir" &&
+    printf '%s\r\n' "# my settings" "-dUSERDEF" "-Fu$dir/mine" >"$dir/fpc.cfg" &&
+    { CfgFor "$system_cfg" | sed 's/$/\r/'; cat "$dir/fpc.cfg"; } >"$dir/expected" &&
+    Run 1 -o "$units" --write-cfg "$dir" && ErrSays "pass --force" &&
+    Run 0 -o "$units" --write-cfg "$dir" --force && cmp "$dir/expected" "$dir/fpc.cfg" &&
+    Run 0 -o "$units" --write-cfg "$dir" && cmp "$dir/expected" "$dir/fpc.cfg" &&
+    Run 0 -o "$units" --write-cfg "$dir" --force && cmp "$dir/expected" "$dir/fpc.cfg" &&
+    BuildsUserProgram "$dir" ||
+    { echo "fpc.cfg is now:" >>"$scratch/err"; cat -A "$dir/fpc.cfg" >>"$scratch/err"; return 1; }
+}
+Check "a CR LF fpc.cfg keeps its lines and line ends and gets one block, also when run again" CaseCrLfCfg
 
 # The whole file of an earlier version with a line the user added below:
 # its five lines become the block, the user's line stays.

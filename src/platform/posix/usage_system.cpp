@@ -8,11 +8,11 @@ std::string_view SystemHelpSwitch() { return {}; }
 std::string_view OptionStarts() { return "-"; }
 
 std::vector<std::string_view> ManualLines() {
-  // The packages install the page and the README below one prefix: /usr for
-  // the .deb, any folder for the .tar.gz or `cmake --install`.
+  // The packages install the page and the README, gzipped, below one prefix:
+  // /usr for the .deb, any folder for the .tar.gz or `cmake --install`.
   return {
-      "The manual: \"man vandrel\", and README.md in share/doc/vandrel below the",
-      "installation's prefix (/usr/share/doc/vandrel/README.md from the .deb).",
+      "The manual: \"man vandrel\", and the README, share/doc/vandrel/README.md.gz",
+      "below the installation's prefix (zless /usr/share/doc/vandrel/README.md.gz).",
   };
 }
 

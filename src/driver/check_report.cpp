@@ -13,6 +13,7 @@
 #include "platform/fixed_names.h"
 #include "platform/folder_listing.h"
 #include "platform/line_list.h"
+#include "platform/output_folder.h"
 #include "platform/output_plan.h"
 #include "platform/text_kernels.h"
 #include "rewrite/file_rewriter.h"
@@ -38,24 +39,14 @@ bool IsCompilerOutput(std::string_view name) {
   });
 }
 
-// Whether `name` is that of a copy being written: the stem, the process's
-// id, "-" and a count.
-bool IsTemporary(std::string_view name) {
-  if (name.substr(0, kTemporaryStem.size()) != kTemporaryStem) return false;
-  const std::string_view rest = name.substr(kTemporaryStem.size());
-  const std::size_t dash = rest.find('-');
-  const auto digits = [](std::string_view text) {
-    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-  };
-  return dash != std::string_view::npos && digits(rest.substr(0, dash)) && digits(rest.substr(dash + 1));
-}
-
+// A temporary is named as a run names the copy it is writing; one that a
+// killed run left is what the next run removes.
 void CollectFiles(const std::string& folder, const std::unordered_set<std::string>& named, FolderLeftOvers* found) {
   for (const FolderEntry& entry : ListFolder(folder)) {
     const std::string path = JoinPath(folder, entry.name);
     if (entry.is_folder) {
       CollectFiles(path, named, found);
-    } else if (IsTemporary(entry.name)) {
+    } else if (TemporaryOwner(entry.name)) {
       found->temporaries.push_back(path);
     } else if (named.count(FoldedPath(path)) == 0 && !IsCompilerOutput(entry.name)) {
       found->unlisted.push_back(path);

@@ -151,6 +151,7 @@ installed_files=(
   share/man/man1/vandrel.1.gz
   share/man/man1/vandrel-fpc-win64-units.1.gz
   share/doc/vandrel/README.md.gz
+  share/doc/vandrel/internals.md.gz
   share/doc/vandrel/copyright
   share/doc/vandrel/changelog.gz
 )
@@ -418,6 +419,7 @@ if make_packages "$native" "$scratch/native"; then
       check "the viewer of the notes is the one that the manual page and the README name, in their order" \
         viewer_fallback_documented "$unpacked/usr/bin/vandrel" "$unpacked/usr/share/man/man1/vandrel.1.gz" "$doc/README.md.gz"
       check "README.md.gz is gzipped at -9 without name or time" gzip_without_name_or_time "$doc/README.md.gz"
+      check "internals.md.gz is gzipped at -9 without name or time" gzip_without_name_or_time "$doc/internals.md.gz"
       check "the copyright file is machine-readable and carries LICENSE" copyright_carries_license "$doc/copyright"
       check "changelog.gz is gzipped at -9 without name or time" gzip_without_name_or_time "$doc/changelog.gz"
       check "changelog.gz's newest entry is version $debian_version, of upstream version $version" \
@@ -716,17 +718,19 @@ if [[ -n "$windows" ]]; then
       check "the .zip holds $top/vandrel.exe" lists_entry "$listing" "$top/vandrel.exe"
       check "the .zip holds $top/README.md" lists_entry "$listing" "$top/README.md"
       check "the .zip holds $top/LICENSE" lists_entry "$listing" "$top/LICENSE"
-      check "the .zip holds nothing else" test "$(grep -cv '/$' <<<"$listing")" == 3
+      check "the .zip holds $top/doc/internals.md" lists_entry "$listing" "$top/doc/internals.md"
+      check "the .zip holds nothing else" test "$(grep -cv '/$' <<<"$listing")" == 4
 
       if [[ -n "${WINEPREFIX:-}" ]] && command -v wine >/dev/null; then
         # Unpacked alone: no DLL of the build folder can help it start. With no
-        # lists it stops after the first message pair and the wait for Enter.
+        # lists it stops after the first message pair and the wait for Enter,
+        # with status 1.
         unzip -q "$zip" -d "$scratch/zip-root"
         mkdir -p "$scratch/zip-run"
         status=0
         output="$(cd "$scratch/zip-run" &&
           WINEDEBUG=-all wine "$scratch/zip-root/$top/vandrel.exe" </dev/null 2>/dev/null)" || status=$?
-        check "the unpacked vandrel.exe ends with status 0 under Wine (got $status)" test "$status" == 0
+        check "the unpacked vandrel.exe ends with status 1 under Wine (got $status)" test "$status" == 1
         check "the unpacked vandrel.exe writes the banner first" \
           test "$(head -n 1 <<<"$output")" == "$banner"$'\r'
       else

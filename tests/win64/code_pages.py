@@ -194,7 +194,7 @@ def main():
             # On the console: every Russian line reads right. The failed
             # build's line has the status between its Russian words.
             console_cases = [
-                ("lists missing", None, b"\r", [LISTS_MISSING], {}, 0),
+                ("lists missing", None, b"\r", [LISTS_MISSING], {}, 1),
                 ("entry outside portedlib", b"kol.pas\r\n..\\up.pas\r\n", b"\r",
                  ["Error! The file ..\\up.pas would be written outside the folder portedlib. ", OUTSIDE], {}, 0),
                 ("whole run", b"kol.pas\r\n", b"N\r", [START, QUESTION], {}, 0),

@@ -1,6 +1,7 @@
 #include "rewrite/pascal_scan.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 
@@ -16,6 +17,8 @@ enum ByteClass : unsigned char {
   kIdentByte = 4,   // a letter, digit or "_"
   kNumberStart = 8, // a digit, "$", "#" or "%"
   kCodeStop = 16,   // where a word, number, comment or string literal may start
+  kLineEnd = 32,    // CR or LF
+  kCommentStart = 64,  // "{", "(" or "/"
 };
 
 struct ByteClasses {
@@ -28,6 +31,11 @@ struct ByteClasses {
     of['$'] = kNumberStart;
     of['#'] = kNumberStart;
     of['%'] = kNumberStart;
+    of['{'] = kCommentStart;
+    of['('] = kCommentStart;
+    of['/'] = kCommentStart;
+    of['\r'] |= kLineEnd;
+    of['\n'] |= kLineEnd;
     for (int c = 0; c < 256; ++c)
       if ((of[c] & (kIdentStart | kNumberStart)) != 0 || c == '{' || c == '(' || c == '/' || c == '\'') of[c] |= kCodeStop;
   }
@@ -41,7 +49,7 @@ bool Has(char c, ByteClass byte_class) { return (kClasses.of[static_cast<unsigne
 // that has it); `size` when there is none. Four bytes a round, with one
 // test of the end: most runs (blanks, words) are a few bytes long.
 template <bool in>
-std::size_t PassBytes(const char* data, std::size_t at, std::size_t size, ByteClass byte_class) {
+[[gnu::always_inline]] inline std::size_t PassBytes(const char* data, std::size_t at, std::size_t size, ByteClass byte_class) {
   const auto stops = [byte_class](char c) { return Has(c, byte_class) != in; };
   for (; at + 4 <= size; at += 4) {
     if (stops(data[at])) return at;
@@ -178,6 +186,7 @@ class PascalScanner {
   // Passes over a comment that starts at at_, noting it; false when none
   // starts there.
   bool PassComment() {
+    if (!Has(source_[at_], kCommentStart)) return false;
     const char c = source_[at_];
     const std::size_t start = at_;
     if (c == '{') {
@@ -193,7 +202,7 @@ class PascalScanner {
       return true;
     }
     if (c == '/' && at_ + 1 < source_.size() && source_[at_ + 1] == '/') {
-      while (at_ < source_.size() && !IsLineEnd(source_[at_])) ++at_;
+      at_ = PassBytes<false>(source_.data(), at_, source_.size(), kLineEnd);
       Quiet(start, at_, SourcePlace::kComment);
       return true;
     }
@@ -235,11 +244,16 @@ class PascalScanner {
       if (Has(c, kIdentStart)) {
         const std::size_t start = at_++;
         at_ = PassBytes<true>(data, at_, size, kIdentByte);
-        // begin, try, case, asm and end: three to five letters.
+        // begin, try, case, asm and end: three to five letters, the first
+        // of them a, b, c, e or t.
         if (at_ - start < 3 || at_ - start > 5) continue;
+        constexpr std::uint32_t kFirstLetters = 1u << ('a' - 'a') | 1u << ('b' - 'a') | 1u << ('c' - 'a') |
+                                                1u << ('e' - 'a') | 1u << ('t' - 'a');
+        const unsigned first = static_cast<unsigned char>(data[start] | 0x20) - 'a';
+        if (first >= 26 || ((kFirstLetters >> first) & 1u) == 0) continue;
         Token token;
         token.kind = Token::Kind::kWord;
-        token.text = source_.substr(start, at_ - start);
+        token.text = std::string_view(data + start, at_ - start);
         token.at = start;
         token.word = KeywordOf(token.text);
         if (!token.keyword()) continue;
@@ -285,7 +299,7 @@ class PascalScanner {
         ++at_;
         at_ = PassBytes<true>(source_.data(), at_, source_.size(), kIdentByte);
         token.kind = Token::Kind::kWord;
-        token.text = source_.substr(start, at_ - start);
+        token.text = std::string_view(source_.data() + start, at_ - start);
         token.word = KeywordOf(token.text);
         return token;
       }
@@ -298,7 +312,7 @@ class PascalScanner {
       ++at_;
       if (at_ < source_.size() && ((c == ':' && source_[at_] == '=') || (c == '.' && source_[at_] == '.'))) ++at_;
       token.kind = Token::Kind::kSymbol;
-      token.text = source_.substr(start, at_ - start);
+      token.text = std::string_view(source_.data() + start, at_ - start);
       return token;
     }
   }

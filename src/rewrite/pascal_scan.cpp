@@ -285,7 +285,7 @@ class PascalScanner {
       if (at_ >= source_.size()) return {};
       const char c = source_[at_];
       const std::size_t start = at_;
-      if (PassComment()) continue;
+      if (Has(c, kCommentStart) && PassComment()) continue;
       if (c == '\'') {
         PassString();
         Token token;

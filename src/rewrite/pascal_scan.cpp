@@ -12,12 +12,12 @@ namespace {
 // The classes of a byte, from one table: a scan step is a load, not a chain
 // of comparisons.
 enum ByteClass : unsigned char {
-  kBlank = 1,       // a byte up to ' '
-  kIdentStart = 2,  // a letter or "_"
-  kIdentByte = 4,   // a letter, digit or "_"
-  kNumberStart = 8, // a digit, "$", "#" or "%"
-  kCodeStop = 16,   // where a word, number, comment or string literal may start
-  kLineEnd = 32,    // CR or LF
+  kBlank = 1,          // a byte up to ' '
+  kIdentStart = 2,     // a letter or "_"
+  kIdentByte = 4,      // a letter, digit or "_"
+  kNumberStart = 8,    // a digit, "$", "#" or "%"
+  kCodeStop = 16,      // where a word, number, comment or string literal may start
+  kLineEnd = 32,       // CR or LF
   kCommentStart = 64,  // "{", "(" or "/"
 };
 
@@ -37,7 +37,7 @@ struct ByteClasses {
     of['\r'] |= kLineEnd;
     of['\n'] |= kLineEnd;
     for (int c = 0; c < 256; ++c)
-      if ((of[c] & (kIdentStart | kNumberStart)) != 0 || c == '{' || c == '(' || c == '/' || c == '\'') of[c] |= kCodeStop;
+      if ((of[c] & (kIdentStart | kNumberStart | kCommentStart)) != 0 || c == '\'') of[c] |= kCodeStop;
   }
   unsigned char of[256] = {};
 };
@@ -49,7 +49,8 @@ bool Has(char c, ByteClass byte_class) { return (kClasses.of[static_cast<unsigne
 // that has it); `size` when there is none. Four bytes a round, with one
 // test of the end: most runs (blanks, words) are a few bytes long.
 template <bool in>
-[[gnu::always_inline]] inline std::size_t PassBytes(const char* data, std::size_t at, std::size_t size, ByteClass byte_class) {
+[[gnu::always_inline]] inline std::size_t PassBytes(const char* data, std::size_t at, std::size_t size,
+                                                    ByteClass byte_class) {
   const auto stops = [byte_class](char c) { return Has(c, byte_class) != in; };
   for (; at + 4 <= size; at += 4) {
     if (stops(data[at])) return at;
@@ -114,6 +115,16 @@ struct KeywordTable {
 };
 
 constexpr KeywordTable kKeywordTable;
+
+// Each list of the table ends in a 0 within its room (more keywords of one
+// length and letter than the room holds would not compile at all).
+constexpr bool EveryListEnds() {
+  for (const auto& by_letter : kKeywordTable.by_size_and_letter)
+    for (const auto& list : by_letter)
+      if (list[kMostOfASizeAndLetter] != 0) return false;
+  return true;
+}
+static_assert(EveryListEnds(), "kMostOfASizeAndLetter is too small");
 
 // Which of kKeywords `word` (a word of letters, digits and "_") is, in any
 // letter case. A byte of such a word with 0x20 set is a keyword's lower-case
@@ -191,7 +202,8 @@ class PascalScanner {
     const std::size_t start = at_;
     if (c == '{') {
       const void* close = std::memchr(source_.data() + at_, '}', source_.size() - at_);
-      at_ = close == nullptr ? source_.size() : static_cast<std::size_t>(static_cast<const char*>(close) - source_.data()) + 1;
+      at_ = close == nullptr ? source_.size()
+                             : static_cast<std::size_t>(static_cast<const char*>(close) - source_.data()) + 1;
       if (start + 1 >= source_.size() || source_[start + 1] != '$') Quiet(start, at_, SourcePlace::kComment);
       return true;
     }
@@ -484,7 +496,8 @@ class PascalScanner {
       frames_.push_back(Frame::kAsm);
       return true;
     }
-    if (is(Word::kRecord) || ((is(Word::kObject) || is(Word::kClass) || is(Word::kInterface) || is(Word::kDispinterface)) && after_equals)) {
+    if (is(Word::kRecord) ||
+        ((is(Word::kObject) || is(Word::kClass) || is(Word::kInterface) || is(Word::kDispinterface)) && after_equals)) {
       frames_.push_back(Frame::kFields);
       if (!is(Word::kRecord)) opened_ = is(Word::kObject) ? Opened::kObject : Opened::kClass;
       mode_ = Mode::kStart;
@@ -508,7 +521,8 @@ class PascalScanner {
       }
       return false;
     }
-    if (is(Word::kProcedure) || is(Word::kFunction) || is(Word::kConstructor) || is(Word::kDestructor) || is(Word::kOperator)) {
+    if (is(Word::kProcedure) || is(Word::kFunction) || is(Word::kConstructor) || is(Word::kDestructor) ||
+        is(Word::kOperator)) {
       if (frames_.empty() && !after_equals && !Was(':')) section_ = Section::kNone;
       mode_ = Mode::kRoutineName;
       routine_name_ = Token();
@@ -524,7 +538,8 @@ class PascalScanner {
     if (is(Word::kVar) || is(Word::kThreadvar)) section = Section::kVar;
     else if (is(Word::kConst) || is(Word::kResourcestring)) section = Section::kConst;
     else if (is(Word::kType)) section = Section::kType;
-    else if (is(Word::kUses) || is(Word::kUnit) || is(Word::kProgram) || is(Word::kLibrary) || is(Word::kExports) || is(Word::kLabel))
+    else if (is(Word::kUses) || is(Word::kUnit) || is(Word::kProgram) || is(Word::kLibrary) || is(Word::kExports) ||
+             is(Word::kLabel))
       section = Section::kSkip;
     else if (is(Word::kInterface) || is(Word::kImplementation)) section = Section::kNone;
     else return false;

@@ -160,6 +160,11 @@ long long RenameNames::Find(const char* lowered, std::size_t size, std::uint64_t
 }
 
 bool RenameNames::IsName(std::string_view text) const {
+  // Most words asked about have no name of their first byte and size: they
+  // need no hash.
+  if (text.empty()) return false;
+  const std::vector<std::size_t>& sizes = sizes_by_first_[static_cast<unsigned char>(LowerAscii(text[0]))];
+  if (std::find(sizes.begin(), sizes.end(), text.size()) == sizes.end()) return false;
   char room[64] = {};  // filled before it is read; zeroed so that no compiler doubts it
   std::string long_room;
   char* lowered = RoomFor(text.size(), room, sizeof room, &long_room);

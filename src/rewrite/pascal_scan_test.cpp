@@ -56,6 +56,14 @@ TEST(PascalScanTest, FindsTheDeclarationsAndNotTheUses) {
        {"P routine", "Local variable"}},
       {"letter case of keywords does not count",
        "VAR Big: Integer; PROCEDURE Q(CONST Arg: Integer);", {"Big variable", "Q routine", "Arg parameter"}},
+      {"a block ends at its own end only: not at one in a number, string or comment, nor at the end of a "
+       "case, asm or inner block; a var after it would declare",
+       "procedure P;\nbegin\n  X := $End; var A1: Integer;\n  X := #13end + 1END; var A2: Integer;\n"
+       "  S := 'end'; var A3: Integer;\n  { end } var A4: Integer;\n  (* end *) var A5: Integer;\n"
+       "  // end\n  ; var A6: Integer;\n  case X of 1: ; end; var A7: Integer;\n"
+       "  asm mov eax, 1 { end } end; var A8: Integer;\n  BEGIN Y := Endless; END; var A9: Integer;\n"
+       "  try Z := Tend; finally end; var A10: Integer;\nend;\nvar After: Integer;",
+       {"P routine", "After variable"}},
   };
   for (const auto& c : cases) EXPECT_EQ(Declared(c.source), c.declared) << c.what;
 }

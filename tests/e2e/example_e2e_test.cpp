@@ -20,8 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char kCompilerOptions[] = "-Mdelphi -Rintel -OG2p3 -Xs -XX -CX -Sg";
-
 std::string ReadAll(const fs::path& path) {
   std::ifstream file(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());

@@ -4,9 +4,11 @@
 
 #include <filesystem>
 #include <functional>
+#include <algorithm>
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "e2e/harness.h"
 #include "platform/code_page.h"
@@ -110,8 +112,26 @@ inline std::string CopyName(std::string_view name) {
   return copy;
 }
 
+// The compiler's options as the run passes them: every test that expects
+// them, as one command line or as words, takes them from here.
+inline constexpr char kCompilerOptions[] = "-Mdelphi -Rintel -OG2p3 -Xs -XX -CX -Sg";
+
+// The options one word each, followed by `main_unit` as the compiler gets it.
+inline std::vector<std::string> CompilerArgumentWords(const std::string& main_unit) {
+  std::vector<std::string> words;
+  const std::string_view options = kCompilerOptions;
+  for (std::size_t start = 0; start < options.size();) {
+    const std::size_t blank = std::min(options.find(' ', start), options.size());
+    words.emplace_back(options.substr(start, blank - start));
+    start = blank + 1;
+  }
+  words.push_back(main_unit);
+  return words;
+}
+
 // The command line that the tool hands the system for the compiler.
-inline constexpr char kCompilerCommandLine[] = "\"fpc.exe\" -Mdelphi -Rintel -OG2p3 -Xs -XX -CX -Sg portedlib\\kol.pas";
+inline const std::string kCompilerCommandLine =
+    std::string("\"fpc.exe\" ") + kCompilerOptions + " portedlib\\kol.pas";
 
 // The current folder as the tool reports it on the target.
 inline std::string ReportedFolder(const std::filesystem::path& folder) {

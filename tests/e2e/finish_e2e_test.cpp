@@ -24,7 +24,7 @@ constexpr char kStandinOutput[] = "<standin>";
 // The compiler's arguments as the program receives them: split at the
 // blanks, and on POSIX with the local separator in the path.
 std::vector<std::string> CompilerArguments() {
-  return {"-Mdelphi", "-Rintel", "-OG2p3", "-Xs", "-XX", "-CX", "-Sg", "portedlib" + Sep() + "kol.pas"};
+  return CompilerArgumentWords("portedlib" + Sep() + "kol.pas");
 }
 
 // Checks the report's form and returns its "KIND : MESSAGE" line.

@@ -70,7 +70,7 @@ TEST_F(PosixNamesTest, FilesNamedLikeOptionsLeaveTheCompilerOptionsAlone) {
   ASSERT_EQ(calls.size(), 1u);
   ASSERT_FALSE(calls[0].args.empty());
   EXPECT_EQ(std::vector<std::string>(calls[0].args.begin() + 1, calls[0].args.end()),
-            (std::vector<std::string>{"-Mdelphi", "-Rintel", "-OG2p3", "-Xs", "-XX", "-CX", "-Sg", "PortedLib/kol.pas"}));
+            CompilerArgumentWords("PortedLib/kol.pas"));
 }
 
 TEST_F(PosixNamesTest, CleanUpDeletesTheCopiesWhateverTheirCase) {

@@ -18,19 +18,12 @@ namespace vandrel {
 
 namespace {
 
+using posix::OpenAt;
 using posix::ScopedFd;
 
 int Fd(long long handle) { return static_cast<int>(handle); }
 
 std::string ErrnoText(int error) { return std::generic_category().message(error); }
-
-int OpenAt(int folder, const char* name, int flags, mode_t mode = 0) {
-  int fd;
-  do {
-    fd = openat(folder, name, flags | O_CLOEXEC, mode);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
-}
 
 bool OneName(const std::string& name) {
   return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&

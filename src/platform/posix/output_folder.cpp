@@ -23,6 +23,7 @@ namespace vandrel {
 
 namespace {
 
+using posix::OpenAt;
 using posix::ScopedFd;
 
 int Fd(long long handle) { return static_cast<int>(handle); }
@@ -60,14 +61,6 @@ FileIdentity IdentityOf(const struct stat& info) {
 // replace it; the tool treats it as Windows does and leaves it alone.
 bool IsReadOnlyFile(const struct stat& info) {
   return S_ISREG(info.st_mode) && (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
-}
-
-int OpenAt(int folder, const char* name, int flags, mode_t mode = 0) {
-  int fd;
-  do {
-    fd = openat(folder, name, flags | O_CLOEXEC, mode);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
 }
 
 // A folder below `folder`, never through a link.

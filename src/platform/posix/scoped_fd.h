@@ -1,7 +1,11 @@
-// A file descriptor owned by the object and closed when it goes; shared by
-// the POSIX files that hold descriptors for one operation.
+// A file descriptor owned by the object and closed when it goes, and the
+// one way below a folder's descriptor to open one; shared by the POSIX files
+// that hold descriptors for one operation.
 #pragma once
 
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <utility>
@@ -32,5 +36,14 @@ class ScopedFd {
  private:
   int fd_;
 };
+
+// openat() with O_CLOEXEC, tried again when a signal cut it short.
+inline int OpenAt(int folder, const char* name, int flags, mode_t mode = 0) {
+  int fd;
+  do {
+    fd = openat(folder, name, flags | O_CLOEXEC, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
 
 }  // namespace vandrel::posix

@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <system_error>
-#include <utility>
 
 #include "platform/file_system.h"
 #include "platform/posix/scoped_fd.h"
@@ -63,20 +62,6 @@ int OpenPath(const std::string& path, bool make, int* error) {
 }
 
 }  // namespace
-
-HeldFolder::~HeldFolder() { Close(); }
-
-HeldFolder::HeldFolder(HeldFolder&& other) noexcept
-    : handle_(std::exchange(other.handle_, -1)), path_(std::move(other.path_)) {}
-
-HeldFolder& HeldFolder::operator=(HeldFolder&& other) noexcept {
-  if (this != &other) {
-    Close();
-    handle_ = std::exchange(other.handle_, -1);
-    path_ = std::move(other.path_);
-  }
-  return *this;
-}
 
 void HeldFolder::Close() {
   if (handle_ >= 0) close(Fd(handle_));

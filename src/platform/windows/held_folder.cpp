@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
-#include <utility>
 
 #include "platform/windows/scoped_handle.h"
 
@@ -92,20 +91,6 @@ bool MakePath(const std::string& path, std::string* reason) {
 }
 
 }  // namespace
-
-HeldFolder::~HeldFolder() { Close(); }
-
-HeldFolder::HeldFolder(HeldFolder&& other) noexcept
-    : handle_(std::exchange(other.handle_, -1)), path_(std::move(other.path_)) {}
-
-HeldFolder& HeldFolder::operator=(HeldFolder&& other) noexcept {
-  if (this != &other) {
-    Close();
-    handle_ = std::exchange(other.handle_, -1);
-    path_ = std::move(other.path_);
-  }
-  return *this;
-}
 
 void HeldFolder::Close() {
   if (handle_ != -1) CloseHandle(AsHandle(handle_));

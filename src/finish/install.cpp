@@ -352,18 +352,26 @@ bool WriteInstall(ErrorOut& err, const Library& library, const HeldFolder& units
   return done;
 }
 
+// The folders the compiler searches for the units of `library`, in its
+// order; none after saying on `err` why they cannot be told.
+std::vector<std::string> UnitsFolders(ErrorOut& err, const Library& library) {
+  std::string reason;
+  std::vector<std::string> choices = SearchedUnitsFolders(library.version, library.target, &reason);
+  if (choices.empty()) err.WriteLine("vandrel: cannot tell where the compiler looks for units: " + reason);
+  return choices;
+}
+
 }  // namespace
 
 int Install(ConsoleOut& out, ErrorOut& err) {
   Library library;
   if (!FindLibrary(err, &library)) return kInstallFailedExitStatus;
-  std::string reason;
-  const std::vector<std::string> choices = SearchedUnitsFolders(library.version, library.target, &reason);
+  const std::vector<std::string> choices = UnitsFolders(err, library);
   if (choices.empty()) {
-    err.WriteLine("vandrel: cannot tell where the compiler looks for units: " + reason);
     TellSearchLine(err);
     return kInstallFailedExitStatus;
   }
+  std::string reason;
   // The first folder the compiler searches that can be had.
   HeldFolder units;
   for (const std::string& choice : choices) {
@@ -420,12 +428,9 @@ int Install(ConsoleOut& out, ErrorOut& err) {
 int Uninstall(ConsoleOut& out, ErrorOut& err) {
   Library library;
   if (!FindLibrary(err, &library)) return kInstallFailedExitStatus;
+  const std::vector<std::string> choices = UnitsFolders(err, library);
+  if (choices.empty()) return kInstallFailedExitStatus;
   std::string reason;
-  const std::vector<std::string> choices = SearchedUnitsFolders(library.version, library.target, &reason);
-  if (choices.empty()) {
-    err.WriteLine("vandrel: cannot tell where the compiler looks for units: " + reason);
-    return kInstallFailedExitStatus;
-  }
   // The first of the folders that holds an install.
   const std::string folder = std::string(kInstallFolder);
   HeldFolder units;

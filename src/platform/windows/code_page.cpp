@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform/windows/wide_text.h"
+
 namespace vandrel {
 
 // The console texts stay code page 866 bytes here: the console layer writes
@@ -20,14 +22,7 @@ NotesEncoding SystemNotesEncoding() {
 
 namespace {
 
-std::wstring Wide(std::string_view utf8) {
-  if (utf8.empty()) return std::wstring();
-  const int size = static_cast<int>(utf8.size());
-  const int wide_size = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(wide_size > 0 ? wide_size : 0), L'\0');
-  if (wide_size > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, wide.data(), wide_size);
-  return wide;
-}
+using windows::Wide;
 
 // The name in code page 1251; false when the code page lacks a character
 // of it (no best fit: "e" for an accented letter would misname the folder).

@@ -7,34 +7,19 @@
 #include <string>
 
 #include "platform/windows/scoped_handle.h"
+#include "platform/windows/wide_text.h"
 
 namespace vandrel {
 
 namespace {
 
 using windows::ScopedHandle;
+using windows::Utf8;
+using windows::Wide;
 
 HANDLE AsHandle(long long handle) { return reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(handle)); }
 
 long long FromHandle(HANDLE handle) { return static_cast<long long>(reinterpret_cast<std::intptr_t>(handle)); }
-
-std::wstring Wide(const std::string& utf8) {
-  if (utf8.empty()) return std::wstring();
-  const int size = static_cast<int>(utf8.size());
-  const int wide_size = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(wide_size > 0 ? wide_size : 0), L'\0');
-  if (wide_size > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, wide.data(), wide_size);
-  return wide;
-}
-
-std::string Utf8(const wchar_t* wide, std::size_t length) {
-  if (length == 0) return std::string();
-  const int size = static_cast<int>(length);
-  const int utf8_size = WideCharToMultiByte(CP_UTF8, 0, wide, size, nullptr, 0, nullptr, nullptr);
-  std::string utf8(static_cast<std::size_t>(utf8_size > 0 ? utf8_size : 0), '\0');
-  if (utf8_size > 0) WideCharToMultiByte(CP_UTF8, 0, wide, size, utf8.data(), utf8_size, nullptr, nullptr);
-  return utf8;
-}
 
 // The system's words for an error, in its own language, as UTF-8.
 std::string ErrorText(DWORD code) {

@@ -34,8 +34,11 @@ scratch=$(mktemp -d "${TMPDIR:-/tmp}/compiler_script.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 
-# shellcheck source=script_checks.sh
+# shellcheck source-path=SCRIPTDIR source=script_checks.sh
 source "$here/script_checks.sh"
+# WindowsPath.
+# shellcheck source-path=SCRIPTDIR source=lib.sh
+source "$here/lib.sh"
 Listing() { find "$1" -printf '%P %s %T@ %i\n' | LC_ALL=C sort; }
 Note() { printf '%s\n' "$*" >>"$scratch/err"; }
 
@@ -63,7 +66,6 @@ ExpectedCfg() {
     "# The logo, and information, warnings and notes" "-l" "-viwn" \
     "# <<< fpc-win64-compiler: lines below and above this block are kept"
 }
-WindowsPath() { printf 'Z:%s' "${1//\//\\}"; }
 
 CaseFirstBuild() {
   Run 0 "${units_args[@]}" --install-dir "$install" || return 1
@@ -116,10 +118,7 @@ BuildsUserProgram() {
 }
 CaseUserLinesStay() {
   local want
-  mkdir -p "$user/mine" &&
-    printf '%s\n' 'unit myunit;' 'interface' 'const Mine = 7;' 'implementation' 'end.' >"$user/mine/myunit.pas" &&
-    printf '%s\n' 'program usermade;' 'uses myunit;' '{$ifndef USERDEF}{$fatal USERDEF not defined}{$endif}' \
-      'begin' '  WriteLn(Mine);' 'end.' >"$user/usermade.pas" &&
+  UserProgram "$user" &&
     UserCfg "$install/bin/fpc.cfg" >"$scratch/fpc.cfg" && cp "$scratch/fpc.cfg" "$install/bin/fpc.cfg" &&
     want=$(od -c "$scratch/fpc.cfg") && BuildsUserProgram &&
     Run 0 "${units_args[@]}" --install-dir "$install" && ErrSays "fpc-win64-compiler: up to date" &&

@@ -24,96 +24,32 @@
 set -euo pipefail
 
 readonly kName=install_build_run
-kHere=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd -P)
-readonly kHere
-readonly kUnitsScript=$kHere/../../scripts/fpc-win64-units
+# shellcheck source-path=SCRIPTDIR source=lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 # The package name that example/program/hello.lpi requires.
 readonly kPackage=kol_package
 readonly kWindowAnswer=67
 
-Usage() { sed -n '12,21s/^# \{0,1\}//p' "${BASH_SOURCE[0]}"; }
-UsageError() { printf '%s: %s\n' "$kName" "$*" >&2; Usage >&2; exit 2; }
-
-keep=0
-target=x86_64-win64
-units_args=()
-positional=()
-while (($#)); do
-  case $1 in
-    --units-dir) (($# >= 2)) || UsageError "--units-dir needs a folder"
-                 units_args=(--units-dir "$2"); shift 2 ;;
-    --target) (($# >= 2)) || UsageError "--target needs a target"; target=$2; shift 2 ;;
-    --keep) keep=1; shift ;;
-    -h|--help) Usage; exit 0 ;;
-    -*) UsageError "unknown option: $1" ;;
-    *) positional+=("$1"); shift ;;
-  esac
-done
-((${#positional[@]} == 2)) || UsageError "expected VANDREL and EXAMPLE_DIR"
-# The target as the compiler names it, the stock command's options for it,
-# and the machine number of its PE programs.
-case $target in
-  x86_64-win64) os=win64 cpu=x86_64 label=Win64 banner="Win64 for x64" machine=6486
-                stock=(-Twin64) ;;
-  i386-win32) os=win32 cpu=i386 label=Win32 banner="Win32 for i386" machine=4c01
-              stock=(-Twin32 -Pi386) ;;
-  *) UsageError "unknown target: $target" ;;
-esac
-
-Abs() { printf '%s/%s\n' "$(cd "$(dirname "$1")" && pwd -P)" "$(basename "$1")"; }
-
-vandrel=${positional[0]}
-example=${positional[1]}
-[[ -x $vandrel && -f $vandrel ]] || UsageError "not an executable program: $vandrel"
-[[ -f $example/needfiles.txt ]] || UsageError "no needfiles.txt in the example folder: $example"
-vandrel=$(Abs "$vandrel")
-example=$(cd "$example" && pwd -P)
+ParseOptions "$@"
+TargetNames "$target"
+TakeVandrelAndExample
 programs=$example/program
 for f in hello.dpr hello.lpi window.dpr; do
   [[ -f $programs/$f ]] || UsageError "no $programs/$f"
 done
-expect=$programs/expected-$target.txt
-[[ -f $expect ]] || expect=$programs/expected.txt
+expect=$(ExpectedOutput "$programs")
 [[ -f $expect ]] || UsageError "no expected output: $expect"
 if [[ ${#units_args[@]} == 2 ]]; then
   mkdir -p "$(dirname "${units_args[1]}")"
   units_args[1]=$(Abs "${units_args[1]}")
 fi
 
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/$kName.XXXXXX")
-step="setting up"
-Finish() {
-  local status=$?
-  if ((status != 0)); then
-    printf '%s: FAILED while %s; scratch folder kept: %s\n' "$kName" "$step" "$scratch" >&2
-  elif ((keep == 1)); then
-    printf '%s: scratch folder kept: %s\n' "$kName" "$scratch"
-  else
-    rm -rf "$scratch"
-  fi
-}
-trap Finish EXIT
-
-Fail() { printf '%s: %s\n' "$kName" "$*" >&2; exit 1; }
-Show() { sed 's/^/    /' "$1" >&2; }
+MakeScratch
 started=$EPOCHREALTIME
-Step() {
-  step=$1
-  started=$EPOCHREALTIME
-  printf '%s: %s\n' "$kName" "$1"
-}
 Took() {  # the seconds since the step began, to a tenth
   local now=$EPOCHREALTIME tenths
   tenths=$(( (10#${now//[.,]/} - 10#${started//[.,]/}) / 100000 ))
   printf '%s: %s took %d.%d s\n' "$kName" "$1" $((tenths / 10)) $((tenths % 10))
-}
-# Names, sizes and times of everything below a folder.
-Listing() { find "$1" -printf '%P %s %T@\n' | LC_ALL=C sort; }
-# A PE program's machine: the two bytes after "PE\0\0" at the offset in 0x3C.
-Machine() {
-  local pe
-  pe=$(od -A n -t u4 -j 60 -N 4 "$1" | tr -d ' ')
-  od -A n -t x1 -j $((pe + 4)) -N 2 "$1" | tr -d ' \n'
 }
 
 # The user's home is the scratch folder's: nothing of the real one is read
@@ -132,13 +68,8 @@ cp -R "$example" "$lib"
 rm -rf "$lib/program" "$lib/check"
 
 Step "installing the $label runtime units where the stock fpc.cfg looks, and the library's fpc.cfg"
-if ! "$kUnitsScript" --target "$target" "${units_args[@]}" --install --write-cfg "$lib" \
-    >"$scratch/units.log" 2>&1; then
-  Show "$scratch/units.log"
-  Fail "fpc-win64-units --install failed"
-fi
+WriteUnitsCfg "$lib" --target "$target" "${units_args[@]}" --install
 [[ -f $units_root/rtl/system.ppu ]] || { Show "$scratch/units.log"; Fail "no $units_root/rtl/system.ppu"; }
-units_dir=$(sed -n 's/^-Fu//p' "$lib/fpc.cfg" | head -n 1)
 if [[ $target == i386-win32 ]]; then
   grep -qF "fpc -Twin32 -Pi386 builds 32-bit Windows programs now" "$scratch/units.log" ||
     { Show "$scratch/units.log"; Fail "the units script did not find its i386 compiler on PATH"; }
@@ -161,8 +92,7 @@ rm "$lib/needfiles.txt" "$lib/renfiles.txt"
   { Show "$scratch/check.log"; Fail "vandrel --check found replacements inside longer words, or failed"; }
 
 Step "porting the example library with vandrel"
-(cd "$lib" && printf 'N\n' | PATH=$port_path VISUAL=true EDITOR=true timeout 600 "$vandrel") \
-  >"$scratch/vandrel.log" 2>&1 || { Show "$scratch/vandrel.log"; Fail "vandrel failed"; }
+Port "$lib" "$scratch/vandrel.log" PATH="$port_path"
 grep -qF "Target OS: $banner" "$scratch/vandrel.log" && [[ -f $lib/portedlib/kol.ppu ]] ||
   { Show "$scratch/vandrel.log"; Fail "vandrel built no $label kol.ppu"; }
 
@@ -203,21 +133,10 @@ shopt -u nullglob
 ((${#remade[@]} == 0)) || Fail "units compiled anew beside the programs: ${remade[*]##*/}"
 [[ $(Listing "$HOME/.fppkg") == "$before" ]] || Fail "building the programs changed the install"
 
-command -v wine >/dev/null 2>&1 || Fail "wine is not installed (Debian: apt-get install wine wine64)"
-RunUnderWine() {  # RunUnderWine <exe> <output file>: its exit status in wine_status
-  wine_status=0
-  (cd "$(dirname "$1")" && WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml=" \
-     timeout 600 wine "$1" </dev/null >"$2" 2>"$2.err") || wine_status=$?
-}
-CompareOutput() {  # CompareOutput <wine's output>
-  tr -d '\r' <"$1" >"$1.txt"
-  diff -u "$expect" "$1.txt" >"$1.diff" || { Show "$1.diff"; Fail "the output differs from $(basename "$expect")"; }
-}
-
 Step "running hello.exe under Wine"
 RunUnderWine "$program/hello.exe" "$scratch/hello.out"
 ((wine_status == 0)) || { Show "$scratch/hello.out.err"; Fail "hello.exe ended with exit status $wine_status"; }
-CompareOutput "$scratch/hello.out"
+CompareOutput "$expect" "$scratch/hello.out"
 Took "the run"
 
 Step "running window.exe under Wine"
@@ -271,7 +190,7 @@ Took "lazbuild of the project"
 Step "running the Lazarus-built hello.exe under Wine"
 RunUnderWine "$project/hello.exe" "$scratch/lazarus-hello.out"
 ((wine_status == 0)) || { Show "$scratch/lazarus-hello.out.err"; Fail "hello.exe ended with exit status $wine_status"; }
-CompareOutput "$scratch/lazarus-hello.out"
+CompareOutput "$expect" "$scratch/lazarus-hello.out"
 
 step="finishing"
 printf '%s: PASS (the example installed for %s; hello and window built with the stock command, hello with lazbuild, all run under Wine)\n' \

@@ -21,60 +21,25 @@
 set -euo pipefail
 
 readonly kName=install_package
-kHere=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd -P)
-readonly kHere
-readonly kUnitsScript=$kHere/../../scripts/fpc-win64-units
+# shellcheck source-path=SCRIPTDIR source=lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
-Usage() { sed -n '17,19s/^# \{0,1\}//p' "${BASH_SOURCE[0]}"; }
-UsageError() { printf '%s: %s\n' "$kName" "$*" >&2; Usage >&2; exit 2; }
+ParseOptions "$@"
+# The package and the install are checked for Win64 alone.
+[[ $target == x86_64-win64 ]] || UsageError "checks x86_64-win64 only, not $target"
+TakeVandrelAndExample
 
-keep=0
-units_args=()
-positional=()
-while (($#)); do
-  case $1 in
-    --units-dir) (($# >= 2)) || UsageError "--units-dir needs a folder"; units_args=(--units-dir "$2"); shift 2 ;;
-    --keep) keep=1; shift ;;
-    -h|--help) Usage; exit 0 ;;
-    -*) UsageError "unknown option: $1" ;;
-    *) positional+=("$1"); shift ;;
-  esac
-done
-((${#positional[@]} == 2)) || UsageError "expected VANDREL and EXAMPLE_DIR"
-vandrel=$(cd "$(dirname "${positional[0]}")" && pwd -P)/$(basename "${positional[0]}")
-example=$(cd "${positional[1]}" && pwd -P)
-[[ -x $vandrel ]] || UsageError "not an executable program: $vandrel"
-
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/$kName.XXXXXX")
-step="setting up"
-Finish() {
-  local status=$?
-  if ((status != 0)); then
-    printf '%s: FAILED while %s; scratch folder kept: %s\n' "$kName" "$step" "$scratch" >&2
-  elif ((keep == 1)); then
-    printf '%s: scratch folder kept: %s\n' "$kName" "$scratch"
-  else
-    rm -rf "$scratch"
-  fi
-}
-trap Finish EXIT
-Fail() { printf '%s: %s\n' "$kName" "$*" >&2; exit 1; }
-Show() { sed 's/^/    /' "$1" >&2; }
-Step() { step=$1; printf '%s: %s\n' "$kName" "$1"; }
-
+MakeScratch
 lib=$scratch/lib
 home=$scratch/home
 mkdir -p "$home"
 cp -R "$example" "$lib"
 
 Step "building the Win64 units and writing fpc.cfg"
-"$kUnitsScript" "${units_args[@]}" --write-cfg "$lib" >"$scratch/units.log" 2>&1 || { Show "$scratch/units.log"; Fail "fpc-win64-units failed"; }
-units_dir=$(sed -n 's/^-Fu//p' "$lib/fpc.cfg" | head -n 1)
-[[ -f $units_dir/system.ppu ]] || Fail "fpc.cfg names no units folder with system.ppu"
+WriteUnitsCfg "$lib" "${units_args[@]}"
 
 Step "running vandrel in the library folder"
-(cd "$lib" && printf 'N\n' | HOME=$home VISUAL=true EDITOR=true timeout 600 "$vandrel") >"$scratch/run.log" 2>&1 ||
-  { Show "$scratch/run.log"; Fail "vandrel failed"; }
+Port "$lib" "$scratch/run.log" HOME="$home"
 
 Step "vandrel --install"
 (cd "$lib" && HOME=$home "$vandrel" --install) >"$scratch/install.log" 2>&1 || { Show "$scratch/install.log"; Fail "--install failed"; }
@@ -141,10 +106,9 @@ cp "$example/check/check.pas" "$build/"
 grep -q "$kol" <(HOME=$home fpc -Twin64 -Mdelphi -Fu"$units_dir" -vt "$build/check.pas" 2>&1) ||
   Fail "the compiler did not take the library from $kol"
 if command -v wine >/dev/null 2>&1; then
-  (cd "$build" && WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml=" timeout 600 wine check.exe </dev/null) \
-    >"$scratch/check.out" 2>"$scratch/check.err" || { Show "$scratch/check.err"; Fail "check.exe failed under Wine"; }
-  tr -d '\r' <"$scratch/check.out" | diff -u "$example/check/expected.txt" - >"$scratch/check.diff" ||
-    { Show "$scratch/check.diff"; Fail "check.exe printed otherwise"; }
+  RunUnderWine "$build/check.exe" "$scratch/check.out"
+  ((wine_status == 0)) || { Show "$scratch/check.out.err"; Fail "check.exe failed under Wine"; }
+  CompareOutput "$example/check/expected.txt" "$scratch/check.out"
 fi
 
 Step "vandrel --uninstall"

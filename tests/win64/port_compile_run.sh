@@ -21,89 +21,33 @@
 set -euo pipefail
 
 readonly kName=port_compile_run
-kHere=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd -P)
-readonly kHere
-readonly kUnitsScript=$kHere/../../scripts/fpc-win64-units
-
-Usage() { sed -n '11,20s/^# \{0,1\}//p' "${BASH_SOURCE[0]}"; }
-UsageError() { printf '%s: %s\n' "$kName" "$*" >&2; Usage >&2; exit 2; }
+# shellcheck source-path=SCRIPTDIR source=lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 program=""
 expect=""
-keep=0
-target=x86_64-win64
-units_args=()
-positional=()
-while (($#)); do
+OwnOption() {
   case $1 in
-    --program) (($# >= 2)) || UsageError "--program needs a file"; program=$2; shift 2 ;;
-    --expect) (($# >= 2)) || UsageError "--expect needs a file"; expect=$2; shift 2 ;;
-    --units-dir) (($# >= 2)) || UsageError "--units-dir needs a folder"
-                 units_args=(--units-dir "$2"); shift 2 ;;
-    --target) (($# >= 2)) || UsageError "--target needs a target"; target=$2; shift 2 ;;
-    --keep) keep=1; shift ;;
-    -h|--help) Usage; exit 0 ;;
-    -*) UsageError "unknown option: $1" ;;
-    *) positional+=("$1"); shift ;;
+    --program) (($# >= 2)) || UsageError "--program needs a file"; program=$2; taken=2 ;;
+    --expect) (($# >= 2)) || UsageError "--expect needs a file"; expect=$2; taken=2 ;;
   esac
-done
-((${#positional[@]} == 2)) || UsageError "expected VANDREL and EXAMPLE_DIR"
-# The target's system and processor as the compiler names them, and the
-# machine number that starts its COFF objects (od's bytes, little-endian).
-case $target in
-  x86_64-win64) os=win64 cpu=x86_64 label=Win64 banner="Win64 for x64" machine=6486 ;;
-  i386-win32) os=win32 cpu=i386 label=Win32 banner="Win32 for i386" machine=4c01 ;;
-  *) UsageError "unknown target: $target" ;;
-esac
-
-Abs() { printf '%s/%s\n' "$(cd "$(dirname "$1")" && pwd -P)" "$(basename "$1")"; }
-
-vandrel=${positional[0]}
-example=${positional[1]}
-[[ -x $vandrel && -f $vandrel ]] || UsageError "not an executable program: $vandrel"
-[[ -f $example/needfiles.txt ]] || UsageError "no needfiles.txt in the example folder: $example"
-vandrel=$(Abs "$vandrel")
-example=$(cd "$example" && pwd -P)
+}
+ParseOptions "$@"
+TargetNames "$target"
+TakeVandrelAndExample
 [[ -n $program ]] || program=$example/check/check.pas
 [[ -f $program ]] || UsageError "no console program: $program"
 program=$(Abs "$program")
-if [[ -z $expect ]]; then
-  expect=$(dirname "$program")/expected-$target.txt
-  [[ -f $expect ]] || expect=$(dirname "$program")/expected.txt
-fi
+[[ -n $expect ]] || expect=$(ExpectedOutput "$(dirname "$program")")
 [[ -f $expect ]] || UsageError "no expected output: $expect"
 expect=$(Abs "$expect")
 
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/$kName.XXXXXX")
-step="setting up"
-Finish() {
-  local status=$?
-  if ((status != 0)); then
-    printf '%s: FAILED while %s; scratch folder kept: %s\n' "$kName" "$step" "$scratch" >&2
-  elif ((keep == 1)); then
-    printf '%s: scratch folder kept: %s\n' "$kName" "$scratch"
-  else
-    rm -rf "$scratch"
-  fi
-}
-trap Finish EXIT
-
-Fail() { printf '%s: %s\n' "$kName" "$*" >&2; exit 1; }
-Show() {  # Show <file>: the file, indented, on standard error
-  sed 's/^/    /' "$1" >&2
-}
-Step() { step=$1; printf '%s: %s\n' "$kName" "$1"; }
-
+MakeScratch
 lib=$scratch/lib
 cp -R "$example" "$lib"
 
 Step "building the $label units and writing fpc.cfg"
-if ! "$kUnitsScript" --target "$target" "${units_args[@]}" --write-cfg "$lib" >"$scratch/units.log" 2>&1; then
-  Show "$scratch/units.log"
-  Fail "fpc-win64-units failed"
-fi
-units_dir=$(sed -n 's/^-Fu//p' "$lib/fpc.cfg" | head -n 1)
-[[ -f $units_dir/system.ppu ]] || Fail "fpc.cfg names no units folder with system.ppu: ${units_dir:-none}"
+WriteUnitsCfg "$lib" --target "$target" "${units_args[@]}"
 if [[ $target == i386-win32 ]]; then
   # The fpc that runs the i386 cross compiler, as the units script says.
   grep -qF "put $units_dir/bin first on PATH" "$scratch/units.log" ||
@@ -113,13 +57,7 @@ if [[ $target == i386-win32 ]]; then
 fi
 
 Step "running vandrel in the library folder"
-vandrel_status=0
-(cd "$lib" && printf 'N\n' | VISUAL=true EDITOR=true timeout 600 "$vandrel") \
-  >"$scratch/vandrel.log" 2>&1 || vandrel_status=$?
-if ((vandrel_status != 0)); then
-  Show "$scratch/vandrel.log"
-  Fail "vandrel ended with exit status $vandrel_status"
-fi
+Port "$lib" "$scratch/vandrel.log"
 [[ -f $lib/portedlib/kol.pas ]] || { Show "$scratch/vandrel.log"; Fail "vandrel wrote no portedlib/kol.pas"; }
 if ! grep -q 'Compiling portedlib' "$scratch/vandrel.log" ||
    ! grep -qF "Target OS: $banner" "$scratch/vandrel.log"; then
@@ -128,28 +66,14 @@ if ! grep -q 'Compiling portedlib' "$scratch/vandrel.log" ||
 fi
 
 Step "checking the unit files in portedlib"
-# A unit file starts with "PPU", the version, the compiler word, then the
-# processor and target words: they must match the runtime's system unit.
-Target() { od -A n -t x1 -j 8 -N 4 "$1" | tr -d ' \n'; }
-want=$(Target "$units_dir/system.ppu")
+problems=$(PortedFilesProblems "$lib/portedlib" "$units_dir/system.ppu") || {
+  Show "$scratch/vandrel.log"
+  Fail "$problems"
+}
 shopt -s nullglob
 ppus=("$lib"/portedlib/*.ppu)
 objects=("$lib"/portedlib/*.o)
 shopt -u nullglob
-[[ -f $lib/portedlib/kol.ppu && -f $lib/portedlib/kol.o ]] || {
-  Show "$scratch/vandrel.log"
-  Fail "the compiler left no kol.ppu and kol.o in portedlib"
-}
-for f in "${ppus[@]}"; do
-  [[ $(head -c 3 "$f") == PPU ]] || Fail "not a unit file: $f"
-  got=$(Target "$f")
-  [[ $got == "$want" ]] || Fail "$(basename "$f") is not a $label unit (processor and target $got, want $want)"
-done
-for f in "${objects[@]}"; do
-  # COFF objects begin with the machine number: 0x8664 for x86-64, 0x14c for i386.
-  magic=$(od -A n -t x1 -N 2 "$f" | tr -d ' \n')
-  [[ $magic == "$machine" ]] || Fail "$(basename "$f") is not a COFF object for $cpu (starts with $magic)"
-done
 printf '%s: %d unit files and %d object files for '"$label"'\n' "$kName" "${#ppus[@]}" "${#objects[@]}"
 
 Step "compiling $(basename "$program") against portedlib"
@@ -176,20 +100,12 @@ if ((${#remade[@]} != 0)); then
 fi
 
 Step "running $(basename "$exe") under Wine"
-command -v wine >/dev/null 2>&1 || Fail "wine is not installed (Debian: apt-get install wine wine64)"
-run_status=0
-# No prompts for the Mono and Gecko add-ons when Wine sets up a new prefix.
-(cd "$build" && WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml=" \
-   timeout 600 wine "$exe" </dev/null >"$scratch/run.out" 2>"$scratch/run.err") || run_status=$?
-if ((run_status != 0)); then
-  Show "$scratch/run.err"
-  Fail "the program ended with exit status $run_status under Wine"
+RunUnderWine "$exe" "$scratch/run.out"
+if ((wine_status != 0)); then
+  Show "$scratch/run.out.err"
+  Fail "the program ended with exit status $wine_status under Wine"
 fi
-tr -d '\r' <"$scratch/run.out" >"$scratch/run.txt"
-if ! diff -u "$expect" "$scratch/run.txt" >"$scratch/run.diff"; then
-  Show "$scratch/run.diff"
-  Fail "the program's output differs from $(basename "$expect")"
-fi
+CompareOutput "$expect" "$scratch/run.out"
 
 step="finishing"
 printf '%s: PASS (%s ported, built for '"$label"' and run under Wine)\n' "$kName" "$(basename "$example")"

@@ -30,37 +30,23 @@ set -uo pipefail
 readonly kName=real_compiler
 kHere=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd -P)
 readonly kHere
-readonly kCompilerScript=$kHere/../../scripts/fpc-win64-compiler
+# shellcheck source-path=SCRIPTDIR source=lib.sh
+source "$kHere/lib.sh"
+readonly kCompilerScript=$kScripts/fpc-win64-compiler
 readonly kTimeout=600
 
-Usage() { sed -n '13,28s/^# \{0,1\}//p' "${BASH_SOURCE[0]}"; }
-UsageError() { printf '%s: %s\n' "$kName" "$*" >&2; Usage >&2; exit 2; }
-
 compiler_args=()
-target=x86_64-win64
-keep=0
-positional=()
-while (($#)); do
-  case $1 in
-    --target) (($# >= 2)) || UsageError "--target needs a target"; target=$2; shift 2 ;;
-    --units-dir) (($# >= 2)) || UsageError "--units-dir needs a folder"
-                 compiler_args+=(--units-dir "$2"); shift 2 ;;
-    --compiler-dir) (($# >= 2)) || UsageError "--compiler-dir needs a folder"
-                    compiler_args+=(--install-dir "$2"); shift 2 ;;
-    --keep) keep=1; shift ;;
-    -h|--help) Usage; exit 0 ;;
-    -*) UsageError "unknown option: $1" ;;
-    *) positional+=("$1"); shift ;;
-  esac
-done
+OwnOption() {
+  if [[ $1 == --compiler-dir ]]; then
+    (($# >= 2)) || UsageError "--compiler-dir needs a folder"
+    compiler_args+=(--install-dir "$2")
+    taken=2
+  fi
+}
+ParseOptions "$@"
 ((${#positional[@]} >= 2)) || UsageError "expected WINDOWS_BUILD and at least one LIBRARY"
-# The compiler's banner line for the target, and the machine number that
-# starts its COFF objects (od's bytes, little-endian).
-case $target in
-  x86_64-win64) banner="Win64 for x64" machine=6486 ;;
-  i386-win32) banner="Win32 for i386" machine=4c01 ;;
-  *) UsageError "unknown target: $target" ;;
-esac
+TargetNames "$target"
+compiler_args+=("${units_args[@]}")
 compiler_args+=(--target "$target")
 build=$(cd "${positional[0]}" 2>/dev/null && pwd -P) || UsageError "no such folder: ${positional[0]}"
 vandrel=$build/vandrel.exe
@@ -78,7 +64,6 @@ export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 export LC_ALL=C.UTF-8
 unset LANG LC_CTYPE LOCPATH
 
-WindowsPath() { printf 'Z:%s' "${1//\//\\}"; }
 UnixPath() {  # a Z: path of Wine back to the Unix one
   local path=${1#[Zz]:}
   printf '%s' "${path//\\//}"
@@ -107,8 +92,6 @@ fi
 echo "$kName: the Windows compiler is ready in $((SECONDS - started)) s: $compiler_bin/fpc.exe"
 units_dir=$(sed -n 's/^-FuZ:\(.*\)\r$/\1/p' "$compiler_bin/fpc.cfg" | head -n 1)
 units_dir=$(UnixPath "$units_dir")
-
-Target() { od -A n -t x1 -j 8 -N 4 "$1" | tr -d ' \n'; }
 
 # CheckLibrary <library> <scratch>: prints what is wrong, one line each, and
 # returns 1 at the first fault that ends the check.
@@ -157,16 +140,8 @@ CheckLibrary() {
   fi
 
   # Unit and object files of the target; the rewritten sources gone.
-  local want
-  want=$(Target "$units_dir/system.ppu")
-  [[ -f $lib/portedlib/kol.ppu && -f $lib/portedlib/kol.o ]] || { echo "no kol.ppu and kol.o in portedlib"; return 1; }
-  local f
-  for f in "$lib"/portedlib/*.ppu; do
-    [[ $(head -c 3 "$f") == PPU && $(Target "$f") == "$want" ]] || { echo "not a $target unit: ${f##*/}"; ok=0; }
-  done
-  for f in "$lib"/portedlib/*.o; do
-    [[ $(od -A n -t x1 -N 2 "$f" | tr -d ' \n') == "$machine" ]] || { echo "not a COFF object of $target: ${f##*/}"; ok=0; }
-  done
+  local problems
+  problems=$(PortedFilesProblems "$lib/portedlib" "$units_dir/system.ppu") || { printf '%s\n' "$problems"; ok=0; }
   local entry lowered
   while IFS= read -r entry || [[ -n $entry ]]; do
     entry=${entry%$'\r'}
@@ -210,8 +185,8 @@ CheckLibrary() {
   status=0
   (cd "$prog" && timeout "$kTimeout" wine check.exe </dev/null >"$work/run.out" 2>"$work/run.err") || status=$?
   ((status == 0)) || { echo "check.exe ended with exit status $status"; return 1; }
-  local expected=$example/check/expected-$target.txt
-  [[ -f $expected ]] || expected=$example/check/expected.txt
+  local expected
+  expected=$(ExpectedOutput "$example/check")
   if ! diff -u "$expected" <(tr -d '\r' <"$work/run.out") >"$work/run.diff"; then
     echo "check.exe printed otherwise than ${expected##*/}:"
     sed 's/^/    /' "$work/run.diff"

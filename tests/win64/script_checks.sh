@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2034,SC2154
 # The case helpers of the script checks, sourced by them: each sets `script`
 # (the script under test) and `scratch` (a folder of its own) first, and
 # ends with its closing line from `passed` and `failed`.
@@ -28,3 +29,12 @@ Run() {  # Run <expected status> <args...>: runs the script, output in out/err
   fi
 }
 ErrSays() { grep -qF -- "$1" "$scratch/err"; }
+
+# UserProgram <folder>: a program that builds only when the define USERDEF
+# and the unit folder <folder>/mine, which a user adds to fpc.cfg, are seen.
+UserProgram() {
+  mkdir -p "$1/mine" &&
+    printf '%s\n' 'unit myunit;' 'interface' 'const Mine = 7;' 'implementation' 'end.' >"$1/mine/myunit.pas" &&
+    printf '%s\n' 'program usermade;' 'uses myunit;' '{$ifndef USERDEF}{$fatal USERDEF not defined}{$endif}' \
+      'begin' '  WriteLn(Mine);' 'end.' >"$1/usermade.pas"
+}

@@ -17,9 +17,11 @@ script=$here/../../scripts/fpc-win64-units
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/units_script.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 
-# shellcheck source=script_checks.sh
+# shellcheck source-path=SCRIPTDIR source=script_checks.sh
 source "$here/script_checks.sh"
-Listing() { find "$1" -printf '%P %s %T@\n' | LC_ALL=C sort; }
+# Listing and Machine.
+# shellcheck source-path=SCRIPTDIR source=lib.sh
+source "$here/lib.sh"
 
 # A home of our own, so that only the settings files a case lays are found.
 export HOME=$scratch/home
@@ -123,14 +125,6 @@ CaseWriteCfg() {
 }
 Check "--write-cfg writes fpc.cfg; to a foreign one it adds its block only with --force" CaseWriteCfg
 
-# A program that builds only when the define and the unit folder that the
-# user added to fpc.cfg are seen.
-UserProgram() {
-  mkdir -p "$1/mine" &&
-    printf '%s\n' 'unit myunit;' 'interface' 'const Mine = 7;' 'implementation' 'end.' >"$1/mine/myunit.pas" &&
-    printf '%s\n' 'program usermade;' 'uses myunit;' '{$ifndef USERDEF}{$fatal USERDEF not defined}{$endif}' \
-      'begin' '  WriteLn(Mine);' 'end.' >"$1/usermade.pas"
-}
 BuildsUserProgram() {  # in $1, with its fpc.cfg, for Win64
   rm -f "$1/usermade.exe" "$1"/mine/*.ppu &&
     (cd "$1" && fpc usermade.pas) >"$scratch/fpc.log" 2>&1 &&
@@ -307,13 +301,6 @@ CaseUninstall() {
 Check "--uninstall removes the install, and says so when there is none" CaseUninstall
 
 # --- i386-win32 ---------------------------------------------------------------
-
-# A PE program's machine: the two bytes after "PE\0\0" at the offset in 0x3C.
-Machine() {
-  local pe
-  pe=$(od -A n -t u4 -j 60 -N 4 "$1" | tr -d ' ')
-  od -A n -t x1 -j $((pe + 4)) -N 2 "$1" | tr -d ' \n'
-}
 
 # Both targets in the default places: the Win64 folder keeps its name, the
 # Win32 one stands beside it with its cross compiler in bin/, and the written

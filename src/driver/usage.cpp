@@ -1,8 +1,8 @@
 #include "driver/usage.h"
 
 #include <algorithm>
+#include <utility>
 
-#include "driver/report_options.h"
 #include "platform/usage_system.h"
 
 namespace vandrel {
@@ -12,17 +12,39 @@ namespace {
 // Set by the build from project()'s version, the one place it is written.
 constexpr std::string_view kVersion = VANDREL_VERSION;
 
+OptionRow ActionOption(std::vector<std::string_view> names, Action action, Company company, std::string_view help) {
+  OptionRow row;
+  row.names = std::move(names);
+  row.help = help;
+  row.action = action;
+  row.company = company;
+  return row;
+}
+
+OptionRow ModifierOption(std::vector<std::string_view> names, Modifier modifier, std::vector<Action> goes_with,
+                         std::string_view help) {
+  OptionRow row;
+  row.names = std::move(names);
+  row.help = help;
+  row.modifier = modifier;
+  row.goes_with = std::move(goes_with);
+  return row;
+}
+
 std::vector<OptionRow> MakeOptions() {
   std::vector<std::string_view> help_names = {"-h", "--help"};
   if (!SystemHelpSwitch().empty()) help_names.push_back(SystemHelpSwitch());
   return {
-      {help_names, Action::kHelp, "show this text and exit"},
-      {{"--version"}, Action::kVersion, "show the version and exit"},
-      {{"--check"}, Action::kCheck, "show what a run would change, and change nothing"},
-      {{"--write-lists"}, Action::kWriteLists, "write needfiles.txt and renfiles.txt for the library"},
-      {{"--force"}, Action::kForce, "with --write-lists: write over lists that exist"},
-      {{"--install"}, Action::kInstall, "install the built library where the compiler finds it"},
-      {{"--uninstall"}, Action::kUninstall, "remove what --install installed"},
+      ActionOption(help_names, Action::kHelp, Company::kFirstDecides, "show this text and exit"),
+      ActionOption({"--version"}, Action::kVersion, Company::kFirstDecides, "show the version and exit"),
+      ActionOption({"--check"}, Action::kCheck, Company::kAloneAfterModifiers,
+                   "show what a run would change, and change nothing"),
+      ActionOption({"--write-lists"}, Action::kWriteLists, Company::kAloneAfterModifiers,
+                   "write needfiles.txt and renfiles.txt for the library"),
+      ModifierOption({"--force"}, Modifier::kForce, {Action::kWriteLists}, "write over lists that exist"),
+      ActionOption({"--install"}, Action::kInstall, Company::kAlone,
+                   "install the built library where the compiler finds it"),
+      ActionOption({"--uninstall"}, Action::kUninstall, Company::kAlone, "remove what --install installed"),
   };
 }
 
@@ -32,6 +54,83 @@ const OptionRow* FindOption(std::string_view argument) {
   return nullptr;
 }
 
+// The row of an action's option; each action of a modifier's goes_with has one.
+const OptionRow& RowOf(Action action) {
+  for (const OptionRow& row : Options())
+    if (!row.modifier && row.action == action) return row;
+  return Options().front();
+}
+
+bool GoesWith(const OptionRow& modifier, Action action) {
+  return std::find(modifier.goes_with.begin(), modifier.goes_with.end(), action) != modifier.goes_with.end();
+}
+
+std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+
+// An argument and the row it names.
+struct Given {
+  std::string_view argument;
+  const OptionRow* row;
+};
+
+// The first argument that names `row`, or nullptr when none does.
+const Given* FindGiven(const std::vector<Given>& given, const OptionRow& row) {
+  const auto found = std::find_if(given.begin(), given.end(), [&row](const Given& g) { return g.row == &row; });
+  return found == given.end() ? nullptr : &*found;
+}
+
+Invocation UsageError(std::string reason) {
+  Invocation invocation;
+  invocation.action = Action::kUsageError;
+  invocation.reason = std::move(reason);
+  return invocation;
+}
+
+// The first row of `company` that is given, the name it was given by, and
+// why it cannot stand where it does; the reason is empty when beside it
+// there are only its own modifiers, none twice.
+struct Alone {
+  const OptionRow* row = nullptr;
+  std::string reason;
+};
+
+Alone JudgeAlone(const std::vector<Given>& given, Company company) {
+  for (const OptionRow& row : Options()) {
+    if (row.modifier || row.company != company) continue;
+    const Given* chosen = FindGiven(given, row);
+    if (chosen == nullptr) continue;
+    const std::string option = "vandrel: option " + Quoted(chosen->argument);
+    for (const Given& g : given) {
+      if (g.row == &row || (g.row->modifier && GoesWith(*g.row, row.action))) continue;
+      return {&row, option + " cannot be used with " + Quoted(g.argument)};
+    }
+    for (const Given& g : given)
+      if (std::count_if(given.begin(), given.end(), [&g](const Given& other) { return other.row == g.row; }) > 1)
+        return {&row, option + " given twice"};
+    return {&row, {}};
+  }
+  return {};
+}
+
+// Why a modifier is given without any action it goes with; empty when none is.
+std::string JudgeModifiers(const std::vector<Given>& given) {
+  for (const OptionRow& row : Options()) {
+    if (!row.modifier) continue;
+    const Given* modifier = FindGiven(given, row);
+    if (modifier == nullptr) continue;
+    std::string actions;
+    bool with_one = false;
+    for (Action action : row.goes_with) {
+      const OptionRow& action_row = RowOf(action);
+      with_one = with_one || FindGiven(given, action_row) != nullptr;
+      if (!actions.empty()) actions += " or ";
+      actions += Quoted(action_row.names.front());
+    }
+    if (!with_one) return "vandrel: option " + Quoted(modifier->argument) + " goes only with " + actions;
+  }
+  return {};
+}
+
 std::string JoinedNames(const OptionRow& row) {
   std::string joined;
   for (std::string_view name : row.names) {
@@ -39,6 +138,17 @@ std::string JoinedNames(const OptionRow& row) {
     joined += name;
   }
   return joined;
+}
+
+// A modifier's line in --help says what it goes with.
+std::string HelpText(const OptionRow& row) {
+  if (!row.modifier) return std::string(row.help);
+  std::string with;
+  for (Action action : row.goes_with) {
+    if (!with.empty()) with += " or ";
+    with += RowOf(action).names.front();
+  }
+  return "with " + with + ": " + std::string(row.help);
 }
 
 // Whether the user meant `argument` as an option: it begins as the options
@@ -54,42 +164,37 @@ const std::vector<OptionRow>& Options() {
   return options;
 }
 
+bool Invocation::Has(Modifier modifier) const {
+  return std::find(modifiers.begin(), modifiers.end(), modifier) != modifiers.end();
+}
+
 Invocation ParseArguments(const std::vector<std::string_view>& arguments) {
-  Invocation invocation;
+  std::vector<Given> given;
   for (std::string_view argument : arguments) {
-    const OptionRow* option = FindOption(argument);
-    if (option == nullptr) return {Action::kUsageError, std::string(argument), {}, false};
-    if (invocation.action == Action::kRun) invocation.action = option->action;
-  }
-  if (invocation.action == Action::kHelp || invocation.action == Action::kVersion) return invocation;
-  // Installing and uninstalling are whole actions of their own.
-  for (std::string_view alone : {std::string_view("--install"), std::string_view("--uninstall")}) {
-    if (std::find(arguments.begin(), arguments.end(), alone) == arguments.end() || arguments.size() == 1) continue;
-    const auto other = std::find_if(arguments.begin(), arguments.end(),
-                                    [alone](std::string_view argument) { return argument != alone; });
-    const std::string reason = other == arguments.end()
-                                   ? "vandrel: option '" + std::string(alone) + "' given twice"
-                                   : "vandrel: option '" + std::string(alone) + "' cannot be used with '" +
-                                         std::string(*other) + "'";
-    return {Action::kUsageError, {}, reason, false};
-  }
-  std::string reason;
-  switch (FindReportRequest(arguments, &reason)) {
-    case ReportRequest::kNone:
-      break;
-    case ReportRequest::kCheck:
-      invocation.action = Action::kCheck;
-      break;
-    case ReportRequest::kWriteLists:
-    case ReportRequest::kWriteListsOverwriting:
-      invocation.action = Action::kWriteLists;
-      invocation.overwrite = FindReportRequest(arguments, &reason) == ReportRequest::kWriteListsOverwriting;
-      break;
-    case ReportRequest::kUsageError:
+    const OptionRow* row = FindOption(argument);
+    if (row == nullptr) {
+      Invocation invocation;
       invocation.action = Action::kUsageError;
-      invocation.reason = reason;
-      break;
+      invocation.argument = argument;
+      return invocation;
+    }
+    given.push_back({argument, row});
   }
+  Invocation invocation;
+  if (given.empty()) return invocation;
+  if (!given.front().row->modifier && given.front().row->company == Company::kFirstDecides) {
+    invocation.action = given.front().row->action;
+    return invocation;
+  }
+  Alone alone = JudgeAlone(given, Company::kAlone);
+  if (!alone.reason.empty()) return UsageError(alone.reason);
+  if (std::string reason = JudgeModifiers(given); !reason.empty()) return UsageError(reason);
+  if (alone.row == nullptr) alone = JudgeAlone(given, Company::kAloneAfterModifiers);
+  if (!alone.reason.empty()) return UsageError(alone.reason);
+  // Every argument is now the chosen action's option or one of its modifiers.
+  if (alone.row != nullptr) invocation.action = alone.row->action;
+  for (const Given& g : given)
+    if (g.row->modifier) invocation.modifiers.push_back(*g.row->modifier);
   return invocation;
 }
 
@@ -112,7 +217,7 @@ std::vector<std::string> UsageLines() {
   for (const OptionRow& row : Options()) column = std::max(column, JoinedNames(row).size() + 2);
   for (const OptionRow& row : Options()) {
     const std::string names = JoinedNames(row);
-    lines.push_back("  " + names + std::string(column - names.size(), ' ') + std::string(row.help));
+    lines.push_back("  " + names + std::string(column - names.size(), ' ') + HelpText(row));
   }
   const std::vector<std::string> tail = {
       "",

@@ -48,17 +48,32 @@ std::vector<OptionRow> MakeOptions() {
   };
 }
 
-const OptionRow* FindOption(std::string_view argument) {
-  for (const OptionRow& row : Options())
+const OptionRow* FindOption(const std::vector<OptionRow>& options, std::string_view argument) {
+  for (const OptionRow& row : options)
     if (std::find(row.names.begin(), row.names.end(), argument) != row.names.end()) return &row;
   return nullptr;
 }
 
-// The row of an action's option; each action of a modifier's goes_with has one.
-const OptionRow& RowOf(Action action) {
-  for (const OptionRow& row : Options())
-    if (!row.modifier && row.action == action) return row;
-  return Options().front();
+// The row of an action's option; each action of a modifier's goes_with has
+// one (the tests of the table see to it), else nullptr.
+const OptionRow* RowOf(const std::vector<OptionRow>& options, Action action) {
+  for (const OptionRow& row : options)
+    if (!row.modifier && row.action == action) return &row;
+  return nullptr;
+}
+
+// The first names of the rows of `actions`, each as `name` makes it, joined
+// by " or ".
+template <typename Name>
+std::string ActionNames(const std::vector<OptionRow>& options, const std::vector<Action>& actions, Name name) {
+  std::string joined;
+  for (Action action : actions) {
+    const OptionRow* row = RowOf(options, action);
+    if (row == nullptr) continue;
+    if (!joined.empty()) joined += " or ";
+    joined += name(row->names.front());
+  }
+  return joined;
 }
 
 bool GoesWith(const OptionRow& modifier, Action action) {
@@ -94,8 +109,8 @@ struct Alone {
   std::string reason;
 };
 
-Alone JudgeAlone(const std::vector<Given>& given, Company company) {
-  for (const OptionRow& row : Options()) {
+Alone JudgeAlone(const std::vector<OptionRow>& options, const std::vector<Given>& given, Company company) {
+  for (const OptionRow& row : options) {
     if (row.modifier || row.company != company) continue;
     const Given* chosen = FindGiven(given, row);
     if (chosen == nullptr) continue;
@@ -113,20 +128,18 @@ Alone JudgeAlone(const std::vector<Given>& given, Company company) {
 }
 
 // Why a modifier is given without any action it goes with; empty when none is.
-std::string JudgeModifiers(const std::vector<Given>& given) {
-  for (const OptionRow& row : Options()) {
+std::string JudgeModifiers(const std::vector<OptionRow>& options, const std::vector<Given>& given) {
+  for (const OptionRow& row : options) {
     if (!row.modifier) continue;
     const Given* modifier = FindGiven(given, row);
     if (modifier == nullptr) continue;
-    std::string actions;
-    bool with_one = false;
-    for (Action action : row.goes_with) {
-      const OptionRow& action_row = RowOf(action);
-      with_one = with_one || FindGiven(given, action_row) != nullptr;
-      if (!actions.empty()) actions += " or ";
-      actions += Quoted(action_row.names.front());
-    }
-    if (!with_one) return "vandrel: option " + Quoted(modifier->argument) + " goes only with " + actions;
+    const bool with_one = std::any_of(row.goes_with.begin(), row.goes_with.end(), [&](Action action) {
+      const OptionRow* action_row = RowOf(options, action);
+      return action_row != nullptr && FindGiven(given, *action_row) != nullptr;
+    });
+    if (!with_one)
+      return "vandrel: option " + Quoted(modifier->argument) + " goes only with " +
+             ActionNames(options, row.goes_with, Quoted);
   }
   return {};
 }
@@ -143,12 +156,8 @@ std::string JoinedNames(const OptionRow& row) {
 // A modifier's line in --help says what it goes with.
 std::string HelpText(const OptionRow& row) {
   if (!row.modifier) return std::string(row.help);
-  std::string with;
-  for (Action action : row.goes_with) {
-    if (!with.empty()) with += " or ";
-    with += RowOf(action).names.front();
-  }
-  return "with " + with + ": " + std::string(row.help);
+  return "with " + ActionNames(Options(), row.goes_with, [](std::string_view name) { return std::string(name); }) +
+         ": " + std::string(row.help);
 }
 
 // Whether the user meant `argument` as an option: it begins as the options
@@ -169,9 +178,13 @@ bool Invocation::Has(Modifier modifier) const {
 }
 
 Invocation ParseArguments(const std::vector<std::string_view>& arguments) {
+  return ParseArguments(arguments, Options());
+}
+
+Invocation ParseArguments(const std::vector<std::string_view>& arguments, const std::vector<OptionRow>& options) {
   std::vector<Given> given;
   for (std::string_view argument : arguments) {
-    const OptionRow* row = FindOption(argument);
+    const OptionRow* row = FindOption(options, argument);
     if (row == nullptr) {
       Invocation invocation;
       invocation.action = Action::kUsageError;
@@ -186,10 +199,10 @@ Invocation ParseArguments(const std::vector<std::string_view>& arguments) {
     invocation.action = given.front().row->action;
     return invocation;
   }
-  Alone alone = JudgeAlone(given, Company::kAlone);
+  Alone alone = JudgeAlone(options, given, Company::kAlone);
   if (!alone.reason.empty()) return UsageError(alone.reason);
-  if (std::string reason = JudgeModifiers(given); !reason.empty()) return UsageError(reason);
-  if (alone.row == nullptr) alone = JudgeAlone(given, Company::kAloneAfterModifiers);
+  if (std::string reason = JudgeModifiers(options, given); !reason.empty()) return UsageError(reason);
+  if (alone.row == nullptr) alone = JudgeAlone(options, given, Company::kAloneAfterModifiers);
   if (!alone.reason.empty()) return UsageError(alone.reason);
   // Every argument is now the chosen action's option or one of its modifiers.
   if (alone.row != nullptr) invocation.action = alone.row->action;

@@ -85,6 +85,8 @@ struct Invocation {
 // first row of each that is given), must stand alone, and between the two a
 // modifier given without any of its actions is a usage error.
 Invocation ParseArguments(const std::vector<std::string_view>& arguments);
+// The same by the rows of `options` instead of Options().
+Invocation ParseArguments(const std::vector<std::string_view>& arguments, const std::vector<OptionRow>& options);
 
 // The lines of each answer, without line ends: the usage text and the
 // version for standard output, the usage error for standard error.

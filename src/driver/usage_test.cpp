@@ -141,6 +141,49 @@ TEST(ParseArgumentsTest, ActionsStandAloneAndModifiersGoWithTheirActions) {
   }
 }
 
+// The parser follows whatever rows it is given: here a modifier that goes
+// with two actions, one of each kind that stands alone.
+TEST(ParseArgumentsTest, FollowsTheRowsOfAnyTable) {
+  std::vector<OptionRow> options(4);
+  options[0].names = {"-h"};
+  options[0].action = Action::kHelp;
+  options[0].company = Company::kFirstDecides;
+  options[1].names = {"--check"};
+  options[1].action = Action::kCheck;
+  options[1].company = Company::kAloneAfterModifiers;
+  options[2].names = {"-m", "--more"};
+  options[2].modifier = Modifier::kForce;
+  options[2].goes_with = {Action::kCheck, Action::kInstall};
+  options[3].names = {"--install"};
+  options[3].action = Action::kInstall;
+  options[3].company = Company::kAlone;
+  static const struct {
+    std::vector<std::string_view> arguments;
+    Action action;
+    bool modified;
+    const char* error;  // the usage error's first line
+  } cases[] = {
+      {{"--check"}, Action::kCheck, false, ""},
+      {{"--check", "-m"}, Action::kCheck, true, ""},
+      {{"--more", "--install"}, Action::kInstall, true, ""},
+      {{"-h", "-m"}, Action::kHelp, false, ""},
+      {{"-m"}, Action::kUsageError, false, "vandrel: option '-m' goes only with '--check' or '--install'"},
+      {{"-m", "-h"}, Action::kUsageError, false, "vandrel: option '-m' goes only with '--check' or '--install'"},
+      {{"--install", "-m", "--more"}, Action::kUsageError, false, "vandrel: option '--install' given twice"},
+      {{"--check", "-m", "--install"}, Action::kUsageError, false,
+       "vandrel: option '--install' cannot be used with '--check'"},
+      {{"--write-lists"}, Action::kUsageError, false, "vandrel: unknown option '--write-lists'"},
+  };
+  for (const auto& c : cases) {
+    const Invocation invocation = ParseArguments(c.arguments, options);
+    EXPECT_EQ(invocation.action, c.action) << Shown(c.arguments);
+    EXPECT_EQ(invocation.Has(Modifier::kForce), c.modified) << Shown(c.arguments);
+    if (c.action == Action::kUsageError) {
+      EXPECT_EQ(UsageErrorLines(invocation)[0], c.error) << Shown(c.arguments);
+    }
+  }
+}
+
 TEST(ParseArgumentsTest, SystemHelpSwitchAsksForHelpWhereThereIsOne) {
   const std::string_view system_switch = SystemHelpSwitch();
   if (system_switch.empty()) {

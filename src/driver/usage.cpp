@@ -62,16 +62,16 @@ const OptionRow* RowOf(const std::vector<OptionRow>& options, Action action) {
   return nullptr;
 }
 
-// The first names of the rows of `actions`, each as `name` makes it, joined
+// The first names of the rows of `actions`, each between `quote`s, joined
 // by " or ".
-template <typename Name>
-std::string ActionNames(const std::vector<OptionRow>& options, const std::vector<Action>& actions, Name name) {
+std::string ActionNames(const std::vector<OptionRow>& options, const std::vector<Action>& actions,
+                        std::string_view quote) {
   std::string joined;
   for (Action action : actions) {
     const OptionRow* row = RowOf(options, action);
     if (row == nullptr) continue;
     if (!joined.empty()) joined += " or ";
-    joined += name(row->names.front());
+    joined += std::string(quote) + std::string(row->names.front()) + std::string(quote);
   }
   return joined;
 }
@@ -101,9 +101,9 @@ Invocation UsageError(std::string reason) {
   return invocation;
 }
 
-// The first row of `company` that is given, the name it was given by, and
-// why it cannot stand where it does; the reason is empty when beside it
-// there are only its own modifiers, none twice.
+// The first row of `company` that is given, and why it cannot stand where
+// it does: empty when beside it there are only its own modifiers, none
+// given twice.
 struct Alone {
   const OptionRow* row = nullptr;
   std::string reason;
@@ -139,7 +139,7 @@ std::string JudgeModifiers(const std::vector<OptionRow>& options, const std::vec
     });
     if (!with_one)
       return "vandrel: option " + Quoted(modifier->argument) + " goes only with " +
-             ActionNames(options, row.goes_with, Quoted);
+             ActionNames(options, row.goes_with, "'");
   }
   return {};
 }
@@ -156,8 +156,7 @@ std::string JoinedNames(const OptionRow& row) {
 // A modifier's line in --help says what it goes with.
 std::string HelpText(const OptionRow& row) {
   if (!row.modifier) return std::string(row.help);
-  return "with " + ActionNames(Options(), row.goes_with, [](std::string_view name) { return std::string(name); }) +
-         ": " + std::string(row.help);
+  return "with " + ActionNames(Options(), row.goes_with, "") + ": " + std::string(row.help);
 }
 
 // Whether the user meant `argument` as an option: it begins as the options

@@ -52,12 +52,11 @@ int Answer(const vandrel::Invocation& invocation, vandrel::ConsoleOut& out, vand
     case vandrel::Action::kCheck:
       return vandrel::RunCheck(out, in, err);
     case vandrel::Action::kWriteLists:
-      return vandrel::WriteLists(out, err, invocation.overwrite);
+      return vandrel::WriteLists(out, err, invocation.Has(vandrel::Modifier::kForce));
     case vandrel::Action::kInstall:
       return vandrel::Install(out, err);
     case vandrel::Action::kUninstall:
       return vandrel::Uninstall(out, err);
-    case vandrel::Action::kForce:  // never alone: ParseArguments makes it a usage error
     case vandrel::Action::kUsageError:
       for (const std::string& line : vandrel::UsageErrorLines(invocation)) err.WriteLine(line);
       return vandrel::kUsageErrorExitStatus;

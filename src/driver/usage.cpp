@@ -1,8 +1,8 @@
 #include "driver/usage.h"
 
 #include <algorithm>
+#include <utility>
 
-#include "driver/report_options.h"
 #include "platform/usage_system.h"
 
 namespace vandrel {
@@ -12,24 +12,136 @@ namespace {
 // Set by the build from project()'s version, the one place it is written.
 constexpr std::string_view kVersion = VANDREL_VERSION;
 
+OptionRow ActionOption(std::vector<std::string_view> names, Action action, Company company, std::string_view help) {
+  OptionRow row;
+  row.names = std::move(names);
+  row.help = help;
+  row.action = action;
+  row.company = company;
+  return row;
+}
+
+OptionRow ModifierOption(std::vector<std::string_view> names, Modifier modifier, std::vector<Action> goes_with,
+                         std::string_view help) {
+  OptionRow row;
+  row.names = std::move(names);
+  row.help = help;
+  row.modifier = modifier;
+  row.goes_with = std::move(goes_with);
+  return row;
+}
+
 std::vector<OptionRow> MakeOptions() {
   std::vector<std::string_view> help_names = {"-h", "--help"};
   if (!SystemHelpSwitch().empty()) help_names.push_back(SystemHelpSwitch());
   return {
-      {help_names, Action::kHelp, "show this text and exit"},
-      {{"--version"}, Action::kVersion, "show the version and exit"},
-      {{"--check"}, Action::kCheck, "show what a run would change, and change nothing"},
-      {{"--write-lists"}, Action::kWriteLists, "write needfiles.txt and renfiles.txt for the library"},
-      {{"--force"}, Action::kForce, "with --write-lists: write over lists that exist"},
-      {{"--install"}, Action::kInstall, "install the built library where the compiler finds it"},
-      {{"--uninstall"}, Action::kUninstall, "remove what --install installed"},
+      ActionOption(help_names, Action::kHelp, Company::kFirstDecides, "show this text and exit"),
+      ActionOption({"--version"}, Action::kVersion, Company::kFirstDecides, "show the version and exit"),
+      ActionOption({"--check"}, Action::kCheck, Company::kAloneAfterModifiers,
+                   "show what a run would change, and change nothing"),
+      ActionOption({"--write-lists"}, Action::kWriteLists, Company::kAloneAfterModifiers,
+                   "write needfiles.txt and renfiles.txt for the library"),
+      ModifierOption({"--force"}, Modifier::kForce, {Action::kWriteLists}, "write over lists that exist"),
+      ActionOption({"--install"}, Action::kInstall, Company::kAlone,
+                   "install the built library where the compiler finds it"),
+      ActionOption({"--uninstall"}, Action::kUninstall, Company::kAlone, "remove what --install installed"),
   };
 }
 
-const OptionRow* FindOption(std::string_view argument) {
-  for (const OptionRow& row : Options())
+const OptionRow* FindOption(const std::vector<OptionRow>& options, std::string_view argument) {
+  for (const OptionRow& row : options)
     if (std::find(row.names.begin(), row.names.end(), argument) != row.names.end()) return &row;
   return nullptr;
+}
+
+// The row of an action's option; each action of a modifier's goes_with has
+// one (the tests of the table see to it), else nullptr.
+const OptionRow* RowOf(const std::vector<OptionRow>& options, Action action) {
+  for (const OptionRow& row : options)
+    if (!row.modifier && row.action == action) return &row;
+  return nullptr;
+}
+
+// The first names of the rows of `actions`, each between `quote`s, joined
+// by " or ".
+std::string ActionNames(const std::vector<OptionRow>& options, const std::vector<Action>& actions,
+                        std::string_view quote) {
+  std::string joined;
+  for (Action action : actions) {
+    const OptionRow* row = RowOf(options, action);
+    if (row == nullptr) continue;
+    if (!joined.empty()) joined += " or ";
+    joined += std::string(quote) + std::string(row->names.front()) + std::string(quote);
+  }
+  return joined;
+}
+
+bool GoesWith(const OptionRow& modifier, Action action) {
+  return std::find(modifier.goes_with.begin(), modifier.goes_with.end(), action) != modifier.goes_with.end();
+}
+
+std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+
+// An argument and the row it names.
+struct Given {
+  std::string_view argument;
+  const OptionRow* row;
+};
+
+// The first argument that names `row`, or nullptr when none does.
+const Given* FindGiven(const std::vector<Given>& given, const OptionRow& row) {
+  const auto found = std::find_if(given.begin(), given.end(), [&row](const Given& g) { return g.row == &row; });
+  return found == given.end() ? nullptr : &*found;
+}
+
+Invocation UsageError(std::string reason) {
+  Invocation invocation;
+  invocation.action = Action::kUsageError;
+  invocation.reason = std::move(reason);
+  return invocation;
+}
+
+// The first row of `company` that is given, and why it cannot stand where
+// it does: empty when beside it there are only its own modifiers, none
+// given twice.
+struct Alone {
+  const OptionRow* row = nullptr;
+  std::string reason;
+};
+
+Alone JudgeAlone(const std::vector<OptionRow>& options, const std::vector<Given>& given, Company company) {
+  for (const OptionRow& row : options) {
+    if (row.modifier || row.company != company) continue;
+    const Given* chosen = FindGiven(given, row);
+    if (chosen == nullptr) continue;
+    const std::string option = "vandrel: option " + Quoted(chosen->argument);
+    for (const Given& g : given) {
+      if (g.row == &row || (g.row->modifier && GoesWith(*g.row, row.action))) continue;
+      return {&row, option + " cannot be used with " + Quoted(g.argument)};
+    }
+    for (const Given& g : given)
+      if (std::count_if(given.begin(), given.end(), [&g](const Given& other) { return other.row == g.row; }) > 1)
+        return {&row, option + " given twice"};
+    return {&row, {}};
+  }
+  return {};
+}
+
+// Why a modifier is given without any action it goes with; empty when none is.
+std::string JudgeModifiers(const std::vector<OptionRow>& options, const std::vector<Given>& given) {
+  for (const OptionRow& row : options) {
+    if (!row.modifier) continue;
+    const Given* modifier = FindGiven(given, row);
+    if (modifier == nullptr) continue;
+    const bool with_one = std::any_of(row.goes_with.begin(), row.goes_with.end(), [&](Action action) {
+      const OptionRow* action_row = RowOf(options, action);
+      return action_row != nullptr && FindGiven(given, *action_row) != nullptr;
+    });
+    if (!with_one)
+      return "vandrel: option " + Quoted(modifier->argument) + " goes only with " +
+             ActionNames(options, row.goes_with, "'");
+  }
+  return {};
 }
 
 std::string JoinedNames(const OptionRow& row) {
@@ -39,6 +151,12 @@ std::string JoinedNames(const OptionRow& row) {
     joined += name;
   }
   return joined;
+}
+
+// A modifier's line in --help says what it goes with.
+std::string HelpText(const OptionRow& row) {
+  if (!row.modifier) return std::string(row.help);
+  return "with " + ActionNames(Options(), row.goes_with, "") + ": " + std::string(row.help);
 }
 
 // Whether the user meant `argument` as an option: it begins as the options
@@ -54,42 +172,41 @@ const std::vector<OptionRow>& Options() {
   return options;
 }
 
+bool Invocation::Has(Modifier modifier) const {
+  return std::find(modifiers.begin(), modifiers.end(), modifier) != modifiers.end();
+}
+
 Invocation ParseArguments(const std::vector<std::string_view>& arguments) {
-  Invocation invocation;
+  return ParseArguments(arguments, Options());
+}
+
+Invocation ParseArguments(const std::vector<std::string_view>& arguments, const std::vector<OptionRow>& options) {
+  std::vector<Given> given;
   for (std::string_view argument : arguments) {
-    const OptionRow* option = FindOption(argument);
-    if (option == nullptr) return {Action::kUsageError, std::string(argument), {}, false};
-    if (invocation.action == Action::kRun) invocation.action = option->action;
-  }
-  if (invocation.action == Action::kHelp || invocation.action == Action::kVersion) return invocation;
-  // Installing and uninstalling are whole actions of their own.
-  for (std::string_view alone : {std::string_view("--install"), std::string_view("--uninstall")}) {
-    if (std::find(arguments.begin(), arguments.end(), alone) == arguments.end() || arguments.size() == 1) continue;
-    const auto other = std::find_if(arguments.begin(), arguments.end(),
-                                    [alone](std::string_view argument) { return argument != alone; });
-    const std::string reason = other == arguments.end()
-                                   ? "vandrel: option '" + std::string(alone) + "' given twice"
-                                   : "vandrel: option '" + std::string(alone) + "' cannot be used with '" +
-                                         std::string(*other) + "'";
-    return {Action::kUsageError, {}, reason, false};
-  }
-  std::string reason;
-  switch (FindReportRequest(arguments, &reason)) {
-    case ReportRequest::kNone:
-      break;
-    case ReportRequest::kCheck:
-      invocation.action = Action::kCheck;
-      break;
-    case ReportRequest::kWriteLists:
-    case ReportRequest::kWriteListsOverwriting:
-      invocation.action = Action::kWriteLists;
-      invocation.overwrite = FindReportRequest(arguments, &reason) == ReportRequest::kWriteListsOverwriting;
-      break;
-    case ReportRequest::kUsageError:
+    const OptionRow* row = FindOption(options, argument);
+    if (row == nullptr) {
+      Invocation invocation;
       invocation.action = Action::kUsageError;
-      invocation.reason = reason;
-      break;
+      invocation.argument = argument;
+      return invocation;
+    }
+    given.push_back({argument, row});
   }
+  Invocation invocation;
+  if (given.empty()) return invocation;
+  if (!given.front().row->modifier && given.front().row->company == Company::kFirstDecides) {
+    invocation.action = given.front().row->action;
+    return invocation;
+  }
+  Alone alone = JudgeAlone(options, given, Company::kAlone);
+  if (!alone.reason.empty()) return UsageError(alone.reason);
+  if (std::string reason = JudgeModifiers(options, given); !reason.empty()) return UsageError(reason);
+  if (alone.row == nullptr) alone = JudgeAlone(options, given, Company::kAloneAfterModifiers);
+  if (!alone.reason.empty()) return UsageError(alone.reason);
+  // Every argument is now the chosen action's option or one of its modifiers.
+  if (alone.row != nullptr) invocation.action = alone.row->action;
+  for (const Given& g : given)
+    if (g.row->modifier) invocation.modifiers.push_back(*g.row->modifier);
   return invocation;
 }
 
@@ -112,7 +229,7 @@ std::vector<std::string> UsageLines() {
   for (const OptionRow& row : Options()) column = std::max(column, JoinedNames(row).size() + 2);
   for (const OptionRow& row : Options()) {
     const std::string names = JoinedNames(row);
-    lines.push_back("  " + names + std::string(column - names.size(), ' ') + std::string(row.help));
+    lines.push_back("  " + names + std::string(column - names.size(), ' ') + HelpText(row));
   }
   const std::vector<std::string> tail = {
       "",

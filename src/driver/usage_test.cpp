@@ -17,6 +17,13 @@ std::string Shown(const std::vector<std::string_view>& arguments) {
   return shown;
 }
 
+// The row of an action's option; nullptr when there is none.
+const OptionRow* ActionRow(Action action) {
+  for (const OptionRow& row : Options())
+    if (!row.modifier && row.action == action) return &row;
+  return nullptr;
+}
+
 TEST(ParseArgumentsTest, EachArgumentIsAnOptionAndTheFirstDecides) {
   static const struct {
     std::vector<std::string_view> arguments;
@@ -65,6 +72,118 @@ TEST(ParseArgumentsTest, EachArgumentIsAnOptionAndTheFirstDecides) {
   }
 }
 
+// The options that stand alone, and the modifier that goes with one of
+// them: what is asked for, and the usage error's first line when nothing is.
+TEST(ParseArgumentsTest, ActionsStandAloneAndModifiersGoWithTheirActions) {
+  static const struct {
+    std::vector<std::string_view> arguments;
+    Action action;
+    bool force;
+    const char* error;  // the usage error's first line
+  } cases[] = {
+      {{}, Action::kRun, false, ""},
+      {{"--check"}, Action::kCheck, false, ""},
+      {{"--write-lists"}, Action::kWriteLists, false, ""},
+      {{"--write-lists", "--force"}, Action::kWriteLists, true, ""},
+      {{"--force", "--write-lists"}, Action::kWriteLists, true, ""},
+      {{"--install"}, Action::kInstall, false, ""},
+      {{"--uninstall"}, Action::kUninstall, false, ""},
+      // A modifier without its action complains first, unless an option
+      // that takes nothing beside it stands there.
+      {{"--force"}, Action::kUsageError, false, "vandrel: option '--force' goes only with '--write-lists'"},
+      {{"--check", "--force"}, Action::kUsageError, false, "vandrel: option '--force' goes only with '--write-lists'"},
+      {{"--force", "--help"}, Action::kUsageError, false, "vandrel: option '--force' goes only with '--write-lists'"},
+      {{"--force", "--uninstall"}, Action::kUsageError, false,
+       "vandrel: option '--uninstall' cannot be used with '--force'"},
+      // Of two options that stand alone, the earlier row is named.
+      {{"--check", "--write-lists"}, Action::kUsageError, false,
+       "vandrel: option '--check' cannot be used with '--write-lists'"},
+      {{"--write-lists", "--check"}, Action::kUsageError, false,
+       "vandrel: option '--check' cannot be used with '--write-lists'"},
+      {{"--force", "--write-lists", "--check"}, Action::kUsageError, false,
+       "vandrel: option '--check' cannot be used with '--force'"},
+      {{"--uninstall", "--install"}, Action::kUsageError, false,
+       "vandrel: option '--install' cannot be used with '--uninstall'"},
+      {{"--check", "--install"}, Action::kUsageError, false,
+       "vandrel: option '--install' cannot be used with '--check'"},
+      {{"--write-lists", "--help"}, Action::kUsageError, false,
+       "vandrel: option '--write-lists' cannot be used with '--help'"},
+      {{"--check", "--version"}, Action::kUsageError, false,
+       "vandrel: option '--check' cannot be used with '--version'"},
+      // Each once; a modifier given twice names its action.
+      {{"--check", "--check"}, Action::kUsageError, false, "vandrel: option '--check' given twice"},
+      {{"--write-lists", "--force", "--force"}, Action::kUsageError, false,
+       "vandrel: option '--write-lists' given twice"},
+      {{"--write-lists", "--write-lists", "--force"}, Action::kUsageError, false,
+       "vandrel: option '--write-lists' given twice"},
+      {{"--uninstall", "--uninstall"}, Action::kUsageError, false, "vandrel: option '--uninstall' given twice"},
+      // An argument that is no option is named before any of this.
+      {{"x"}, Action::kUsageError, false, "vandrel: unexpected argument 'x'"},
+      {{"--check", "x"}, Action::kUsageError, false, "vandrel: unexpected argument 'x'"},
+      {{"y", "--write-lists"}, Action::kUsageError, false, "vandrel: unexpected argument 'y'"},
+      {{"--check", "--write-lists", "-z"}, Action::kUsageError, false, "vandrel: unknown option '-z'"},
+      // Exact names only.
+      {{"--CHECK"}, Action::kUsageError, false, "vandrel: unknown option '--CHECK'"},
+      {{"--check=all"}, Action::kUsageError, false, "vandrel: unknown option '--check=all'"},
+      {{"--write-lists", "--Force"}, Action::kUsageError, false, "vandrel: unknown option '--Force'"},
+  };
+  for (const auto& c : cases) {
+    const Invocation invocation = ParseArguments(c.arguments);
+    EXPECT_EQ(invocation.action, c.action) << Shown(c.arguments);
+    EXPECT_EQ(invocation.Has(Modifier::kForce), c.force) << Shown(c.arguments);
+    if (c.action != Action::kUsageError) {
+      EXPECT_EQ(invocation.reason, "") << Shown(c.arguments);
+      continue;
+    }
+    const std::vector<std::string> lines = UsageErrorLines(invocation);
+    ASSERT_EQ(lines.size(), 2u) << Shown(c.arguments);
+    EXPECT_EQ(lines[0], c.error) << Shown(c.arguments);
+  }
+}
+
+// The parser follows whatever rows it is given: here a modifier that goes
+// with two actions, one of each kind that stands alone.
+TEST(ParseArgumentsTest, FollowsTheRowsOfAnyTable) {
+  std::vector<OptionRow> options(4);
+  options[0].names = {"-h"};
+  options[0].action = Action::kHelp;
+  options[0].company = Company::kFirstDecides;
+  options[1].names = {"--check"};
+  options[1].action = Action::kCheck;
+  options[1].company = Company::kAloneAfterModifiers;
+  options[2].names = {"-m", "--more"};
+  options[2].modifier = Modifier::kForce;
+  options[2].goes_with = {Action::kCheck, Action::kInstall};
+  options[3].names = {"--install"};
+  options[3].action = Action::kInstall;
+  options[3].company = Company::kAlone;
+  static const struct {
+    std::vector<std::string_view> arguments;
+    Action action;
+    bool modified;
+    const char* error;  // the usage error's first line
+  } cases[] = {
+      {{"--check"}, Action::kCheck, false, ""},
+      {{"--check", "-m"}, Action::kCheck, true, ""},
+      {{"--more", "--install"}, Action::kInstall, true, ""},
+      {{"-h", "-m"}, Action::kHelp, false, ""},
+      {{"-m"}, Action::kUsageError, false, "vandrel: option '-m' goes only with '--check' or '--install'"},
+      {{"-m", "-h"}, Action::kUsageError, false, "vandrel: option '-m' goes only with '--check' or '--install'"},
+      {{"--install", "-m", "--more"}, Action::kUsageError, false, "vandrel: option '--install' given twice"},
+      {{"--check", "-m", "--install"}, Action::kUsageError, false,
+       "vandrel: option '--install' cannot be used with '--check'"},
+      {{"--write-lists"}, Action::kUsageError, false, "vandrel: unknown option '--write-lists'"},
+  };
+  for (const auto& c : cases) {
+    const Invocation invocation = ParseArguments(c.arguments, options);
+    EXPECT_EQ(invocation.action, c.action) << Shown(c.arguments);
+    EXPECT_EQ(invocation.Has(Modifier::kForce), c.modified) << Shown(c.arguments);
+    if (c.action == Action::kUsageError) {
+      EXPECT_EQ(UsageErrorLines(invocation)[0], c.error) << Shown(c.arguments);
+    }
+  }
+}
+
 TEST(ParseArgumentsTest, SystemHelpSwitchAsksForHelpWhereThereIsOne) {
   const std::string_view system_switch = SystemHelpSwitch();
   if (system_switch.empty()) {
@@ -84,11 +203,26 @@ TEST(OptionsTest, EveryNameAsksForItsRowsAction) {
     EXPECT_FALSE(row.help.empty());
     for (std::string_view name : row.names) {
       EXPECT_TRUE(seen.insert(name).second) << name;
-      if (row.action == Action::kForce) {
-        EXPECT_TRUE(ParseArguments({"--write-lists", name}).overwrite) << name;
+      if (row.modifier) {
+        // Given with each action it goes with, in either order.
+        EXPECT_FALSE(row.goes_with.empty()) << name;
+        for (Action action : row.goes_with) {
+          // An action that has an option, and that takes what follows it.
+          const OptionRow* action_row = ActionRow(action);
+          ASSERT_NE(action_row, nullptr) << name;
+          EXPECT_NE(action_row->company, Company::kFirstDecides) << name;
+          const std::string_view action_name = action_row->names.front();
+          for (const Invocation& invocation : {ParseArguments({action_name, name}), ParseArguments({name, action_name})}) {
+            EXPECT_EQ(invocation.action, action) << name << " with " << action_name;
+            EXPECT_TRUE(invocation.Has(*row.modifier)) << name << " with " << action_name;
+          }
+        }
+        EXPECT_EQ(ParseArguments({name}).action, Action::kUsageError) << name;
         continue;
       }
-      EXPECT_EQ(ParseArguments({name}).action, row.action) << name;
+      const Invocation invocation = ParseArguments({name});
+      EXPECT_EQ(invocation.action, row.action) << name;
+      EXPECT_TRUE(invocation.modifiers.empty()) << name;
     }
   }
 }
@@ -104,7 +238,7 @@ TEST(UsageErrorLinesTest, NamesTheArgumentAndPointsToHelp) {
       {"", "vandrel: unexpected argument ''"},
   };
   for (const auto& c : cases) {
-    const std::vector<std::string> lines = UsageErrorLines({Action::kUsageError, c.argument, {}, false});
+    const std::vector<std::string> lines = UsageErrorLines({Action::kUsageError, c.argument, {}, {}});
     ASSERT_EQ(lines.size(), 2u) << c.argument;
     EXPECT_EQ(lines[0], c.first_line);
     EXPECT_EQ(lines[1], "Try 'vandrel --help' for more information.");
@@ -129,7 +263,7 @@ TEST(UsageErrorLinesTest, NamesTheArgumentAndPointsToHelp) {
     EXPECT_EQ(UsageErrorLines(invocation)[0], c.first_line) << Shown(c.arguments);
   }
   EXPECT_EQ(ParseArguments({"--help", "--install"}).action, Action::kHelp);
-  EXPECT_EQ(UsageErrorLines({Action::kUsageError, "/x", {}, false})[0],
+  EXPECT_EQ(UsageErrorLines({Action::kUsageError, "/x", {}, {}})[0],
             slash_switches ? "vandrel: unknown option '/x'" : "vandrel: unexpected argument '/x'");
 }
 
@@ -160,8 +294,15 @@ TEST(UsageLinesTest, NamesOptionsFilesStatusesAndManual) {
       const std::size_t at = line.find(std::string(row.help));
       if (at == std::string::npos) continue;
       ++found;
-      columns.insert(at);
       EXPECT_EQ(line.rfind("  " + std::string(row.names.front()), 0), 0u) << line;
+      // The description begins after the names and two blanks or more.
+      columns.insert(line.find_first_not_of(' ', line.find("  ", 2)));
+      // A modifier's line says what it goes with.
+      for (Action action : row.goes_with) {
+        const OptionRow* action_row = ActionRow(action);
+        ASSERT_NE(action_row, nullptr) << line;
+        EXPECT_NE(line.find("with " + std::string(action_row->names.front())), std::string::npos) << line;
+      }
     }
     EXPECT_EQ(found, 1u) << row.help;
   }

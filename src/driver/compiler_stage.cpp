@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/ascii.h"
-#include "platform/fixed_names.h"
+#include "base/ascii.h"
+#include "product/fixed_names.h"
 #include "platform/process.h"
 #include "platform/program_output.h"
 #include "platform/usage_system.h"

@@ -12,9 +12,9 @@
 #include "finish/notes.h"
 #include "platform/code_page.h"
 #include "platform/file_system.h"
-#include "platform/fixed_names.h"
+#include "product/fixed_names.h"
 #include "platform/output_folder.h"
-#include "platform/output_plan.h"
+#include "product/output_plan.h"
 #include "rewrite/modify_file.h"
 
 namespace vandrel {

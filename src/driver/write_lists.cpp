@@ -6,13 +6,13 @@
 #include <set>
 #include <unordered_set>
 
-#include "platform/ascii.h"
+#include "base/ascii.h"
 #include "platform/file_system.h"
-#include "platform/fixed_names.h"
+#include "product/fixed_names.h"
 #include "platform/folder_listing.h"
-#include "platform/line_list.h"
+#include "text_files/line_list.h"
 #include "platform/program_output.h"
-#include "platform/text_file_writer.h"
+#include "text_files/text_file_writer.h"
 #include "rewrite/file_rewriter.h"
 #include "rewrite/line_changes.h"
 #include "rewrite/line_sink.h"

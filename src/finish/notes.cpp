@@ -7,10 +7,10 @@
 #include "finish/unit_header.h"
 #include "platform/code_page.h"
 #include "platform/file_system.h"
-#include "platform/fixed_names.h"
+#include "product/fixed_names.h"
 #include "platform/held_folder.h"
 #include "platform/process.h"
-#include "platform/text_file_writer.h"
+#include "text_files/text_file_writer.h"
 #include "platform/usage_system.h"
 
 namespace vandrel {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/code_page.h"
-#include "platform/failure.h"
+#include "base/failure.h"
 #include "platform/file_system.h"
 #include "platform/held_folder.h"
 #include "platform/usage_system.h"

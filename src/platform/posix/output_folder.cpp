@@ -14,8 +14,8 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/ascii.h"
-#include "platform/fixed_names.h"
+#include "base/ascii.h"
+#include "product/fixed_names.h"
 #include "platform/posix/native_path.h"
 #include "platform/posix/scoped_fd.h"
 

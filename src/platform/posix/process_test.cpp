@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/failure.h"
+#include "base/failure.h"
 #include "platform/os_file.h"
 #include "platform/posix/program_lookup.h"
 #include "support/temp_folder.h"

@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "platform/ascii.h"
-#include "platform/command_line.h"
-#include "platform/fixed_names.h"
+#include "base/ascii.h"
+#include "base/command_line.h"
+#include "product/fixed_names.h"
 #include "platform/posix/native_path.h"
 
 namespace vandrel::posix {

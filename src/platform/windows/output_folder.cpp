@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/fixed_names.h"
+#include "product/fixed_names.h"
 #include "platform/windows/scoped_handle.h"
 #include "platform/windows/win32_error.h"
 

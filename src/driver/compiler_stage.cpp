@@ -7,7 +7,7 @@
 #include "product/fixed_names.h"
 #include "platform/process.h"
 #include "platform/program_output.h"
-#include "platform/usage_system.h"
+#include "product/usage_system.h"
 
 namespace vandrel {
 

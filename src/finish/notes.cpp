@@ -11,7 +11,7 @@
 #include "platform/held_folder.h"
 #include "platform/process.h"
 #include "text_files/text_file_writer.h"
-#include "platform/usage_system.h"
+#include "product/usage_system.h"
 
 namespace vandrel {
 

@@ -9,7 +9,7 @@
 #include "base/failure.h"
 #include "platform/file_system.h"
 #include "platform/held_folder.h"
-#include "platform/usage_system.h"
+#include "product/usage_system.h"
 #include "support/code_pages.h"
 #include "support/temp_folder.h"
 

@@ -1,4 +1,4 @@
-#include "platform/usage_system.h"
+#include "product/usage_system.h"
 
 namespace vandrel {
 

@@ -15,7 +15,6 @@
 #include <utility>
 
 #include "base/ascii.h"
-#include "product/fixed_names.h"
 #include "platform/posix/native_path.h"
 #include "platform/posix/scoped_fd.h"
 

@@ -12,6 +12,7 @@
 #include "platform/process.h"
 #include "text_files/text_file_writer.h"
 #include "product/usage_system.h"
+#include "product/viewer.h"
 
 namespace vandrel {
 
@@ -99,7 +100,7 @@ void WriteNotesFile(const NotesLibrary& library) {
 void WriteNotes(ConsoleOut& out) {
   WriteNotesFile(PortedLibrary());
   out.Flush();
-  RunProgram(kViewerProgram, kNotesFile);
+  RunProgram(kViewerProgram, kNotesFile, {}, ViewerStandIns());
 }
 
 }  // namespace vandrel

@@ -8,6 +8,7 @@
 #include "finish/lazarus_package.h"
 #include "finish/notes.h"
 #include "finish/unit_header.h"
+#include "finish/units_folders.h"
 #include "base/ascii.h"
 #include "platform/file_system.h"
 #include "product/fixed_names.h"

@@ -707,7 +707,7 @@ LibraryLists MakeLists(const std::vector<std::string>& unit_folders, std::string
 
   for (const Listed& entry : listed) {
     lists.need.push_back(entry.file);
-    lists.report.push_back("needfiles.txt: " + entry.file + " (" + entry.reason + ")");
+    lists.report.push_back(std::string(kNeedListFile) + ": " + entry.file + " (" + entry.reason + ")");
   }
   for (const std::string& reason : left_out) lists.report.push_back("left out: " + reason);
   DecideRenames(listed, sources, unit_folders, prefix, &lists);

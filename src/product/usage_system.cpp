@@ -1,6 +1,18 @@
 #include "product/usage_system.h"
 
+#include "product/fixed_names.h"
+
 namespace vandrel {
+
+namespace {
+
+// The compiler's name in the texts is the one the tool runs.
+constexpr std::string_view kCompilerWas = "vandrel: the compiler ";
+constexpr std::string_view kNotFoundOnPath = " was not found on PATH";
+constexpr std::string_view kNotFoundAs = "vandrel: the compiler was not found on PATH (as ";
+constexpr std::string_view kOrWithoutExe = " or fpc)";
+
+}  // namespace
 
 std::vector<std::string_view> ManualLines() {
   if (ThisSystem() == SystemKind::kWindows) {
@@ -18,14 +30,14 @@ std::vector<std::string_view> ManualLines() {
 std::vector<std::string_view> CompilerNotFoundLines() {
   if (ThisSystem() == SystemKind::kWindows) {
     return {
-        "vandrel: the compiler fpc.exe was not found on PATH",
+        fixed_names::Joined<kCompilerWas, kCompilerProgram, kNotFoundOnPath>::kText,
         "vandrel: the Free Pascal installer for Windows puts its folder there",
     };
   }
   // The POSIX program lookup tries "fpc.exe", then "fpc"
   // (platform/posix/program_lookup.h).
   return {
-      "vandrel: the compiler was not found on PATH (as fpc.exe or fpc)",
+      fixed_names::Joined<kNotFoundAs, kCompilerProgram, kOrWithoutExe>::kText,
       "vandrel: Debian's package fp-compiler has it: apt install fp-compiler",
   };
 }

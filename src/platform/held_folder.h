@@ -1,6 +1,6 @@
-// A folder that `vandrel --install` reads from or writes into, opened once
-// and held while it works: the compiled library in portedlib, and the
-// folder of installed units the compiler searches. Every entry below it is
+// A folder that the caller reads from or writes into, opened once and held
+// while it works (for --install: the compiled library, and the folder of
+// installed units the compiler searches). Every entry below it is
 // reached through that hold by its own name, one level at a time, and never
 // through a link: a link below it is told as a link and left alone. (The
 // folder itself may be reached through links the user made, followed that

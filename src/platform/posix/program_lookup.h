@@ -16,8 +16,8 @@ struct LookupEnvironment {
 LookupEnvironment ProcessLookupEnvironment();
 
 // The outcome of a lookup: the file to execute and the words that go before
-// the command line's remaining arguments (the options of a viewer named by
-// a stand-in); or, when nothing was found, the errno to report.
+// the command line's remaining arguments (the options of a stand-in); or,
+// when nothing was found, the errno to report.
 struct ResolvedProgram {
   std::string file;
   std::vector<std::string> leading_arguments;

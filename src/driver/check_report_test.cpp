@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/file_system.h"
-#include "platform/output_plan.h"
+#include "product/output_plan.h"
 #include "support/line_files.h"
 #include "support/temp_folder.h"
 

@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/ascii.h"
-#include "platform/fixed_names.h"
+#include "base/ascii.h"
+#include "product/fixed_names.h"
 #include "platform/process.h"
 #include "platform/program_output.h"
-#include "platform/usage_system.h"
+#include "product/usage_system.h"
 
 namespace vandrel {
 

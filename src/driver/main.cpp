@@ -13,7 +13,7 @@
 #include "driver/usage.h"
 #include "finish/install.h"
 #include "platform/console.h"
-#include "platform/failure.h"
+#include "base/failure.h"
 #include "platform/std_streams.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "driver/usage.h"
-#include "platform/usage_system.h"
+#include "product/usage_system.h"
 
 namespace vandrel {
 namespace {

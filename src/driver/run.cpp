@@ -12,9 +12,9 @@
 #include "finish/notes.h"
 #include "platform/code_page.h"
 #include "platform/file_system.h"
-#include "platform/fixed_names.h"
+#include "product/fixed_names.h"
 #include "platform/output_folder.h"
-#include "platform/output_plan.h"
+#include "product/output_plan.h"
 #include "rewrite/modify_file.h"
 
 namespace vandrel {
@@ -90,21 +90,21 @@ void StopForFailedBuild(ConsoleOut& out, ConsoleIn& in, int status) {
   // Shown unsigned: a Windows program ended by an exception reports a code
   // such as 3221225477 (0xC0000005), which is how the system names it.
   const std::string shown = std::to_string(static_cast<unsigned>(status));
-  out.WriteLine("Error! The compiler failed with exit status " + shown +
-                ". The rewritten sources stay in the folder portedlib. ");
+  out.WriteLine("Error! The compiler failed with exit status " + shown + ". The rewritten sources stay in the folder " +
+                std::string(kOutputFolder) + ". ");
   out.WriteRussian(ConsoleRussian("Ошибка! Компилятор завершился с кодом выхода "));
   out.Write(shown);
-  out.WriteRussian(ConsoleRussian(". Измененные исходники остались в каталоге portedlib. "));
+  out.WriteRussian(ConsoleRussian(". Измененные исходники остались в каталоге " + std::string(kOutputFolder) + ". "));
   in.WaitForEnter();
 }
 
 void StopForOutside(ConsoleOut& out, ConsoleIn& in, const std::string& entry) {
   // The entry's bytes are the user's and stay as they are, also between
   // the Russian words.
-  out.WriteLine("Error! The file " + entry + " would be written outside the folder portedlib. ");
+  out.WriteLine("Error! The file " + entry + " would be written outside the folder " + std::string(kOutputFolder) + ". ");
   out.WriteRussian(ConsoleRussian("Ошибка! Файл "));
   out.Write(entry);
-  out.WriteRussian(ConsoleRussian(" был бы записан вне каталога portedlib. "));
+  out.WriteRussian(ConsoleRussian(" был бы записан вне каталога " + std::string(kOutputFolder) + ". "));
   in.WaitForEnter();
 }
 
@@ -137,8 +137,11 @@ bool LoadCheckedLists(ConsoleOut& out, ConsoleIn& in, ErrorOut& err, LineList* n
     // the message pair.
     err.WriteLine("vandrel: hint: vandrel --write-lists, run in the library's folder, writes " +
                   std::string(kNeedListFile) + " and " + std::string(kRenameListFile) + " for it");
-    StopWithMessage(out, in, "Error! A file needfiles.txt or renfiles.txt does not exist. ",
-                    ConsoleRussian("Ошибка! Файл needfiles.txt или renfiles.txt не существует. "));
+    StopWithMessage(out, in,
+                    "Error! A file " + std::string(kNeedListFile) + " or " + std::string(kRenameListFile) +
+                        " does not exist. ",
+                    ConsoleRussian("Ошибка! Файл " + std::string(kNeedListFile) + " или " + std::string(kRenameListFile) +
+                                   " не существует. "));
     return false;
   }
   need_list->load(std::string(kNeedListFile));

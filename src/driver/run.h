@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "platform/console.h"
-#include "platform/line_list.h"
+#include "text_files/line_list.h"
 
 namespace vandrel {
 

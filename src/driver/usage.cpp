@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "platform/usage_system.h"
+#include "product/usage_system.h"
 
 namespace vandrel {
 

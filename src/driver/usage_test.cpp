@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/usage_system.h"
+#include "product/usage_system.h"
 
 namespace vandrel {
 namespace {

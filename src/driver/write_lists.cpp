@@ -6,13 +6,13 @@
 #include <set>
 #include <unordered_set>
 
-#include "platform/ascii.h"
+#include "base/ascii.h"
 #include "platform/file_system.h"
-#include "platform/fixed_names.h"
+#include "product/fixed_names.h"
 #include "platform/folder_listing.h"
-#include "platform/line_list.h"
+#include "text_files/line_list.h"
 #include "platform/program_output.h"
-#include "platform/text_file_writer.h"
+#include "text_files/text_file_writer.h"
 #include "rewrite/file_rewriter.h"
 #include "rewrite/line_changes.h"
 #include "rewrite/line_sink.h"
@@ -189,11 +189,11 @@ class DamageWatcher final : public ChangeWatcher {
   Damage* damage_;
 };
 
-Damage DamageOfRenaming(const std::string& file,
-                        const std::vector<std::pair<std::string, std::string_view>>& sources) {
+Damage DamageOfRenaming(const std::string& file, const std::vector<std::pair<std::string, std::string_view>>& sources,
+                        std::string_view prefix) {
   const std::vector<std::string> entries = {file};
-  const RewriteRules rules(kRenamePrefix, entries);
-  const RenameNames names(kRenamePrefix, entries);
+  const RewriteRules rules(prefix, entries);
+  const RenameNames names(prefix, entries);
   FileRewriter rewriter(rules);
   Damage damage;
   for (const auto& [name, bytes] : sources) {
@@ -212,14 +212,15 @@ Damage DamageOfRenaming(const std::string& file,
 // rewriting's own look. A name that is not a word itself, or that starts
 // with the prefix, is looked at in every source.
 std::vector<std::vector<std::size_t>> SourcesToLookAt(
-    const std::vector<std::string>& files, const std::vector<std::pair<std::string, std::string_view>>& sources) {
+    const std::vector<std::string>& files, const std::vector<std::pair<std::string, std::string_view>>& sources,
+    std::string_view prefix) {
   std::vector<std::vector<std::size_t>> look(files.size());
   PatternTrie trie;
   std::vector<std::vector<std::size_t>> files_of;  // by pattern id: two files may share a name
   for (std::size_t i = 0; i < files.size(); ++i) {
     const std::string name = LowerAscii(files[i].substr(0, files[i].find('.')));
     const bool word = !name.empty() && std::all_of(name.begin(), name.end(), IsWordByte);
-    if (!word || name.starts_with(LowerAscii(kRenamePrefix))) {
+    if (!word || name.starts_with(LowerAscii(prefix))) {
       for (std::size_t k = 0; k < sources.size(); ++k) look[i].push_back(k);
       continue;
     }
@@ -566,7 +567,7 @@ namespace {
 // `unit_folders`) whose rename puts the prefix inside no word of `sources`.
 void DecideRenames(const std::vector<Listed>& listed,
                    const std::vector<std::pair<std::string, std::string_view>>& sources,
-                   const std::vector<std::string>& unit_folders, LibraryLists* out) {
+                   const std::vector<std::string>& unit_folders, std::string_view prefix, LibraryLists* out) {
   LibraryLists& lists = *out;
   auto compiler_unit = [&unit_folders](const std::string& file) -> std::optional<std::string> {
     const std::string ppu = LowerAscii(StemOf(file)) + ".ppu";
@@ -582,7 +583,7 @@ void DecideRenames(const std::vector<Listed>& listed,
   std::vector<std::string> candidates;
   for (const Listed& entry : listed)
     if (entry.is_unit && LowerAscii(entry.file) != LowerAscii(kMainUnit)) candidates.push_back(entry.file);
-  const std::vector<std::vector<std::size_t>> look = SourcesToLookAt(candidates, sources);
+  const std::vector<std::vector<std::size_t>> look = SourcesToLookAt(candidates, sources, prefix);
   std::size_t candidate = 0;
   for (const Listed& entry : listed) {
     if (!entry.is_unit || LowerAscii(entry.file) == LowerAscii(kMainUnit)) continue;
@@ -593,7 +594,7 @@ void DecideRenames(const std::vector<Listed>& listed,
       std::string why = "renamed: " + entry.file + " (" + std::string(kMainUnit) +
                         " needs it; unrenamed, the compiler could take the original from this folder";
       if (clash) why += "; the compiler also has " + *clash;
-      const Damage damage = looked.empty() ? Damage() : DamageOfRenaming(entry.file, looked);
+      const Damage damage = looked.empty() ? Damage() : DamageOfRenaming(entry.file, looked, prefix);
       if (damage.count > 0) {
         why += "; this puts the prefix inside longer words " + Times(damage.count) + " and so changes " +
                NamesChanged(damage) + ", first in " + damage.where + ": see vandrel --check";
@@ -605,7 +606,7 @@ void DecideRenames(const std::vector<Listed>& listed,
       lists.report.push_back(why + ")");
       lists.rename.push_back(entry.file);
     } else if (clash) {
-      const Damage damage = looked.empty() ? Damage() : DamageOfRenaming(entry.file, looked);
+      const Damage damage = looked.empty() ? Damage() : DamageOfRenaming(entry.file, looked, prefix);
       if (damage.count == 0) {
         lists.report.push_back("renamed: " + entry.file + " (the compiler has a unit of that name, " + *clash + ")");
         lists.rename.push_back(entry.file);
@@ -624,7 +625,7 @@ void DecideRenames(const std::vector<Listed>& listed,
 
 }  // namespace
 
-LibraryLists MakeLists(const std::vector<std::string>& unit_folders) {
+LibraryLists MakeLists(const std::vector<std::string>& unit_folders, std::string_view prefix) {
   LibraryLists lists;
   FolderFiles folder;
   const std::optional<std::string> main_unit = folder.Find(kMainUnit);
@@ -706,10 +707,10 @@ LibraryLists MakeLists(const std::vector<std::string>& unit_folders) {
 
   for (const Listed& entry : listed) {
     lists.need.push_back(entry.file);
-    lists.report.push_back("needfiles.txt: " + entry.file + " (" + entry.reason + ")");
+    lists.report.push_back(std::string(kNeedListFile) + ": " + entry.file + " (" + entry.reason + ")");
   }
   for (const std::string& reason : left_out) lists.report.push_back("left out: " + reason);
-  DecideRenames(listed, sources, unit_folders, &lists);
+  DecideRenames(listed, sources, unit_folders, prefix, &lists);
   return lists;
 }
 
@@ -739,7 +740,8 @@ int WriteLists(ConsoleOut& out, ErrorOut& err, bool overwrite) {
     if (unit_folders.empty())
       err.WriteLine("vandrel: the compiler named no unit folders, so no unit is renamed for a clash with one of its units");
   }
-  const LibraryLists lists = MakeLists(unit_folders);
+  // The prefix that a run's plan gives the renamed units.
+  const LibraryLists lists = MakeLists(unit_folders, kRenamePrefix);
   for (const std::string& line : lists.report) out.WriteLine(line);
   SaveLists(lists.need, lists.rename);
   out.WriteLine("Wrote " + std::string(kNeedListFile) + " (" + std::to_string(lists.need.size()) + (lists.need.size() == 1 ? " file) and " : " files) and ") +

@@ -99,7 +99,9 @@ PascalReferences ScanReferences(std::string_view source, std::set<std::string>* 
 std::vector<std::string> UnitFoldersFromOutput(std::string_view output);
 
 // The lists for the library in the current folder, with `unit_folders`
-// the folders of the compiler's units, and the reason for each choice.
+// the folders of the compiler's units, and the reason for each choice; the
+// renames are weighed with `prefix`, the one a run puts before the renamed
+// units' names.
 struct LibraryLists {
   bool has_main_unit = false;  // nothing else is set without kol.pas
   std::vector<std::string> need;
@@ -109,7 +111,7 @@ struct LibraryLists {
   // of the library's own names.
   std::vector<std::string> warnings;
 };
-LibraryLists MakeLists(const std::vector<std::string>& unit_folders);
+LibraryLists MakeLists(const std::vector<std::string>& unit_folders, std::string_view prefix);
 
 // Asks the compiler for its unit folders and writes the lists in the current folder unless they exist and `overwrite`
 // is false; its exit status.

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "driver/write_lists.h"
+#include "product/fixed_names.h"
 #include "support/temp_folder.h"
 
 namespace vandrel {
@@ -39,7 +40,7 @@ TEST_F(PosixMakeListsTest, HostileEntriesAreLeftOutWithTheirReasons) {
   WriteFile("only.pp", "unit only;\r\ninterface\r\nimplementation\r\nend.\r\n");
 
   WriteFile("graphs.pas", "unit graphs;\r\nend.\r\n");
-  const LibraryLists lists = MakeLists({});
+  const LibraryLists lists = MakeLists({}, kRenamePrefix);
   const std::set<std::string> need(lists.need.begin(), lists.need.end());
   for (const char* listed : {"tmp", "alias.inc", "only.pp", "graphs.pas"})
     EXPECT_EQ(need.count(listed), 1u) << listed;

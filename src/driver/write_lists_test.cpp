@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "product/fixed_names.h"
 #include "support/temp_folder.h"
 
 namespace vandrel {
@@ -202,7 +203,7 @@ class MakeListsTest : public testing::TempFolderTest {
 };
 
 TEST_F(MakeListsTest, ListsWhatKolNeedsAndTheOtherUnitsAndRenamesWhatMustBe) {
-  const LibraryLists lists = MakeLists(UnitFolders());
+  const LibraryLists lists = MakeLists(UnitFolders(), kRenamePrefix);
   ASSERT_TRUE(lists.has_main_unit);
   ASSERT_FALSE(lists.need.empty());
   EXPECT_EQ(lists.need.front(), "KOL.pas");
@@ -225,19 +226,19 @@ TEST_F(MakeListsTest, ListsWhatKolNeedsAndTheOtherUnitsAndRenamesWhatMustBe) {
 }
 
 TEST_F(MakeListsTest, WithoutTheCompilersFoldersOnlyWhatKolNeedsIsRenamed) {
-  const LibraryLists lists = MakeLists({});
+  const LibraryLists lists = MakeLists({}, kRenamePrefix);
   const std::set<std::string> rename(lists.rename.begin(), lists.rename.end());
   EXPECT_EQ(rename, (std::set<std::string>{"graphs.pas", "Types.pas"}));
 }
 
 TEST_F(MakeListsTest, NoKolPasNoLists) {
   std::filesystem::remove(folder() / "KOL.pas");
-  EXPECT_FALSE(MakeLists(UnitFolders()).has_main_unit);
+  EXPECT_FALSE(MakeLists(UnitFolders(), kRenamePrefix).has_main_unit);
 }
 
 TEST_F(MakeListsTest, DelphidefIsListedOnlyWhereTheTreeHasIt) {
   std::filesystem::remove(folder() / "delphidef.inc");
-  const LibraryLists lists = MakeLists(UnitFolders());
+  const LibraryLists lists = MakeLists(UnitFolders(), kRenamePrefix);
   EXPECT_EQ(std::count(lists.need.begin(), lists.need.end(), "delphidef.inc"), 0);
 }
 
@@ -259,7 +260,7 @@ TEST_F(MakeListsTest, EveryUnitAndIncludeExtensionIsFound) {
   WriteFile("twice.pas", "unit twice;\r\nend.\r\n");
   WriteFile("twice.pp", "unit twice;\r\nend.\r\n");
   WriteFile("lone.pp", "unit lone;\r\nend.\r\n");
-  const LibraryLists lists = MakeLists(UnitFolders());
+  const LibraryLists lists = MakeLists(UnitFolders(), kRenamePrefix);
   std::string report;
   for (const std::string& line : lists.report) report += line + "\n";
   static const char* const kSays[] = {
@@ -281,20 +282,24 @@ TEST_F(MakeListsTest, ANeededRenameNamesTheNamesItChanges) {
   WriteFile("richedit.pas",
             "unit RichEdit;\r\ninterface\r\n{$IFNDEF NOT_USE_RICHEDIT}\r\ntype TKOLRichEdit = class end;\r\n"
             "  PKOLRichEdit = ^TKOLRichEdit;\r\n{$ENDIF}\r\nimplementation\r\nend.\r\n");
-  const LibraryLists lists = MakeLists(UnitFolders());
-  std::string report;
-  for (const std::string& line : lists.report) report += line + "\n";
-  const std::string names =
-      "3 names: NOT_USE_RICHEDIT becomes NOT_USE_kolrichedit, TKOLRichEdit becomes TKOLkolrichedit, "
-      "PKOLRichEdit becomes PKOLkolrichedit";
-  EXPECT_NE(report.find("renamed: richedit.pas (kol.pas needs it"), std::string::npos) << report;
-  EXPECT_NE(report.find("inside longer words 4 times and so changes " + names + ", first in richedit.pas line 3"),
-            std::string::npos)
-      << report;
-  ASSERT_EQ(lists.warnings.size(), 1u) << "graphs.pas changes no name";
-  EXPECT_NE(lists.warnings[0].find("renaming richedit.pas, which kol.pas needs, changes " + names + " (4 times"),
-            std::string::npos)
-      << lists.warnings[0];
+  // The names changed are those of the prefix given, the run's or another.
+  for (const std::string& prefix : {std::string(kRenamePrefix), std::string("zz")}) {
+    SCOPED_TRACE(prefix);
+    const LibraryLists lists = MakeLists(UnitFolders(), prefix);
+    std::string report;
+    for (const std::string& line : lists.report) report += line + "\n";
+    const std::string names = "3 names: NOT_USE_RICHEDIT becomes NOT_USE_" + prefix +
+                              "richedit, TKOLRichEdit becomes TKOL" + prefix + "richedit, PKOLRichEdit becomes PKOL" +
+                              prefix + "richedit";
+    EXPECT_NE(report.find("renamed: richedit.pas (kol.pas needs it"), std::string::npos) << report;
+    EXPECT_NE(report.find("inside longer words 4 times and so changes " + names + ", first in richedit.pas line 3"),
+              std::string::npos)
+        << report;
+    ASSERT_EQ(lists.warnings.size(), 1u) << "graphs.pas changes no name";
+    EXPECT_NE(lists.warnings[0].find("renaming richedit.pas, which kol.pas needs, changes " + names + " (4 times"),
+              std::string::npos)
+        << lists.warnings[0];
+  }
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 
 #include "platform/console.h"
 #include "platform/output_folder.h"
-#include "platform/output_plan.h"
+#include "product/output_plan.h"
 
 namespace vandrel {
 

@@ -8,9 +8,10 @@
 #include "finish/lazarus_package.h"
 #include "finish/notes.h"
 #include "finish/unit_header.h"
-#include "platform/ascii.h"
+#include "finish/units_folders.h"
+#include "base/ascii.h"
 #include "platform/file_system.h"
-#include "platform/fixed_names.h"
+#include "product/fixed_names.h"
 #include "platform/held_folder.h"
 #include "platform/std_streams.h"
 

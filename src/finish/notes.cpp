@@ -7,11 +7,12 @@
 #include "finish/unit_header.h"
 #include "platform/code_page.h"
 #include "platform/file_system.h"
-#include "platform/fixed_names.h"
+#include "product/fixed_names.h"
 #include "platform/held_folder.h"
 #include "platform/process.h"
-#include "platform/text_file_writer.h"
-#include "platform/usage_system.h"
+#include "text_files/text_file_writer.h"
+#include "product/usage_system.h"
+#include "product/viewer.h"
 
 namespace vandrel {
 
@@ -99,7 +100,7 @@ void WriteNotesFile(const NotesLibrary& library) {
 void WriteNotes(ConsoleOut& out) {
   WriteNotesFile(PortedLibrary());
   out.Flush();
-  RunProgram(kViewerProgram, kNotesFile);
+  RunProgram(kViewerProgram, kNotesFile, {}, ViewerStandIns());
 }
 
 }  // namespace vandrel

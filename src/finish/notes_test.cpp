@@ -6,10 +6,10 @@
 #include <string>
 
 #include "platform/code_page.h"
-#include "platform/failure.h"
+#include "base/failure.h"
 #include "platform/file_system.h"
 #include "platform/held_folder.h"
-#include "platform/usage_system.h"
+#include "product/usage_system.h"
 #include "support/code_pages.h"
 #include "support/temp_folder.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/failure.h"
+#include "base/failure.h"
 
 namespace vandrel {
 

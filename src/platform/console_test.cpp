@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/code_page.h"
-#include "platform/failure.h"
+#include "base/failure.h"
 #include "support/code_pages.h"
 
 namespace vandrel {

@@ -1,6 +1,6 @@
 #include "platform/file_system.h"
 
-#include "platform/ascii.h"
+#include "base/ascii.h"
 
 namespace vandrel {
 

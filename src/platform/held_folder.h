@@ -1,6 +1,6 @@
-// A folder that `vandrel --install` reads from or writes into, opened once
-// and held while it works: the compiled library in portedlib, and the
-// folder of installed units the compiler searches. Every entry below it is
+// A folder that the caller reads from or writes into, opened once and held
+// while it works (for --install: the compiled library, and the folder of
+// installed units the compiler searches). Every entry below it is
 // reached through that hold by its own name, one level at a time, and never
 // through a link: a link below it is told as a link and left alone. (The
 // folder itself may be reached through links the user made, followed that
@@ -82,16 +82,15 @@ class HeldFolder {
   std::string path_;
 };
 
-// The folders the compiler's stock configuration searches for the units of
-// `target` (cpu-os, as "x86_64-win64") built by compiler `version`, to one
-// of which the installed library's own folder is added, the first choice
-// first: on POSIX $HOME/.fppkg/lib/fpc/<version>/units/<target>; on Windows
-// the user's own %LOCALAPPDATA%\FreePascal\fppkg\units\<target>, then
-// <the compiler's folder>\units\<target> (fpc.exe lies in its bin\<host>).
-// Empty when the system tells none of the folders they start from, with why
-// in `*reason`.
-std::vector<std::string> SearchedUnitsFolders(std::string_view version, std::string_view target,
-                                              std::string* reason);
+// The value of the environment variable `name`: on Windows read as UTF-16
+// and given as UTF-8, so that a folder's name in it reads right; on POSIX the
+// bytes as they are. Empty when it is not set.
+std::string EnvironmentText(std::string_view name);
+
+// The path at which the system finds the program `name` on its search path,
+// as it looks a program up (on POSIX as named, then, for a name ending in
+// ".exe", without it); empty when it is not there.
+std::string FoundOnSearchPath(std::string_view name);
 
 // The current folder as text for the user: on Windows read as UTF-16 and
 // given as UTF-8, so that no name is lost to the ANSI code page; on POSIX

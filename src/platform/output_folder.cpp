@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "platform/file_system.h"
-#include "platform/fixed_names.h"
+#include "product/fixed_names.h"
 #include "platform/folder_listing.h"
 #include "platform/process_alive.h"
 

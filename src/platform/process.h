@@ -19,15 +19,20 @@ namespace vandrel {
 // out exactly as written; any other argument names a file: its "\" become "/"
 // and it is matched ignoring letter case as the tool's own paths are (see
 // posix/native_path.h). The program is looked up on PATH as named and then,
-// for a name ending in ".exe", without it; a system without "notepad.exe"
-// gets a stand-in viewer (see posix/program_lookup.h). A child ended by a
-// signal returns 128 + the signal's number, as the shells report it.
+// for a name ending in ".exe", without it. A child ended by a signal returns
+// 128 + the signal's number, as the shells report it.
+//
+// When `program` is not found, the first of `stand_ins` that is found runs
+// instead: each a program's name and its options, split as a command line
+// is (an empty one is passed over); the options, as written, go before
+// `arguments`.
 //
 // Fails with EOSError "Failed to execute %s : %d" (the command line and the
 // system's error code) when the program cannot be started or waited for;
 // when the reason is that the program was not found, the failure carries
 // `hint_if_not_found` as its hint.
 int RunProgram(std::string_view program, std::string_view arguments,
-               const std::vector<std::string>& hint_if_not_found = {});
+               const std::vector<std::string>& hint_if_not_found = {},
+               const std::vector<std::string>& stand_ins = {});
 
 }  // namespace vandrel

@@ -1,6 +1,6 @@
 #include "rewrite/compact_automaton.h"
 
-#include "platform/ascii.h"
+#include "base/ascii.h"
 
 namespace vandrel {
 

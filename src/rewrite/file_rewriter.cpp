@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/line_list.h"
-#include "platform/text_kernels.h"
+#include "text_files/line_list.h"
+#include "base/text_kernels.h"
 
 namespace vandrel {
 

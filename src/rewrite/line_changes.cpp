@@ -5,7 +5,7 @@
 #include <cstring>
 #include <functional>
 
-#include "platform/ascii.h"
+#include "base/ascii.h"
 
 namespace vandrel {
 

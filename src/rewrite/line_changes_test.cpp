@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/ascii.h"
-#include "platform/line_list.h"
+#include "base/ascii.h"
+#include "text_files/line_list.h"
 #include "rewrite/file_rewriter.h"
 #include "rewrite/rewrite_rules.h"
 #include "support/rewrite_lines.h"

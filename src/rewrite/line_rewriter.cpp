@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/text_kernels.h"
-#include "platform/ascii.h"
+#include "base/text_kernels.h"
+#include "base/ascii.h"
 
 namespace vandrel {
 

@@ -1,7 +1,7 @@
 #include "rewrite/modify_file.h"
 
 #include "platform/file_system.h"
-#include "platform/line_list.h"
+#include "text_files/line_list.h"
 #include "rewrite/file_rewriter.h"
 #include "rewrite/line_sink.h"
 

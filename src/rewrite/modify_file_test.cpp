@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/failure.h"
+#include "base/failure.h"
 #include "platform/file_system.h"
-#include "platform/output_plan.h"
+#include "product/output_plan.h"
 #include "support/rewrite_lines.h"
 #include "support/temp_folder.h"
 

@@ -39,7 +39,7 @@
 #include <vector>
 
 #include "platform/file_system.h"
-#include "platform/line_list.h"
+#include "text_files/line_list.h"
 #include "platform/machine.h"
 #include "rewrite/file_rewriter.h"
 #include "rewrite/line_changes.h"

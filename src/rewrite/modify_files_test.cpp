@@ -11,10 +11,10 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/ascii.h"
-#include "platform/failure.h"
+#include "base/ascii.h"
+#include "base/failure.h"
 #include "platform/machine.h"
-#include "platform/output_plan.h"
+#include "product/output_plan.h"
 #include "support/line_files.h"
 #include "support/temp_folder.h"
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <utility>
 
-#include "platform/failure.h"
+#include "base/failure.h"
 
 namespace vandrel {
 

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/ascii.h"
+#include "base/ascii.h"
 #include "support/rewrite_lines.h"
 
 namespace vandrel {

@@ -1,6 +1,6 @@
 #include "rewrite/pattern_trie.h"
 
-#include "platform/ascii.h"
+#include "base/ascii.h"
 
 namespace vandrel {
 

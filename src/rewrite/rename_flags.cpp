@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include "platform/ascii.h"
+#include "base/ascii.h"
 
 namespace vandrel {
 

@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/line_list.h"
+#include "text_files/line_list.h"
 #include "reference/literal_rewrite.h"
 #include "rewrite/line_rewriter.h"
 #include "rewrite/line_sink.h"

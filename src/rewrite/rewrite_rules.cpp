@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <iterator>
 
-#include "platform/failure.h"
+#include "base/failure.h"
 #include "platform/machine.h"
-#include "platform/ascii.h"
+#include "base/ascii.h"
 
 namespace vandrel {
 

@@ -21,7 +21,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/line_list.h"
+#include "text_files/line_list.h"
 #include "rewrite/mode_words.h"
 #include "rewrite/pattern_scanner.h"
 #include "rewrite/rescan_analysis.h"

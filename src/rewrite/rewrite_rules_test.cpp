@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/failure.h"
+#include "base/failure.h"
 #include "support/rewrite_lines.h"
 
 namespace vandrel {

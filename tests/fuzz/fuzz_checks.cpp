@@ -11,11 +11,11 @@
 #include <system_error>
 #include <utility>
 
-#include "platform/ascii.h"
-#include "platform/failure.h"
-#include "platform/fixed_names.h"
-#include "platform/line_list.h"
-#include "platform/output_plan.h"
+#include "base/ascii.h"
+#include "base/failure.h"
+#include "product/fixed_names.h"
+#include "text_files/line_list.h"
+#include "product/output_plan.h"
 #include "reference/literal_rewrite.h"
 #include "rewrite/file_rewriter.h"
 #include "rewrite/line_changes.h"

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/failure.h"
+#include "base/failure.h"
 
 namespace vandrel {
 namespace {

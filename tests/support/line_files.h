@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/line_list.h"
+#include "text_files/line_list.h"
 
 namespace vandrel::testing {
 

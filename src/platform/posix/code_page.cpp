@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/ascii.h"
+#include "base/ascii.h"
 #include "platform/posix/code_page.h"
 
 namespace vandrel {

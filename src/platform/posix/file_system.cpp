@@ -10,7 +10,7 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/ascii.h"
+#include "base/ascii.h"
 #include "platform/posix/native_path.h"
 
 namespace vandrel {

@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "platform/file_system.h"
+#include "platform/posix/program_lookup.h"
 #include "platform/posix/scoped_fd.h"
 
 namespace vandrel {
@@ -227,17 +228,13 @@ bool HeldFolder::RemoveFolder(const std::string& name) const {
   return unlinkat(Fd(handle_), name.c_str(), AT_REMOVEDIR) == 0;
 }
 
-std::vector<std::string> SearchedUnitsFolders(std::string_view version, std::string_view target,
-                                              std::string* reason) {
-  const char* home = getenv("HOME");
-  if (home == nullptr || *home != '/') {
-    *reason = "HOME does not name a folder";
-    return {};
-  }
-  std::string path = home;
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
-  if (path == "/") path.clear();
-  return {path + "/.fppkg/lib/fpc/" + std::string(version) + "/units/" + std::string(target)};
+std::string EnvironmentText(std::string_view name) {
+  const char* value = getenv(std::string(name).c_str());
+  return value != nullptr ? value : std::string();
+}
+
+std::string FoundOnSearchPath(std::string_view name) {
+  return posix::FindProgram(std::string(name), posix::ProcessLookupEnvironment().path).file;
 }
 
 std::string CurrentDirText() { return CurrentDir(); }

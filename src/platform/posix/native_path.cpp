@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/ascii.h"
+#include "base/ascii.h"
 
 namespace vandrel::posix {
 

@@ -9,11 +9,11 @@
 #include <gtest/gtest.h>
 
 #include "platform/file_system.h"
-#include "platform/line_list.h"
+#include "text_files/line_list.h"
 #include "platform/os_file.h"
 #include "platform/output_folder.h"
 #include "platform/process.h"
-#include "platform/text_file_writer.h"
+#include "text_files/text_file_writer.h"
 #include "support/line_files.h"
 #include "support/temp_folder.h"
 

@@ -14,8 +14,7 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/ascii.h"
-#include "platform/fixed_names.h"
+#include "base/ascii.h"
 #include "platform/posix/native_path.h"
 #include "platform/posix/scoped_fd.h"
 

@@ -15,10 +15,10 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/failure.h"
+#include "base/failure.h"
 #include "platform/file_system.h"
 #include "platform/process_alive.h"
-#include "platform/text_file_writer.h"
+#include "text_files/text_file_writer.h"
 #include "rewrite/line_sink.h"
 #include "support/mounted_volume.h"
 #include "support/temp_folder.h"

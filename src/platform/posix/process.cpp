@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/command_line.h"
+#include "base/command_line.h"
 #include "platform/posix/program_lookup.h"
 
 namespace vandrel {
@@ -29,11 +29,11 @@ int WaitFor(pid_t child, int* status) {
 }  // namespace
 
 int RunProgram(std::string_view program, std::string_view arguments,
-               const std::vector<std::string>& hint_if_not_found) {
+               const std::vector<std::string>& hint_if_not_found, const std::vector<std::string>& stand_ins) {
   const std::string command_line = FormCommandLine(program, arguments);
   const std::vector<std::string> words = posix::NativeCommandWords(command_line);
 
-  posix::ResolvedProgram resolved = posix::ResolveProgram(words.front(), posix::ProcessLookupEnvironment());
+  posix::ResolvedProgram resolved = posix::ResolveProgram(words.front(), posix::ProcessLookupEnvironment(), stand_ins);
   if (resolved.error != 0)
     FailToExecute(command_line, resolved.error,
                   resolved.error == ENOENT ? hint_if_not_found : std::vector<std::string>());

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/failure.h"
+#include "base/failure.h"
 #include "platform/os_file.h"
 #include "platform/posix/program_lookup.h"
 #include "support/temp_folder.h"
@@ -98,41 +98,36 @@ TEST_F(ProgramLookupTest, SearchesPathAsNamedThenWithoutExe) {
   }
 }
 
-TEST_F(ProgramLookupTest, NotepadFallsBackToVisualEditorLessMore) {
-  Executable("np/notepad.exe");
-  Executable("np2/notepad");
+// A program that is not found gives way to the first stand-in that is, with
+// the stand-in's own options before the arguments; an empty stand-in is
+// passed over, and when none is found the error is the program's.
+TEST_F(ProgramLookupTest, StandInsAreTriedInTurnWhenTheProgramIsNotFound) {
+  Executable("first/show.exe");
   Executable("ed/myview");
   Executable("ed/myedit");
-  Executable("pager/less");
-  Executable("pager/more");
-  Executable("more/more");
+  Plain("plain/myview");
 
   static const struct {
     const char* name;
     const char* path;
-    const char* visual;
-    const char* editor;
+    std::vector<std::string> stand_ins;
     const char* file;
     std::vector<std::string> leading;
     int error;
   } cases[] = {
-      {"notepad.exe", "np:ed:pager", "myview", "myedit", "np/notepad.exe", {}, 0},
-      {"notepad.exe", "np2:ed:pager", "myview", "myedit", "np2/notepad", {}, 0},
-      {"notepad.exe", "ed:pager", "myview -x \"a b\"", "myedit", "ed/myview", {"-x", "a b"}, 0},
-      {"notepad.exe", "ed:pager", "missing -x", "myedit --wait", "ed/myedit", {"--wait"}, 0},
-      {"notepad.exe", "ed:pager", "", "myedit", "ed/myedit", {}, 0},
-      {"notepad.exe", "ed:pager", "", "", "pager/less", {"-X", "-f"}, 0},
-      {"notepad.exe", "more", "", "", "more/more", {}, 0},
-      {"NotePad.EXE", "pager", "", "", "pager/less", {"-X", "-f"}, 0},
-      {"notepad.exe", "nowhere", "", "", nullptr, {}, ENOENT},
-      // Only the viewer has a stand-in.
-      {"fpc.exe", "ed:pager", "myview", "myedit", nullptr, {}, ENOENT},
+      {"show.exe", "first:ed", {"myview"}, "first/show.exe", {}, 0},
+      {"show.exe", "ed", {"myview -x \"a b\"", "myedit"}, "ed/myview", {"-x", "a b"}, 0},
+      {"show.exe", "ed", {"", "missing -x", "myedit --wait"}, "ed/myedit", {"--wait"}, 0},
+      {"show.exe", "plain:ed", {"myview"}, "ed/myview", {}, 0},
+      {"myview", "plain", {"show"}, nullptr, {}, EACCES},
+      {"show.exe", "nowhere", {"myview", "myedit"}, nullptr, {}, ENOENT},
+      {"show.exe", "ed", {}, nullptr, {}, ENOENT},
   };
   for (const auto& c : cases) {
-    posix::ResolvedProgram found = posix::ResolveProgram(c.name, {c.path, c.visual, c.editor});
-    EXPECT_EQ(found.file, c.file != nullptr ? c.file : "") << c.name << " on " << c.path << " / " << c.visual;
-    EXPECT_EQ(found.leading_arguments, c.leading) << c.name << " on " << c.path << " / " << c.visual;
-    EXPECT_EQ(found.error, c.error) << c.name << " on " << c.path << " / " << c.visual;
+    posix::ResolvedProgram found = posix::ResolveProgram(c.name, {c.path}, c.stand_ins);
+    EXPECT_EQ(found.file, c.file != nullptr ? c.file : "") << c.name << " on " << c.path;
+    EXPECT_EQ(found.leading_arguments, c.leading) << c.name << " on " << c.path;
+    EXPECT_EQ(found.error, c.error) << c.name << " on " << c.path;
   }
 }
 

@@ -7,9 +7,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "platform/ascii.h"
-#include "platform/command_line.h"
-#include "platform/fixed_names.h"
+#include "base/ascii.h"
+#include "base/command_line.h"
 #include "platform/posix/native_path.h"
 
 namespace vandrel::posix {
@@ -63,8 +62,6 @@ LookupEnvironment ProcessLookupEnvironment() {
   LookupEnvironment environment;
   const char* path = std::getenv("PATH");
   environment.path = path != nullptr ? path : kDefaultSearchPath;
-  if (const char* visual = std::getenv("VISUAL")) environment.visual = visual;
-  if (const char* editor = std::getenv("EDITOR")) environment.editor = editor;
   return environment;
 }
 
@@ -77,16 +74,12 @@ ResolvedProgram FindProgram(const std::string& name, const std::string& search_p
   return result;
 }
 
-ResolvedProgram ResolveProgram(const std::string& name, const LookupEnvironment& environment) {
+ResolvedProgram ResolveProgram(const std::string& name, const LookupEnvironment& environment,
+                               const std::vector<std::string>& stand_ins) {
   ResolvedProgram result = FindProgram(name, environment.path);
-  if (result.error == 0 || !EqualIgnoringAsciiCase(name, kViewerProgram)) return result;
-  // less gets -X, so that the notes stay on the screen when it ends (without
-  // it, less clears what it showed), and -f: the notes are in code page 1251,
-  // which less in a UTF-8 locale would otherwise take for a binary file and
-  // ask about first.
-  for (const std::string& viewer :
-       {environment.visual, environment.editor, std::string("less -X -f"), std::string("more")}) {
-    std::vector<std::string> words = SplitCommandLine(viewer);
+  if (result.error == 0) return result;
+  for (const std::string& stand_in : stand_ins) {
+    std::vector<std::string> words = SplitCommandLine(stand_in);
     if (words.empty()) continue;
     ResolvedProgram found = FindProgram(words.front(), environment.path);
     if (found.error != 0) continue;

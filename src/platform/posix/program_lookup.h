@@ -1,5 +1,5 @@
 // How the POSIX layer finds the program for a command line written for
-// Windows, where "fpc.exe" and "notepad.exe" are names in the search order.
+// Windows, where a name such as "x.exe" is found as "x" too.
 #pragma once
 
 #include <string>
@@ -10,16 +10,14 @@ namespace vandrel::posix {
 // The parts of the environment that the lookup reads, passed in so that the
 // rules can be tried without changing the process's own environment.
 struct LookupEnvironment {
-  std::string path;    // PATH; the system's default search path when unset
-  std::string visual;  // VISUAL, empty when unset
-  std::string editor;  // EDITOR, empty when unset
+  std::string path;  // PATH; the system's default search path when unset
 };
 
 LookupEnvironment ProcessLookupEnvironment();
 
 // The outcome of a lookup: the file to execute and the words that go before
-// the command line's remaining arguments (the options of a viewer named by
-// VISUAL or EDITOR); or, when nothing was found, the errno to report.
+// the command line's remaining arguments (the options of a stand-in); or,
+// when nothing was found, the errno to report.
 struct ResolvedProgram {
   std::string file;
   std::vector<std::string> leading_arguments;
@@ -34,14 +32,13 @@ struct ResolvedProgram {
 // was there but could not be executed, else ENOENT.
 ResolvedProgram FindProgram(const std::string& name, const std::string& search_path);
 
-// FindProgram(), except that the viewer, kViewerProgram ("notepad.exe", in
-// any letter case), when neither it nor "notepad" is found, falls back to
-// the viewer named by VISUAL, then by EDITOR (each a program name followed
-// by its options, split at blanks), then to less (with -X, so that the notes
-// stay on the screen after it ends, and -f, so that it shows the file
-// without asking whether to open what it takes for a binary file), then to
-// more: the first of them that is found.
-ResolvedProgram ResolveProgram(const std::string& name, const LookupEnvironment& environment);
+// FindProgram(), except that when `name` is not found, the first of
+// `stand_ins` that is found is taken instead: each a program's name followed
+// by its options, split as SplitCommandLine() splits (an empty one is passed
+// over); its options become the leading arguments, as written. When none is
+// found, the error is the one for `name`.
+ResolvedProgram ResolveProgram(const std::string& name, const LookupEnvironment& environment,
+                               const std::vector<std::string>& stand_ins);
 
 // The words of a command line formed for Windows, as they are handed to the
 // program: split as Windows splits them (at least the program's name, empty

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/command_line.h"
+#include "base/command_line.h"
 #include "platform/posix/program_lookup.h"
 #include "platform/posix/scoped_fd.h"
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/failure.h"
+#include "base/failure.h"
 
 namespace vandrel {
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "platform/ascii.h"
+#include "base/ascii.h"
 #include "platform/windows/scoped_handle.h"
 
 namespace vandrel {

@@ -238,45 +238,21 @@ bool HeldFolder::RemoveFolder(const std::string& name) const {
   return RemoveDirectoryW(Wide(path_ + "\\" + name).c_str()) != 0;
 }
 
-namespace {
-
-// The folder that holds bin\<host>\fpc.exe as found on the search path;
-// empty when there is none.
-std::string CompilerFolder() {
-  wchar_t found[MAX_PATH];
-  const DWORD length = SearchPathW(nullptr, L"fpc.exe", nullptr, MAX_PATH, found, nullptr);
-  if (length == 0 || length >= MAX_PATH) return std::string();
-  std::string path = Utf8(found, length);
-  for (int level = 0; level < 3; ++level) {
-    const std::size_t last = path.find_last_of("\\/");
-    if (last == std::string::npos) return std::string();
-    if (level == 2 && _stricmp(path.substr(last + 1).c_str(), "bin") != 0) return std::string();
-    path.resize(last);
-  }
-  return path;
+std::string EnvironmentText(std::string_view name) {
+  const std::wstring wide_name = Wide(name);
+  const DWORD needed = GetEnvironmentVariableW(wide_name.c_str(), nullptr, 0);
+  if (needed == 0) return std::string();
+  std::wstring value(needed, L'\0');
+  const DWORD length = GetEnvironmentVariableW(wide_name.c_str(), value.data(), needed);
+  if (length >= needed) return std::string();
+  return Utf8(value.data(), length);
 }
 
-}  // namespace
-
-std::vector<std::string> SearchedUnitsFolders(std::string_view /*version*/, std::string_view target,
-                                              std::string* reason) {
-  std::vector<std::string> folders;
-  // The per-user folder of the configuration that the Free Pascal
-  // installer writes: -Fu$LOCAL_APPDATA\FreePascal\fppkg\units\$FPCTARGET\*.
-  const DWORD needed = GetEnvironmentVariableW(L"LOCALAPPDATA", nullptr, 0);
-  if (needed != 0) {
-    std::wstring local(needed, L'\0');
-    const DWORD length = GetEnvironmentVariableW(L"LOCALAPPDATA", local.data(), needed);
-    local.resize(length);
-    std::string path = Utf8(local.data(), local.size());
-    while (!path.empty() && (path.back() == '\\' || path.back() == '/')) path.pop_back();
-    if (!path.empty()) folders.push_back(path + "\\FreePascal\\fppkg\\units\\" + std::string(target));
-  }
-  // Its -Fu%basepath%/units/$fpctarget/* for the units that come with it.
-  if (const std::string compiler = CompilerFolder(); !compiler.empty())
-    folders.push_back(compiler + "\\units\\" + std::string(target));
-  if (folders.empty()) *reason = "LOCALAPPDATA is not set, and fpc.exe is not on PATH";
-  return folders;
+std::string FoundOnSearchPath(std::string_view name) {
+  wchar_t found[MAX_PATH];
+  const DWORD length = SearchPathW(nullptr, Wide(name).c_str(), nullptr, MAX_PATH, found, nullptr);
+  if (length == 0 || length >= MAX_PATH) return std::string();
+  return Utf8(found, length);
 }
 
 std::string CurrentDirText() {

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/fixed_names.h"
 #include "platform/windows/scoped_handle.h"
 #include "platform/windows/win32_error.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/failure.h"
+#include "base/failure.h"
 
 namespace vandrel {
 namespace {
@@ -42,6 +42,22 @@ TEST(WindowsRunProgramTest, AMissingProgramIsEOSError) {
       EXPECT_EQ(failure.message(), c.message) << c.program;
       EXPECT_EQ(failure.hint(), hint) << c.program;
     }
+  }
+}
+
+// A program that is not found gives way to the first stand-in that is,
+// its own text before the arguments; an empty one is passed over. When none
+// is found the failure is the program's.
+TEST(WindowsRunProgramTest, StandInsAreTriedInTurnWhenTheProgramIsNotFound) {
+  EXPECT_EQ(RunProgram("nope.exe", "7", {}, {"", "gone.exe /c exit", "cmd.exe /c exit"}), 7);
+  EXPECT_EQ(RunProgram("cmd.exe", "/c exit 3", {}, {"cmd.exe /c exit 9"}), 3);
+  const std::vector<std::string> hint = {"not found"};
+  try {
+    int status = RunProgram("nope.exe", "a", hint, {"gone.exe", "also-gone.exe /x"});
+    ADD_FAILURE() << "ran with status " << status;
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.message(), "Failed to execute \"nope.exe\" a : 2");
+    EXPECT_EQ(failure.hint(), hint);
   }
 }
 

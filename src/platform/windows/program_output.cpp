@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/command_line.h"
+#include "base/command_line.h"
 #include "platform/windows/scoped_handle.h"
 
 namespace vandrel {

@@ -11,15 +11,15 @@
 #include <thread>
 #include <vector>
 
-#include "platform/failure.h"
+#include "base/failure.h"
 #include "platform/file_system.h"
-#include "platform/line_list.h"
+#include "text_files/line_list.h"
 #include "platform/machine.h"
 #include "platform/os_file.h"
 #include "platform/output_folder.h"
 #include "platform/process_alive.h"
 #include "platform/std_streams.h"
-#include "platform/text_file_writer.h"
+#include "text_files/text_file_writer.h"
 #include "platform/windows/scoped_handle.h"
 #include "support/line_files.h"
 #include "support/temp_folder.h"

@@ -1,9 +1,9 @@
-#include "platform/text_file_writer.h"
+#include "text_files/text_file_writer.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "platform/failure.h"
+#include "base/failure.h"
 #include "platform/file_system.h"
 
 namespace vandrel {

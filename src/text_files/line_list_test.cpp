@@ -1,10 +1,10 @@
-#include "platform/line_list.h"
+#include "text_files/line_list.h"
 
 #include <random>
 
 #include <gtest/gtest.h>
 
-#include "platform/failure.h"
+#include "base/failure.h"
 #include "platform/file_system.h"
 #include "support/line_files.h"
 #include "support/temp_folder.h"

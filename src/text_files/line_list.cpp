@@ -1,4 +1,4 @@
-#include "platform/line_list.h"
+#include "text_files/line_list.h"
 
 #include <algorithm>
 #include <bit>
@@ -7,9 +7,9 @@
 #include <cstring>
 #include <new>
 
-#include "platform/failure.h"
+#include "base/failure.h"
 #include "platform/os_file.h"
-#include "platform/text_kernels.h"
+#include "base/text_kernels.h"
 
 namespace vandrel {
 

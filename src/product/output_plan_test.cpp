@@ -1,4 +1,4 @@
-#include "platform/output_plan.h"
+#include "product/output_plan.h"
 
 #include <gtest/gtest.h>
 

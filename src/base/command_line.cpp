@@ -1,8 +1,8 @@
-#include "platform/command_line.h"
+#include "base/command_line.h"
 
 #include <utility>
 
-#include "platform/failure.h"
+#include "base/failure.h"
 
 namespace vandrel {
 

@@ -1,19 +1,15 @@
 // What the texts for the user take from the system the tool runs on: the
-// help switch its users type besides -h and --help, how an option begins,
-// where an installed vandrel keeps its manual, and where the compiler comes
-// from.
+// help switch its users type besides -h and --help and how an option begins
+// (the system's own conventions, platform/system_kind.h), where an installed
+// vandrel keeps its manual, and where the compiler comes from.
 #pragma once
 
 #include <string_view>
 #include <vector>
 
+#include "platform/system_kind.h"
+
 namespace vandrel {
-
-// "/?" on Windows; empty on POSIX, where such a word is an ordinary argument.
-std::string_view SystemHelpSwitch();
-
-// The first characters of an option: "-" on POSIX, "-" and "/" on Windows.
-std::string_view OptionStarts();
 
 // The lines that tell where the manual of an installed copy is.
 std::vector<std::string_view> ManualLines();

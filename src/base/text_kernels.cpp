@@ -1,10 +1,10 @@
-#include "platform/text_kernels.h"
+#include "base/text_kernels.h"
 
 #include <bit>
 #include <cstdint>
 #include <cstring>
 
-#include "platform/ascii.h"
+#include "base/ascii.h"
 
 namespace vandrel {
 

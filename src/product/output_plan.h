@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/fixed_names.h"
-#include "platform/line_list.h"
+#include "product/fixed_names.h"
+#include "text_files/line_list.h"
 
 namespace vandrel {
 

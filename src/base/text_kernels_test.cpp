@@ -1,4 +1,4 @@
-#include "platform/text_kernels.h"
+#include "base/text_kernels.h"
 
 #include <string>
 #include <string_view>
@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/ascii.h"
+#include "base/ascii.h"
 
 namespace vandrel {
 namespace {

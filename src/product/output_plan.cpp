@@ -1,9 +1,9 @@
-#include "platform/output_plan.h"
+#include "product/output_plan.h"
 
 #include <unordered_map>
 #include <unordered_set>
 
-#include "platform/ascii.h"
+#include "base/ascii.h"
 #include "platform/file_system.h"
 
 namespace vandrel {

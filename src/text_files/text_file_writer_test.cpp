@@ -1,8 +1,8 @@
-#include "platform/text_file_writer.h"
+#include "text_files/text_file_writer.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/failure.h"
+#include "base/failure.h"
 #include "support/temp_folder.h"
 
 namespace vandrel {

@@ -1,11 +1,11 @@
-#include "platform/command_line.h"
+#include "base/command_line.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/failure.h"
+#include "base/failure.h"
 
 namespace vandrel {
 namespace {

@@ -9,9 +9,9 @@
 
 #include "driver/check_report.h"
 #include "driver/run.h"
-#include "driver/write_lists.h"
 #include "driver/usage.h"
 #include "finish/install.h"
+#include "lists/make_lists.h"
 #include "platform/console.h"
 #include "base/failure.h"
 #include "platform/std_streams.h"

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "driver/write_lists.h"
+#include "lists/make_lists.h"
 #include "product/fixed_names.h"
 #include "support/temp_folder.h"
 

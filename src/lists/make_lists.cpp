@@ -1,4 +1,4 @@
-#include "driver/write_lists.h"
+#include "lists/make_lists.h"
 
 #include <algorithm>
 #include <map>

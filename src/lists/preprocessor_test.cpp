@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,15 @@ TEST(PreprocessorTest, FollowsTheBranchesTheSymbolsChoose) {
       {"uses {$IFDEF WIN64} A {$ELSE} B {$ENDIF}, {$IF Defined(Q)} C {$ELSE} D {$IFEND};", {"A", "B", "C", "D"}},
       // Nesting: an inner branch of an unread one stays unread.
       {"uses {$IFDEF NO} {$IFDEF FPC} A {$ENDIF} {$ELSE} B {$ENDIF};", {"B"}},
+      // A symbol is defined only where the code is read, and taken back
+      // only where it is surely read.
+      {"{$IFDEF NO}{$DEFINE U}{$ENDIF} uses {$IFDEF U} X {$ELSE} Y {$ENDIF};", {"Y"}},
+      {"{$DEFINE U}{$IF Defined(Q)}{$UNDEF U}{$IFEND} uses {$IFDEF U} X {$ELSE} Y {$ENDIF};", {"X"}},
+      // What an {$ELSEIF} opens cannot be told here: it is read, and so is
+      // its {$ELSE}.
+      {"uses {$IFDEF NO} A {$ELSEIF Defined(Q)} B {$ELSE} C {$ENDIF};", {"B", "C"}},
+      // An {$ENDIF} with no conditional open closes nothing.
+      {"{$ENDIF} uses {$IFDEF NO} A {$ENDIF} B;", {"B"}},
   };
   for (const auto& c : cases) EXPECT_EQ(ScanReferences(c.source).units, c.units) << c.source;
 }
@@ -42,6 +53,35 @@ TEST(PreprocessorTest, FollowsBothBranchesOfEveryTargetSymbol) {
   }
   // Any other symbol the library does not define is told.
   EXPECT_EQ(ScanReferences("uses {$IFDEF CPUARM} A {$ELSE} B {$ENDIF};").units, std::vector<std::string>{"B"});
+}
+
+// An include file's branches end with it: one that leaves a branch open
+// does not rule out the code of its includer that follows; the symbols it
+// defines stay.
+TEST(PreprocessorTest, AnIncludedFilesBranchesEndWithIt) {
+  const IncludeReader read = [](const std::string& name) -> std::optional<IncludedSource> {
+    if (name == "open.inc") return IncludedSource{"open.inc", "{$DEFINE FROM_OPEN}{$IFDEF NO} uses Hidden;"};
+    return std::nullopt;
+  };
+  std::set<std::string> defines = CompilerDefines();
+  const PascalReferences references =
+      ScanReferences("unit A; {$I open.inc} uses {$IFDEF FROM_OPEN} After {$ENDIF};", &defines, read);
+  EXPECT_EQ(references.units, std::vector<std::string>{"After"});
+  EXPECT_EQ(defines.count("from_open"), 1u);
+}
+
+// The file an include directive names, as the folder is searched for it.
+TEST(PreprocessorTest, IncludedFileTakesTheNameOutOfTheArgument) {
+  static const struct {
+    const char* argument;
+    std::optional<std::string> file;
+  } cases[] = {
+      {"defs.inc", "defs.inc"},     {"  'with space.inc'  ", "with space.inc"},
+      {"''", std::nullopt},         {"+", std::nullopt},
+      {"-", std::nullopt},          {"%DATE%", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IncludedFile(c.argument), c.file) << c.argument;
 }
 
 }  // namespace

@@ -60,6 +60,7 @@ class Conditionals {
   void CloseTo(std::size_t depth);
 
   std::set<std::string>& defines() { return defines_; }
+  const std::set<std::string>& defines() const { return defines_; }
 
  private:
   struct Branch {

@@ -55,6 +55,7 @@ class Scanner {
 
   void OnDirective(std::string_view body, std::string_view by, int depth);
   void Include(const IncludedSource& included, int depth);
+  void ReadInPlace(const IncludedSource& included, const std::string& key, int depth);
   void Word(std::string_view word);
 
   Collected* collected_;
@@ -65,24 +66,28 @@ class Scanner {
   State state_ = State::kStart;
 };
 
-// Reads an included file in place, as the compiler reads it; its references
-// go to the includer's too.
+// The state an include file is read in, as IncludeScans keys it: what the
+// file finds depends on the symbols defined and, for {$UNDEF}, on whether
+// the code around it is surely read; nothing else of the includer reaches
+// into it.
+std::string ReadingState(std::string_view file, const Conditionals& conditionals) {
+  std::string key = LowerAscii(file);
+  key += conditionals.Surely() ? "\0s" : "\0u";
+  for (const std::string& symbol : conditionals.defines()) {
+    key += '\0';
+    key += symbol;
+  }
+  return key;
+}
+
+// Takes an included file in, as the compiler reads it: read in place,
+// unless `scans` has what it found in this state, or it is being read in
+// this state already; its references go to the includer's.
 void Scanner::Include(const IncludedSource& included, int depth) {
   const State state = state_;
   state_ = State::kCode;
   const std::size_t outer = conditionals_.depth();
-  // What the file finds depends on the symbols defined and, for {$UNDEF},
-  // on whether the code around it is surely read; nothing else of the
-  // includer reaches into it.
-  std::string key;
-  if (scans_ != nullptr) {
-    key = LowerAscii(included.file);
-    key += conditionals_.Surely() ? "\0s" : "\0u";
-    for (const std::string& symbol : conditionals_.defines()) {
-      key += '\0';
-      key += symbol;
-    }
-  }
+  const std::string key = scans_ != nullptr ? ReadingState(included.file, conditionals_) : std::string();
   const IncludeScans::Found* found = nullptr;
   if (scans_ != nullptr) {
     const auto known = scans_->found.find(key);
@@ -96,28 +101,34 @@ void Scanner::Include(const IncludedSource& included, int depth) {
     collected_->AddAll(found->units, found->includes);
     conditionals_.defines() = found->defines;
   } else {
-    Collected own;
-    Collected* const includer = collected_;
-    collected_ = &own;
-    const std::size_t cuts = cuts_.size();
-    if (scans_ != nullptr) scans_->reading.insert(key);
-    Scan(included.bytes, included.file, depth + 1);
-    if (scans_ != nullptr) scans_->reading.erase(key);
-    collected_ = includer;
-    collected_->AddAll(own.references().units, own.references().includes);
-    // The places where it came round to itself are made whole by its own
-    // part; one that came round to a file that includes it is not whole
-    // yet, and neither is a file that closed a branch of its includer's.
-    const bool whole = std::all_of(cuts_.begin() + static_cast<std::ptrdiff_t>(cuts), cuts_.end(),
-                                   [&key](const std::string& cut) { return cut == key; });
-    if (whole) cuts_.resize(cuts);
-    if (scans_ != nullptr && whole && conditionals_.depth() >= outer)
-      scans_->found.emplace(key, IncludeScans::Found{std::move(own.references().units),
-                                                     std::move(own.references().includes),
-                                                     conditionals_.defines()});
+    ReadInPlace(included, key, depth);
   }
   conditionals_.CloseTo(outer);
   state_ = state == State::kStart ? State::kCode : state;
+}
+
+// Reads an included file where it is included, keeping what it found for
+// the next time it is met in the same state (`key`) where that is whole.
+void Scanner::ReadInPlace(const IncludedSource& included, const std::string& key, int depth) {
+  const std::size_t outer = conditionals_.depth();
+  Collected own;
+  Collected* const includer = collected_;
+  collected_ = &own;
+  const std::size_t cuts = cuts_.size();
+  if (scans_ != nullptr) scans_->reading.insert(key);
+  Scan(included.bytes, included.file, depth + 1);
+  if (scans_ != nullptr) scans_->reading.erase(key);
+  collected_ = includer;
+  collected_->AddAll(own.references().units, own.references().includes);
+  // The places where it came round to itself are made whole by its own
+  // part; one that came round to a file that includes it is not whole
+  // yet, and neither is a file that closed a branch of its includer's.
+  const bool whole = std::all_of(cuts_.begin() + static_cast<std::ptrdiff_t>(cuts), cuts_.end(),
+                                 [&key](const std::string& cut) { return cut == key; });
+  if (whole) cuts_.resize(cuts);
+  if (scans_ != nullptr && whole && conditionals_.depth() >= outer)
+    scans_->found.emplace(key, IncludeScans::Found{std::move(own.references().units),
+                                                   std::move(own.references().includes), conditionals_.defines()});
 }
 
 void Scanner::OnDirective(std::string_view body, std::string_view by, int depth) {

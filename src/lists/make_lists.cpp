@@ -22,9 +22,9 @@ namespace {
 
 // Each file is read once, for its references and for the damage of
 // renaming; the bytes stay here until the lists are made.
-class ReadFiles {
+class SourceBytes {
  public:
-  std::string_view BytesOf(const std::string& file) {
+  std::string_view Read(const std::string& file) {
     auto found = read_.find(file);
     if (found == read_.end()) found = read_.emplace(file, std::string(FileBytes::Read(file).view())).first;
     return found->second;
@@ -45,7 +45,7 @@ struct Listed {
 // needfiles.txt as it is made: the files in the order taken, each once
 // (names compared ignoring letter case), and the sources that the renames
 // are judged against.
-struct Chosen {
+struct NeedList {
   std::vector<Listed> listed;
   std::set<std::string> taken;  // lowered names
   std::vector<NamedSource> sources;
@@ -60,39 +60,39 @@ struct Chosen {
 
 // kol.pas and what it needs, in the order found: the units of the uses
 // clauses of every unit taken, and the files of their include directives.
-void TakeWhatTheMainUnitNeeds(const std::string& main_unit, FolderFiles& folder, ReadFiles& files, Chosen* out) {
-  Chosen& chosen = *out;
-  const IncludeReader read_include = [&folder, &files](const std::string& name) -> std::optional<IncludedSource> {
+void TakeWhatTheMainUnitNeeds(const std::string& main_unit, FolderFiles& folder, SourceBytes& bytes_of,
+                              NeedList* need) {
+  const IncludeReader read_include = [&folder, &bytes_of](const std::string& name) -> std::optional<IncludedSource> {
     const std::optional<std::string> file = FindInclude(folder, name);
     if (!file) return std::nullopt;
-    return IncludedSource{*file, files.BytesOf(*file)};
+    return IncludedSource{*file, bytes_of.Read(*file)};
   };
   // What the include files found, for all the units that include them.
   IncludeScans scans;
-  chosen.Take(main_unit, "the main unit", true, true);
-  for (std::size_t next = 0; next < chosen.listed.size(); ++next) {
-    const Listed current = chosen.listed[next];
+  need->Take(main_unit, "the main unit", true, true);
+  for (std::size_t next = 0; next < need->listed.size(); ++next) {
+    const Listed current = need->listed[next];
     // Include files are read where they are included, unless a branch
     // that is not read holds them; the units that such a file uses are
     // left to the other units of the folder.
     if (!current.is_unit && !current.scan_alone) continue;
-    const std::string_view bytes = files.BytesOf(current.file);
-    chosen.sources.emplace_back(current.file, bytes);
+    const std::string_view bytes = bytes_of.Read(current.file);
+    need->sources.emplace_back(current.file, bytes);
     // Each unit starts with the compiler's own symbols.
     std::set<std::string> defines = CompilerDefines();
     const PascalReferences references = ScanReferences(bytes, &defines, read_include, &scans);
     for (const std::string& unit : current.is_unit ? references.units : std::vector<std::string>()) {
       if (const std::optional<std::string> file = FindUnit(folder, unit))
-        chosen.Take(*file, "used by " + current.file, true, true);
+        need->Take(*file, "used by " + current.file, true, true);
     }
     for (const PascalReferences::Include& include : references.includes) {
       const std::optional<std::string> file = FindInclude(folder, include.file);
-      if (!file || !chosen.Take(*file, "included by " + (include.by.empty() ? current.file : include.by), false, true))
+      if (!file || !need->Take(*file, "included by " + (include.by.empty() ? current.file : include.by), false, true))
         continue;
-      chosen.sources.emplace_back(*file, files.BytesOf(*file));
+      need->sources.emplace_back(*file, bytes_of.Read(*file));
       // One that was not read in place is read on its own, for the files it
       // includes in turn.
-      if (!include.read) chosen.listed.back().scan_alone = true;
+      if (!include.read) need->listed.back().scan_alone = true;
     }
   }
 }
@@ -100,10 +100,10 @@ void TakeWhatTheMainUnitNeeds(const std::string& main_unit, FolderFiles& folder,
 // The other units of the library: the files of the folder named as units
 // whose header names the file itself. The others are left out, each with
 // why, into `*left_out`.
-void TakeTheOtherUnits(FolderFiles& folder, ReadFiles& files, Chosen* chosen, std::vector<std::string>* left_out) {
+void TakeTheOtherUnits(FolderFiles& folder, SourceBytes& bytes_of, NeedList* need, std::vector<std::string>* left_out) {
   for (const auto& [lowered, file] : folder.all()) {
-    if (chosen->taken.count(lowered) != 0 || !IsUnitFile(file)) continue;
-    const std::string_view bytes = files.BytesOf(file);
+    if (need->taken.count(lowered) != 0 || !IsUnitFile(file)) continue;
+    const std::string_view bytes = bytes_of.Read(file);
     const PascalReferences references = ScanReferences(bytes);
     if (!references.is_unit) {
       left_out->push_back(file + " (no unit header: a program, or a file for other files to include)");
@@ -111,17 +111,17 @@ void TakeTheOtherUnits(FolderFiles& folder, ReadFiles& files, Chosen* chosen, st
       left_out->push_back(file + " (its header names the unit " + references.unit_name + ", not " + StemOf(file) +
                           ": a copy of another unit)");
     } else {
-      chosen->Take(file, "a unit of the library", true, false);
-      chosen->sources.emplace_back(file, bytes);
+      need->Take(file, "a unit of the library", true, false);
+      need->sources.emplace_back(file, bytes);
     }
   }
 }
 
 // The library's switches, delphidef.inc, where the folder has it.
-void TakeTheSwitches(FolderFiles& folder, ReadFiles& files, Chosen* chosen) {
+void TakeTheSwitches(FolderFiles& folder, SourceBytes& bytes_of, NeedList* need) {
   if (std::optional<std::string> switches = folder.Find(kAsmSwitchFile)) {
-    if (chosen->Take(*switches, "the switches of the library", false, false))
-      chosen->sources.emplace_back(*switches, files.BytesOf(*switches));
+    if (need->Take(*switches, "the switches of the library", false, false))
+      need->sources.emplace_back(*switches, bytes_of.Read(*switches));
   }
 }
 
@@ -223,22 +223,22 @@ LibraryLists MakeLists(const std::vector<std::string>& unit_folders) {
   const std::optional<std::string> main_unit = folder.Find(kMainUnit);
   if (!main_unit) return lists;
   lists.has_main_unit = true;
-  ReadFiles files;
-  Chosen chosen;
-  TakeWhatTheMainUnitNeeds(*main_unit, folder, files, &chosen);
+  SourceBytes bytes_of;
+  NeedList need;
+  TakeWhatTheMainUnitNeeds(*main_unit, folder, bytes_of, &need);
   std::vector<std::string> left_out;
-  TakeTheOtherUnits(folder, files, &chosen, &left_out);
-  TakeTheSwitches(folder, files, &chosen);
+  TakeTheOtherUnits(folder, bytes_of, &need, &left_out);
+  TakeTheSwitches(folder, bytes_of, &need);
   // What may not be listed: folders, pipes, devices, links out of the
   // folder, as far as a name above met them.
   for (const std::string& reason : folder.left_out()) left_out.push_back(reason);
 
-  for (const Listed& entry : chosen.listed) {
+  for (const Listed& entry : need.listed) {
     lists.need.push_back(entry.file);
     lists.report.push_back("needfiles.txt: " + entry.file + " (" + entry.reason + ")");
   }
   for (const std::string& reason : left_out) lists.report.push_back("left out: " + reason);
-  DecideRenames(chosen.listed, chosen.sources, unit_folders, &lists);
+  DecideRenames(need.listed, need.sources, unit_folders, &lists);
   return lists;
 }
 

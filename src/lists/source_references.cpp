@@ -72,7 +72,9 @@ class Scanner {
 // into it.
 std::string ReadingState(std::string_view file, const Conditionals& conditionals) {
   std::string key = LowerAscii(file);
-  key += conditionals.Surely() ? "\0s" : "\0u";
+  // Two characters: a literal "\0s" would end at its NUL and add nothing.
+  key += '\0';
+  key += conditionals.Surely() ? 's' : 'u';
   for (const std::string& symbol : conditionals.defines()) {
     key += '\0';
     key += symbol;

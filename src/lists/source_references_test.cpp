@@ -106,6 +106,34 @@ TEST(ScanReferencesTest, ReadsEachIncludeOncePerStateOfTheSymbols) {
   }
 }
 
+// An {$UNDEF} in an include takes its symbol back only where the code
+// around the include is surely read; the file read where it surely is
+// must not serve a later include inside a branch that may not be read.
+TEST(ScanReferencesTest, AnIncludeReadWhereSurelyReadDoesNotServeOneThatMayNotBe) {
+  const std::map<std::string, std::string> files = {{"undef.inc", "{$UNDEF X}"}};
+  const IncludeReader read = [&](const std::string& name) -> std::optional<IncludedSource> {
+    const auto found = files.find(name);
+    if (found == files.end()) return std::nullopt;
+    return IncludedSource{found->first, found->second};
+  };
+  static const struct {
+    const char* source;
+    std::vector<std::string> units;
+  } cases[] = {
+      {"unit A; {$DEFINE X} {$I undef.inc} uses {$IFDEF X} T {$ENDIF} U;", {"U"}},
+      {"unit B; {$DEFINE X} {$IF Q} {$I undef.inc} {$ENDIF} uses {$IFDEF X} T {$ENDIF} U;", {"T", "U"}},
+  };
+  for (const bool shared : {false, true}) {
+    IncludeScans scans;
+    for (const auto& c : cases) {
+      IncludeScans alone;
+      std::set<std::string> defines = CompilerDefines();
+      const PascalReferences references = ScanReferences(c.source, &defines, read, shared ? &scans : &alone);
+      EXPECT_EQ(references.units, c.units) << c.source << (shared ? " (after the other)" : "");
+    }
+  }
+}
+
 TEST(ScanReferencesTest, ReadsIncludedFilesInPlaceAndListsThoseOfUnreadBranches) {
   const IncludeReader read = [](const std::string& name) -> std::optional<IncludedSource> {
     if (name == "defs.inc") return IncludedSource{"Defs.inc", "{$DEFINE WITH_TOOLS}{$I nested.inc}"};

@@ -1,6 +1,6 @@
 // The Russian texts are written in the sources as UTF-8; the console gets
 // them in code page 866 and Notepad in code page 1251, converted when the
-// program is compiled (product/messages.h, by code_page_tables.h). Where the
+// program is compiled, by the conversion of code_page_tables.h. Where the
 // user's system reads UTF-8 (a UTF-8 locale on POSIX) they stay UTF-8
 // instead. On Windows the console layer shows the code page 866 texts as
 // Unicode on a console of another code page, and the notes are UTF-8 with a

@@ -1,8 +1,8 @@
 // The two code pages of the Russian texts, 866 (the console's) and 1251
 // (Notepad's), as constant data, and the one conversion into them from
 // UTF-8. The conversion is constexpr: the program's own texts are converted
-// when the program is compiled (product/messages.h), so that a character
-// that the code page lacks stops the build instead of the run.
+// when the program is compiled, so that a character that the code page
+// lacks stops the build instead of the run.
 #pragma once
 
 #include <array>

@@ -117,9 +117,14 @@ struct HoledText {
 };
 
 constexpr HoledText SplitAtHole(std::string_view text) {
-  const std::size_t open = text.find('{');
-  const std::size_t close = text.find('}', open);
-  if (open == std::string_view::npos || close == std::string_view::npos) return {text, {}, {}};
+  // By index, not by std::string_view::find: with the sanitizers GCC cannot
+  // compare the pointer that find() gives into a template argument's text
+  // while it compiles the catalogue.
+  std::size_t open = 0;
+  while (open < text.size() && text[open] != '{') ++open;
+  std::size_t close = open;
+  while (close < text.size() && text[close] != '}') ++close;
+  if (close >= text.size()) return {text, {}, {}};
   return {text.substr(0, open), text.substr(open + 1, close - open - 1), text.substr(close + 1)};
 }
 

@@ -12,11 +12,15 @@
 // that names CharacterNotInCodePage866, CharacterNotInCodePage1251 or
 // TextIsNotUtf8 and points at the text.
 //
-// A message that tells something of the run (a listed entry, the compiler's
-// exit status) has one hole, "{NAME}", in its English and in its Russian
-// text alike, named as the documentation shows it; the run's own bytes go
-// there unchanged. English and Russian naming different holes stop the
-// build too (HoleDiffersBetweenEnglishAndRussian).
+// A fixed name of the tool in a text is written as its constant in braces,
+// "{kOutputFolder}" (fixed_names.h), and put in when the program is
+// compiled; a name that is none of kFixedNames stops the build
+// (UnknownFixedName). A message that tells something of the run (a listed
+// entry, the compiler's exit status) has one hole, "{NAME}", in its English
+// and in its Russian text alike, named as the documentation shows it; the
+// run's own bytes go there unchanged. English and Russian naming different
+// holes stop the build too (HoleDiffersBetweenEnglishAndRussian), and so
+// does an English text beyond ASCII (EnglishTextIsNotAscii).
 #pragma once
 
 #include <array>
@@ -27,6 +31,7 @@
 #include "platform/code_page.h"
 #include "platform/code_page_tables.h"
 #include "platform/console.h"
+#include "platform/fixed_names.h"
 
 namespace vandrel {
 
@@ -49,6 +54,58 @@ void CharacterNotInCodePage866();
 void CharacterNotInCodePage1251();
 void TextIsNotUtf8();
 void HoleDiffersBetweenEnglishAndRussian();
+void UnknownFixedName();
+void EnglishTextIsNotAscii();
+
+// The fixed names that a text can name, by their constants.
+struct FixedName {
+  std::string_view constant;
+  std::string_view text;
+};
+inline constexpr FixedName kFixedNames[] = {
+    {"kNeedListFile", kNeedListFile},
+    {"kRenameListFile", kRenameListFile},
+    {"kOutputFolder", kOutputFolder},
+};
+
+// `text` with its fixed names put in, into `out` (when not null); its
+// length. A hole that names no constant (no "k" first) stays as it is.
+// By index throughout: with the sanitizers GCC cannot compare pointers into
+// a template argument's text while it compiles the catalogue.
+constexpr std::size_t PutInFixedNames(std::string_view text, char* out) {
+  std::size_t size = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t close = i + 1;
+    while (text[i] == '{' && close < text.size() && text[close] != '}') ++close;
+    if (text[i] != '{' || close >= text.size() || text[i + 1] != 'k') {
+      if (out != nullptr) out[size] = text[i];
+      ++size;
+      ++i;
+      continue;
+    }
+    const std::string_view constant = text.substr(i + 1, close - i - 1);
+    std::size_t k = 0;
+    while (k < std::size(kFixedNames) && kFixedNames[k].constant != constant) ++k;
+    if (k == std::size(kFixedNames)) UnknownFixedName();
+    for (char c : kFixedNames[k].text) {
+      if (out != nullptr) out[size] = c;
+      ++size;
+    }
+    i = close + 1;
+  }
+  return size;
+}
+
+template <Literal text>
+struct WithFixedNames {
+  static constexpr std::size_t kSize = PutInFixedNames(text.view(), nullptr);
+  static constexpr std::array<char, kSize> kBytes = [] {
+    std::array<char, kSize> bytes = {};
+    PutInFixedNames(text.view(), bytes.data());
+    return bytes;
+  }();
+  static constexpr std::string_view view() { return {kBytes.data(), kSize}; }
+};
 
 template <std::size_t N>
 struct Bytes {
@@ -76,7 +133,8 @@ consteval Bytes<N> ConvertOrStop(std::string_view utf8) {
 }
 
 template <CodePage page, Literal text>
-inline constexpr Bytes<sizeof(text.text)> kConverted = ConvertOrStop<page, sizeof(text.text)>(text.view());
+inline constexpr Bytes<WithFixedNames<text>::kSize> kConverted =
+    ConvertOrStop<page, WithFixedNames<text>::kSize>(WithFixedNames<text>::view());
 
 template <CodePage page, Literal text>
 constexpr std::string_view ConvertedView() {
@@ -99,13 +157,18 @@ struct NotesRussian {
 };
 
 template <catalogue::Literal text>
+consteval std::string_view English() {
+  return catalogue::WithFixedNames<text>::view();
+}
+
+template <catalogue::Literal text>
 consteval ConsoleRussian Console() {
-  return {text.view(), catalogue::ConvertedView<CodePage::k866, text>()};
+  return {catalogue::WithFixedNames<text>::view(), catalogue::ConvertedView<CodePage::k866, text>()};
 }
 
 template <catalogue::Literal text>
 consteval NotesRussian Notes() {
-  return {text.view(), catalogue::ConvertedView<CodePage::k1251, text>()};
+  return {catalogue::WithFixedNames<text>::view(), catalogue::ConvertedView<CodePage::k1251, text>()};
 }
 
 // A text split at its hole: `hole` is the name between "{" and "}", empty
@@ -145,6 +208,8 @@ enum class MessageId {
 struct Message {
   consteval Message(MessageId message_id, std::string_view english_text, ConsoleRussian russian_text)
       : id(message_id), english(english_text), russian(russian_text) {
+    for (char c : english)
+      if (static_cast<unsigned char>(c) >= 0x80) catalogue::EnglishTextIsNotAscii();
     const std::string_view hole = SplitAtHole(english).hole;
     if (!russian.utf8.empty() &&
         (SplitAtHole(russian.utf8).hole != hole || SplitAtHole(russian.cp866).hole != hole))
@@ -160,21 +225,23 @@ inline constexpr ConsoleRussian kEnglishOnly = {};
 
 // In the order of MessageId.
 inline constexpr std::array<Message, static_cast<std::size_t>(MessageId::kCount)> kMessages = {{
-    {MessageId::kBanner, "Tessmar's Vandrel for using with FPC. Vertion 0.99.5b", kEnglishOnly},
-    {MessageId::kListsMissing, "Error! A file needfiles.txt or renfiles.txt does not exist. ",
-     Console<"Ошибка! Файл needfiles.txt или renfiles.txt не существует. ">()},
-    {MessageId::kSourcesMissing, "Error! Some files does not exist. ",
+    {MessageId::kBanner, English<"Tessmar's Vandrel for using with FPC. Vertion 0.99.5b">(), kEnglishOnly},
+    {MessageId::kListsMissing, English<"Error! A file {kNeedListFile} or {kRenameListFile} does not exist. ">(),
+     Console<"Ошибка! Файл {kNeedListFile} или {kRenameListFile} не существует. ">()},
+    {MessageId::kSourcesMissing, English<"Error! Some files does not exist. ">(),
      Console<"Ошибка! Некоторые файлы не существуют. ">()},
-    {MessageId::kOutsideOutput, "Error! The file {NAME} would be written outside the folder portedlib. ",
-     Console<"Ошибка! Файл {NAME} был бы записан вне каталога portedlib. ">()},
-    {MessageId::kStart, " All is well , all files seem to exist . Modifying them ... ",
+    {MessageId::kOutsideOutput, English<"Error! The file {NAME} would be written outside the folder {kOutputFolder}. ">(),
+     Console<"Ошибка! Файл {NAME} был бы записан вне каталога {kOutputFolder}. ">()},
+    {MessageId::kStart, English<" All is well , all files seem to exist . Modifying them ... ">(),
      Console<" Всё хорошо, кажется, все файлы существуют. Модифицирую их ... ">()},
     {MessageId::kBuildFailed,
-     "Error! The compiler failed with exit status {N}. The rewritten sources stay in the folder portedlib. ",
-     Console<"Ошибка! Компилятор завершился с кодом выхода {N}. Измененные исходники остались в каталоге portedlib. ">()},
-    {MessageId::kDeleteQuestion, "Would you like to delete a modified sources? Y/N ",
+     English<"Error! The compiler failed with exit status {N}. The rewritten sources stay in the folder "
+             "{kOutputFolder}. ">(),
+     Console<"Ошибка! Компилятор завершился с кодом выхода {N}. Измененные исходники остались в каталоге "
+             "{kOutputFolder}. ">()},
+    {MessageId::kDeleteQuestion, English<"Would you like to delete a modified sources? Y/N ">(),
      Console<"Вы хотите удалить измененные исходники? Y/N ">()},
-    {MessageId::kCleaningUp, "Cleaning up...", kEnglishOnly},
+    {MessageId::kCleaningUp, English<"Cleaning up...">(), kEnglishOnly},
 }};
 
 constexpr bool InIdOrder(const std::array<Message, kMessages.size()>& messages) {

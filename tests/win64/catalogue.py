@@ -30,13 +30,26 @@ def _text(literals):
     return re.sub(r'\\(.)', r"\1", text)
 
 
+def _fixed_names(source):
+    """The fixed names' constants, from the header that the catalogue includes."""
+    header = re.search(r'#include "([^"]*fixed_names\.h)"', source).group(1)
+    text = (CATALOGUE.parents[1] / header).read_text(encoding="utf-8")
+    return dict(re.findall(r'inline constexpr std::string_view (k\w+) = "([^"\\]*)";', text))
+
+
 def _read():
     source = CATALOGUE.read_text(encoding="utf-8")
+    names = _fixed_names(source)
+
+    def text(literals):
+        # A fixed name by its constant, "{kOutputFolder}", as the build puts it in.
+        return re.sub(r"\{(k\w+)\}", lambda match: names[match.group(1)], _text(literals))
+
     messages = {}
-    for match in re.finditer(r"\{MessageId::(k\w+),\s*" + LITERALS + r",\s*(?:Console<" + LITERALS +
+    for match in re.finditer(r"\{MessageId::(k\w+),\s*English<" + LITERALS + r">\(\),\s*(?:Console<" + LITERALS +
                              r">\(\)|kEnglishOnly)\}", source):
-        messages[match.group(1)] = (_text(match.group(2)), _text(match.group(3)) if match.group(3) else "")
-    notes = {match.group(1): _text(match.group(2))
+        messages[match.group(1)] = (text(match.group(2)), text(match.group(3)) if match.group(3) else "")
+    notes = {match.group(1): text(match.group(2))
              for match in re.finditer(r"\{NotesTextId::(k\w+),\s*Notes<" + LITERALS + r">\(\)\}", source)}
     # Every id of the two enumerations read, or the table's form has changed
     # beyond this reader.

@@ -38,7 +38,7 @@ namespace vandrel {
 namespace catalogue {
 
 // A string literal as a template argument, so that its converted bytes can
-// be kept in a constant of their own (Converted below).
+// be kept in a constant of their own (kConverted below).
 template <std::size_t N>
 struct Literal {
   char text[N] = {};

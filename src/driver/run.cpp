@@ -10,25 +10,23 @@
 #include "driver/compiler_stage.h"
 #include "finish/delete_prompt.h"
 #include "finish/notes.h"
-#include "platform/code_page.h"
 #include "platform/file_system.h"
 #include "product/fixed_names.h"
 #include "platform/output_folder.h"
 #include "product/output_plan.h"
+#include "product/messages.h"
 #include "rewrite/modify_file.h"
 
 namespace vandrel {
 
 namespace {
 
-constexpr std::string_view kBanner = "Tessmar's Vandrel for using with FPC. Vertion 0.99.5b";
-
 // An English line, then its Russian twin (in the console's encoding) without a
 // line end, then a wait for Enter: how every expected stop of the run is
-// announced.
-void StopWithMessage(ConsoleOut& out, ConsoleIn& in, std::string_view english, std::string_view russian) {
-  out.WriteLine(english);
-  out.WriteRussian(russian);
+// announced. `filled` goes into the message's hole.
+void StopWithMessage(ConsoleOut& out, ConsoleIn& in, MessageId id, std::string_view filled = {}) {
+  out.WriteLine(EnglishLine(id, filled));
+  WriteRussianTwin(out, id, filled);
   in.WaitForEnter();
 }
 
@@ -89,23 +87,13 @@ void TellMissingFiles(ErrorOut& err, const LineList& need_list) {
 void StopForFailedBuild(ConsoleOut& out, ConsoleIn& in, int status) {
   // Shown unsigned: a Windows program ended by an exception reports a code
   // such as 3221225477 (0xC0000005), which is how the system names it.
-  const std::string shown = std::to_string(static_cast<unsigned>(status));
-  out.WriteLine("Error! The compiler failed with exit status " + shown + ". The rewritten sources stay in the folder " +
-                std::string(kOutputFolder) + ". ");
-  out.WriteRussian(ConsoleRussian("Ошибка! Компилятор завершился с кодом выхода "));
-  out.Write(shown);
-  out.WriteRussian(ConsoleRussian(". Измененные исходники остались в каталоге " + std::string(kOutputFolder) + ". "));
-  in.WaitForEnter();
+  StopWithMessage(out, in, MessageId::kBuildFailed, std::to_string(static_cast<unsigned>(status)));
 }
 
 void StopForOutside(ConsoleOut& out, ConsoleIn& in, const std::string& entry) {
   // The entry's bytes are the user's and stay as they are, also between
   // the Russian words.
-  out.WriteLine("Error! The file " + entry + " would be written outside the folder " + std::string(kOutputFolder) + ". ");
-  out.WriteRussian(ConsoleRussian("Ошибка! Файл "));
-  out.Write(entry);
-  out.WriteRussian(ConsoleRussian(" был бы записан вне каталога " + std::string(kOutputFolder) + ". "));
-  in.WaitForEnter();
+  StopWithMessage(out, in, MessageId::kOutsideOutput, entry);
 }
 
 }  // namespace
@@ -129,7 +117,7 @@ bool LeavesOutputFolder(std::string_view entry) {
   return false;
 }
 
-void WriteBanner(ConsoleOut& out) { out.WriteLine(kBanner); }
+void WriteBanner(ConsoleOut& out) { out.WriteLine(MessageText(MessageId::kBanner).english); }
 
 bool LoadCheckedLists(ConsoleOut& out, ConsoleIn& in, ErrorOut& err, LineList* need_list, LineList* rename_list) {
   if (!FileExists(std::string(kNeedListFile)) || !FileExists(std::string(kRenameListFile))) {
@@ -137,11 +125,7 @@ bool LoadCheckedLists(ConsoleOut& out, ConsoleIn& in, ErrorOut& err, LineList* n
     // the message pair.
     err.WriteLine("vandrel: hint: vandrel --write-lists, run in the library's folder, writes " +
                   std::string(kNeedListFile) + " and " + std::string(kRenameListFile) + " for it");
-    StopWithMessage(out, in,
-                    "Error! A file " + std::string(kNeedListFile) + " or " + std::string(kRenameListFile) +
-                        " does not exist. ",
-                    ConsoleRussian("Ошибка! Файл " + std::string(kNeedListFile) + " или " + std::string(kRenameListFile) +
-                                   " не существует. "));
+    StopWithMessage(out, in, MessageId::kListsMissing);
     return false;
   }
   need_list->load(std::string(kNeedListFile));
@@ -150,9 +134,9 @@ bool LoadCheckedLists(ConsoleOut& out, ConsoleIn& in, ErrorOut& err, LineList* n
   if (!CheckFiles(*need_list)) {
     // The names come between the English line and its Russian twin, which
     // waits at its end for Enter.
-    out.WriteLine("Error! Some files does not exist. ");
+    out.WriteLine(EnglishLine(MessageId::kSourcesMissing));
     TellMissingFiles(err, *need_list);
-    out.WriteRussian(ConsoleRussian("Ошибка! Некоторые файлы не существуют. "));
+    WriteRussianTwin(out, MessageId::kSourcesMissing);
     in.WaitForEnter();
     return false;
   }
@@ -192,8 +176,7 @@ int RunDriver(ConsoleOut& out, ConsoleIn& in, ErrorOut& err) {
   // a run that still writes here stay.
   folder.DeleteLeftTemporaries(plan.outputs());
 
-  out.WriteLine(" All is well , all files seem to exist . Modifying them ... ");
-  out.WriteRussianLine(ConsoleRussian(" Всё хорошо, кажется, все файлы существуют. Модифицирую их ... "));
+  WritePairLines(out, MessageId::kStart);
   {
     // The rules and their buffers go before the compiler starts. They take
     // the plan's prefix, so that the references name the copies.

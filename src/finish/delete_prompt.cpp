@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/code_page.h"
+#include "product/messages.h"
 
 namespace vandrel {
 
@@ -30,14 +30,14 @@ bool ReadDeleteAnswer(ConsoleIn& in) {
 }
 
 void CleanUp(ConsoleOut& out, const OutputPlan& plan, const OutputFolder& folder) {
-  out.WriteLine("Cleaning up...");
+  out.WriteLine(MessageText(MessageId::kCleaningUp).english);
   for (const std::string& path : plan.deletions()) folder.Delete(path);
 }
 
 void RunDeletionPrompt(ConsoleOut& out, ConsoleIn& in, const OutputPlan& plan, const OutputFolder& folder) {
   out.WriteLine();
-  out.WriteLine("Would you like to delete a modified sources? Y/N ");
-  out.WriteRussian(ConsoleRussian("Вы хотите удалить измененные исходники? Y/N "));
+  out.WriteLine(EnglishLine(MessageId::kDeleteQuestion));
+  WriteRussianTwin(out, MessageId::kDeleteQuestion);
   if (ReadDeleteAnswer(in)) CleanUp(out, plan, folder);
 }
 

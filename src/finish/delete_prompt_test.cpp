@@ -10,6 +10,7 @@
 
 #include "platform/code_page.h"
 #include "platform/file_system.h"
+#include "product/messages.h"
 #include "support/code_pages.h"
 #include "support/line_files.h"
 #include "support/temp_folder.h"
@@ -165,13 +166,16 @@ TEST_F(CleanUpTest, DeletesTheRewrittenCopiesThatTheListsName) {
     std::set<std::string> expected = sources;
     for (const std::string& name : c.after) expected.insert("portedlib/" + LocalFileName(name));
     EXPECT_EQ(Files(), expected) << c.label;
-    EXPECT_EQ(sink.bytes, "Cleaning up...\r\n") << c.label;
+    EXPECT_EQ(sink.bytes, std::string(MessageText(MessageId::kCleaningUp).english) + "\r\n") << c.label;
   }
 }
 
 TEST_F(CleanUpTest, PromptAsksOnceAndCleansUpOnlyOnYes) {
-  const std::string question = "\r\nWould you like to delete a modified sources? Y/N \r\n" +
-                               testing::ToCp866("Вы хотите удалить измененные исходники? Y/N ");
+  // The catalogue's texts, the Russian in code page 866 by the tests' own
+  // table.
+  const Message& ask = MessageText(MessageId::kDeleteQuestion);
+  const std::string question = "\r\n" + std::string(ask.english) + "\r\n" + testing::ToCp866(ask.russian.utf8);
+  const std::string cleaning_up = std::string(MessageText(MessageId::kCleaningUp).english) + "\r\n";
   static const struct {
     const char* input;
     bool deleted;
@@ -189,7 +193,7 @@ TEST_F(CleanUpTest, PromptAsksOnceAndCleansUpOnlyOnYes) {
     RunDeletionPrompt(out, in, OutputPlan("kol", testing::ListOf({"a.pas"}), testing::ListOf({"b.pas"})),
                       OutputFolder::Open("portedlib"));
     out.Flush();
-    EXPECT_EQ(sink.bytes, question + (c.deleted ? "Cleaning up...\r\n" : "")) << c.input;
+    EXPECT_EQ(sink.bytes, question + (c.deleted ? cleaning_up : "")) << c.input;
     EXPECT_EQ(Exists("portedlib/a.pas"), !c.deleted) << c.input;
   }
 }

@@ -1,7 +1,9 @@
 #include "finish/notes.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "finish/unit_header.h"
@@ -12,30 +14,29 @@
 #include "platform/process.h"
 #include "text_files/text_file_writer.h"
 #include "product/usage_system.h"
+#include "product/messages.h"
 #include "product/viewer.h"
 
 namespace vandrel {
 
 namespace {
 
-constexpr std::string_view kLastLine = "Теперь библиотека KOL готова к использованию совместно с FPC!";
+using enum NotesTextId;
 
-// A line of Russian text with the folder's bytes, or a command, after it.
+// A line of the notes: its Russian text, or none, then the folder's bytes,
+// or a command.
 struct Line {
-  std::string_view russian;
+  std::optional<NotesTextId> russian;
   std::string tail;  // the system's text, in the notes' encoding already
 };
 
+Line Text(NotesTextId id, std::string tail = {}) { return {id, std::move(tail)}; }
+Line Plain(std::string text) { return {std::nullopt, std::move(text)}; }
+
 std::vector<Line> WindowsLines(const std::string& folder) {
   return {
-      {"Библиотека KOL скомпилирована в ", folder},
-      {" ", {}},
-      {"Скопируйте ее в нужный Вам каталог,", {}},
-      {"и отредактируйте файл настроек FPC ' fpc.cfg', добавьте в него строку -Fu(путь, где находится библиотека).",
-       {}},
-      {"Между FuC и путем не должно быть пробелов, примерно так: -FuC:\\mylibs.", {}},
-      {" ", {}},
-      {kLastLine, {}},
+      Text(kCompiledIn, folder), Plain(" "), Text(kCopyIt), Text(kEditFpcCfg), Text(kNoBlankAfterFu), Plain(" "),
+      Text(kReady),
   };
 }
 
@@ -47,23 +48,23 @@ std::vector<Line> CrossLines(const NotesLibrary& library, const std::string& fol
   const std::string other = switches.empty() ? "   (Win32: -Twin32 -Pi386)" : "";
   if (library.installed) {
     return {
-        {"Библиотека KOL установлена в ", folder},
-        {" ", {}},
-        {"Компилятор FPC сам ищет модули в этом каталоге, так что править fpc.cfg не нужно.", {}},
-        {"Программа на KOL собирается командой:", {}},
-        {"  ", "fpc " + target + " -Mdelphi prog.dpr" + other},
-        {" ", {}},
-        {kLastLine, {}},
+        Text(kInstalledIn, folder),
+        Plain(" "),
+        Text(kFindsUnitsItself),
+        Text(kProgramCommand),
+        Plain("  fpc " + target + " -Mdelphi prog.dpr" + other),
+        Plain(" "),
+        Text(kReady),
     };
   }
   return {
-      {"Библиотека KOL скомпилирована в ", folder},
-      {" ", {}},
-      {"Чтобы компилятор FPC находил ее сам, без правки fpc.cfg, выполните в этом каталоге vandrel --install.", {}},
-      {"Или укажите каталог библиотеки в команде сборки, сразу после -Fu, без пробела:", {}},
-      {"  ", "fpc " + target + " -Mdelphi -Fu" + folder + " prog.dpr" + other},
-      {" ", {}},
-      {kLastLine, {}},
+      Text(kCompiledIn, folder),
+      Plain(" "),
+      Text(kRunInstall),
+      Text(kOrNameTheFolder),
+      Plain("  fpc " + target + " -Mdelphi -Fu" + folder + " prog.dpr" + other),
+      Plain(" "),
+      Text(kReady),
   };
 }
 
@@ -89,7 +90,7 @@ void WriteNotesFile(const NotesLibrary& library) {
   TextFileWriter notes = TextFileWriter::OpenNew(std::string(kNotesFile));
   notes.Write(NotesPreamble(place.encoding));
   for (const Line& line : lines) {
-    notes.Write(NotesRussian(line.russian, place.encoding));
+    if (line.russian) notes.Write(InNotesEncoding(*line.russian, place.encoding));
     notes.Write(line.tail);
     notes.EndLine();
   }

@@ -9,6 +9,7 @@
 #include "base/failure.h"
 #include "platform/file_system.h"
 #include "platform/held_folder.h"
+#include "product/messages.h"
 #include "product/usage_system.h"
 #include "support/code_pages.h"
 #include "support/temp_folder.h"
@@ -33,34 +34,34 @@ class NotesTest : public vandrel::testing::TempFolderTest {
   // The seven lines the notes must hold for `library`, in `encoding`, with
   // the folder's bytes `folder` as they stand in the file.
   static std::string Expected(const NotesLibrary& library, NotesEncoding encoding, const std::string& folder) {
-    auto text = [encoding](const std::string& utf8) {
+    // The catalogue's texts, in code page 1251 by the tests' own table.
+    auto text = [encoding](NotesTextId id) {
+      const std::string utf8(NotesTextOf(id).utf8);
       return encoding == NotesEncoding::kCp1251 ? testing::ToCp1251(utf8) : utf8;
     };
     std::string lines[7];
     if (CompilerBuildsForWindows()) {
-      lines[0] = text("Библиотека KOL скомпилирована в ") + folder;
-      lines[2] = text("Скопируйте ее в нужный Вам каталог,");
-      lines[3] = text("и отредактируйте файл настроек FPC ' fpc.cfg', добавьте в него строку "
-                      "-Fu(путь, где находится библиотека).");
-      lines[4] = text("Между FuC и путем не должно быть пробелов, примерно так: -FuC:\\mylibs.");
+      lines[0] = text(NotesTextId::kCompiledIn) + folder;
+      lines[2] = text(NotesTextId::kCopyIt);
+      lines[3] = text(NotesTextId::kEditFpcCfg);
+      lines[4] = text(NotesTextId::kNoBlankAfterFu);
     } else {
       const std::string target = library.target == "i386-win32" ? "-Twin32 -Pi386" : "-Twin64";
       const std::string other = library.target.empty() ? "   (Win32: -Twin32 -Pi386)" : "";
       if (library.installed) {
-        lines[0] = text("Библиотека KOL установлена в ") + folder;
-        lines[2] = text("Компилятор FPC сам ищет модули в этом каталоге, так что править fpc.cfg не нужно.");
-        lines[3] = text("Программа на KOL собирается командой:");
+        lines[0] = text(NotesTextId::kInstalledIn) + folder;
+        lines[2] = text(NotesTextId::kFindsUnitsItself);
+        lines[3] = text(NotesTextId::kProgramCommand);
         lines[4] = "  fpc " + target + " -Mdelphi prog.dpr" + other;
       } else {
-        lines[0] = text("Библиотека KOL скомпилирована в ") + folder;
-        lines[2] = text("Чтобы компилятор FPC находил ее сам, без правки fpc.cfg, выполните в этом каталоге "
-                        "vandrel --install.");
-        lines[3] = text("Или укажите каталог библиотеки в команде сборки, сразу после -Fu, без пробела:");
+        lines[0] = text(NotesTextId::kCompiledIn) + folder;
+        lines[2] = text(NotesTextId::kRunInstall);
+        lines[3] = text(NotesTextId::kOrNameTheFolder);
         lines[4] = "  fpc " + target + " -Mdelphi -Fu" + folder + " prog.dpr" + other;
       }
     }
     lines[1] = lines[5] = " ";
-    lines[6] = text("Теперь библиотека KOL готова к использованию совместно с FPC!");
+    lines[6] = text(NotesTextId::kReady);
     std::string bytes = encoding == NotesEncoding::kUtf8WithByteOrderMark ? "\uFEFF" : "";
     for (const std::string& line : lines) bytes += line + "\r\n";
     return bytes;

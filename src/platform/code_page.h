@@ -1,9 +1,10 @@
-// The Russian texts are written in the sources as UTF-8 and handed to the
-// console in code page 866 and to Notepad in code page 1251. Where the user's
-// system reads UTF-8 (a UTF-8 locale on POSIX) they stay UTF-8 instead. On
-// Windows the console layer shows the code page 866 texts as Unicode on a
-// console of another code page, and the notes are UTF-8 with a byte-order
-// mark where the system's ANSI code page is not 1251.
+// The Russian texts are written in the sources as UTF-8; the console gets
+// them in code page 866 and Notepad in code page 1251, converted when the
+// program is compiled, by the conversion of code_page_tables.h. Where the
+// user's system reads UTF-8 (a UTF-8 locale on POSIX) they stay UTF-8
+// instead. On Windows the console layer shows the code page 866 texts as
+// Unicode on a console of another code page, and the notes are UTF-8 with a
+// byte-order mark where the system's ANSI code page is not 1251.
 #pragma once
 
 #include <string>
@@ -11,9 +12,8 @@
 
 namespace vandrel {
 
-// The way back from code page 866, to UTF-16 (on Windows) or UTF-32: ASCII
-// and the code page 866 bytes of the Cyrillic letters. Any other byte throws
-// std::invalid_argument, as the texts are the program's own.
+// The way back from code page 866, to UTF-16 (on Windows) or UTF-32, by the
+// table of code_page_tables.h: every byte is a character there.
 std::wstring Cp866ToWide(std::string_view cp866);
 
 // True when the user's console and text viewer read UTF-8: on POSIX when the
@@ -35,18 +35,6 @@ enum class NotesEncoding {
 // On POSIX UTF-8 when TextIsUtf8(), else code page 1251; on Windows code page
 // 1251 when the system's ANSI code page is 1251, else UTF-8 with the mark.
 NotesEncoding SystemNotesEncoding();
-
-// A Russian console text: `utf8` unchanged when `as_utf8`, else in code page
-// 866, where ASCII passes unchanged and the Cyrillic letters (А..я, Ё, ё)
-// map to the code page. Any other character is a mistake in the program's
-// own texts and throws std::invalid_argument, either way, so that such a
-// text throws in every locale. The one-argument form asks TextIsUtf8().
-std::string ConsoleRussian(std::string_view utf8, bool as_utf8);
-std::string ConsoleRussian(std::string_view utf8);
-
-// A Russian text of the notes file: `utf8` unchanged for the UTF-8
-// encodings, else in code page 1251; otherwise as ConsoleRussian.
-std::string NotesRussian(std::string_view utf8, NotesEncoding encoding);
 
 // The encoding of a notes file that names the folder `path`, and the
 // folder's name in it. `path` is as CurrentDirText() and SearchedUnitsFolders()

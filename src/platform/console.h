@@ -22,10 +22,11 @@ class ConsoleOut {
   void WriteLine(std::string_view text);  // text, then CR LF
   void WriteLine();                       // CR LF alone
 
-  // Russian text, as ConsoleRussian gives it: buffered as the bytes of
-  // Write, unless the stream takes Russian text apart
-  // (StdOutput::TakesRussianApart); that stream gets the pending bytes first,
-  // then the text by itself, up to a buffer's size at a time.
+  // Russian text in the console's encoding (code page 866, or UTF-8 where
+  // TextIsUtf8): buffered as the bytes of Write, unless the stream takes
+  // Russian text apart (StdOutput::TakesRussianApart); that stream gets the
+  // pending bytes first, then the text by itself, up to a buffer's size at a
+  // time.
   void WriteRussian(std::string_view text);
   void WriteRussianLine(std::string_view text);  // text, then CR LF
 

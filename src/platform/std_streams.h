@@ -16,7 +16,7 @@ class StdOutput {
   // True when the stream is an interactive console rather than a file or pipe.
   virtual bool IsConsole() const = 0;
 
-  // Russian text, as ConsoleRussian gives it. Here it goes out as its bytes
+  // Russian text in the console's encoding. Here it goes out as its bytes
   // (Write); a stream that shows it in a way of its own says so by
   // TakesRussianApart(), and then gets it apart from the bytes around it: on
   // a Windows console whose code page is not 866, the code page 866 bytes

@@ -1,5 +1,7 @@
 // The console texts that the end-to-end tests expect, as bytes: English lines
-// end in CR LF, the Russian twins are code page 866.
+// end in CR LF, the Russian twins are code page 866. The texts are the
+// catalogue's (product/messages.h); their code page bytes are worked out here
+// by the tests' own table (support/code_pages.h), not by the build's.
 #pragma once
 
 #include <filesystem>
@@ -12,6 +14,7 @@
 
 #include "e2e/harness.h"
 #include "platform/code_page.h"
+#include "product/messages.h"
 #include "support/code_pages.h"
 
 namespace vandrel::e2e {
@@ -25,32 +28,45 @@ inline std::string CrLf(std::initializer_list<std::string_view> lines) {
   return bytes;
 }
 
-inline const std::string kBanner = Line("Tessmar's Vandrel for using with FPC. Vertion 0.99.5b");
+// How a Russian text reaches the console: code page 866 (by the tests' own
+// table), or UTF-8 as written in a UTF-8 locale.
+using RussianBytes = std::function<std::string(std::string_view)>;
+inline std::string Cp866(std::string_view utf8) { return testing::ToCp866(utf8); }
+
+// A text of the catalogue with `filled` in its hole, each part of it passed
+// through `part`.
+inline std::string Filled(std::string_view text, const std::string& filled, const RussianBytes& part) {
+  const HoledText split = SplitAtHole(text);
+  if (split.hole.empty()) return part(text);
+  return part(split.before) + filled + part(split.after);
+}
+
+// The English line of a message, with CR LF.
+inline std::string EnglishLineOf(MessageId id, const std::string& filled = "") {
+  return Line(Filled(MessageText(id).english, filled, [](std::string_view ascii) { return std::string(ascii); }));
+}
+
+// A message pair as a stop writes it: the English line, then the Russian
+// twin without a line end.
+inline std::string PairOf(MessageId id, const std::string& filled = "", const RussianBytes& russian = Cp866) {
+  return EnglishLineOf(id, filled) + Filled(MessageText(id).russian.utf8, filled, russian);
+}
+
+inline const std::string kBanner = EnglishLineOf(MessageId::kBanner);
 
 // The pairs that end a run early: no line end after the Russian text.
-inline std::string ListsMissingPair() {
-  return Line("Error! A file needfiles.txt or renfiles.txt does not exist. ") +
-         testing::ToCp866("Ошибка! Файл needfiles.txt или renfiles.txt не существует. ");
+inline std::string ListsMissingPair(const RussianBytes& russian = Cp866) {
+  return PairOf(MessageId::kListsMissing, "", russian);
 }
 
-inline std::string SourcesMissingPair() {
-  return Line("Error! Some files does not exist. ") + testing::ToCp866("Ошибка! Некоторые файлы не существуют. ");
-}
+inline std::string SourcesMissingPair() { return PairOf(MessageId::kSourcesMissing); }
 
 // The entry's bytes appear as listed.
-inline std::string OutsideOutputPair(const std::string& entry) {
-  return Line("Error! The file " + entry + " would be written outside the folder portedlib. ") +
-         testing::ToCp866("Ошибка! Файл ") + entry + testing::ToCp866(" был бы записан вне каталога portedlib. ");
-}
+inline std::string OutsideOutputPair(const std::string& entry) { return PairOf(MessageId::kOutsideOutput, entry); }
 
 // After a compiler run that did not end with status 0; the status as the
 // tool shows it.
-inline std::string FailedBuildPair(const std::string& status) {
-  return Line("Error! The compiler failed with exit status " + status +
-              ". The rewritten sources stay in the folder portedlib. ") +
-         testing::ToCp866("Ошибка! Компилятор завершился с кодом выхода ") + status +
-         testing::ToCp866(". Измененные исходники остались в каталоге portedlib. ");
-}
+inline std::string FailedBuildPair(const std::string& status) { return PairOf(MessageId::kBuildFailed, status); }
 
 // A line of the target's own text (on standard error, and the answers to
 // --help and --version): LF natively, CR LF for the Windows build.
@@ -86,19 +102,20 @@ inline std::string NotAFileLine(int line, const std::string& what, const std::st
 }
 
 // Written once all listed sources are found, before the rewriting.
-inline std::string StartPair() {
-  return Line(" All is well , all files seem to exist . Modifying them ... ") +
-         Line(testing::ToCp866(" Всё хорошо, кажется, все файлы существуют. Модифицирую их ... "));
+inline std::string StartPair(const RussianBytes& russian = Cp866) {
+  return Line(PairOf(MessageId::kStart, "", russian));
 }
 
 // The separator of the paths the tool forms on the target.
 inline std::string Sep() { return std::string(1, TargetSeparator()); }
 
 // The deletion question, after its empty line; no line end after the Russian.
-inline std::string Question() {
-  return Line("") + Line("Would you like to delete a modified sources? Y/N ") +
-         testing::ToCp866("Вы хотите удалить измененные исходники? Y/N ");
+inline std::string Question(const RussianBytes& russian = Cp866) {
+  return Line("") + PairOf(MessageId::kDeleteQuestion, "", russian);
 }
+
+// After the answer yes.
+inline std::string CleaningUp() { return EnglishLineOf(MessageId::kCleaningUp); }
 
 // The name the tool gives a copy on the target: on POSIX with its last part
 // in lower case ("A" to "Z"), as Free Pascal looks for unit files there; on
@@ -147,23 +164,19 @@ inline std::string ReportedFolder(const std::filesystem::path& folder) {
 // the seven lines that tell how to add the folder to fpc.cfg; elsewhere the
 // lines that give the command building a program on portedlib, for both
 // Windows targets, as the stand-in compiler leaves no unit that tells one.
-inline std::string NotesLines(const std::string& reported_folder,
-                              const std::function<std::string(const char*)>& text) {
+inline std::string NotesLines(const std::string& reported_folder, const RussianBytes& text) {
   const std::string library = reported_folder + Sep() + "portedlib";
+  auto russian = [&text](NotesTextId id) { return text(NotesTextOf(id).utf8); };
   std::string middle;
   if (CurrentTarget().windows) {
-    middle = text("Скопируйте ее в нужный Вам каталог,\r\n") +
-             text("и отредактируйте файл настроек FPC ' fpc.cfg', добавьте в него строку "
-                  "-Fu(путь, где находится библиотека).\r\n") +
-             text("Между FuC и путем не должно быть пробелов, примерно так: -FuC:\\mylibs.\r\n");
+    middle = Line(russian(NotesTextId::kCopyIt)) + Line(russian(NotesTextId::kEditFpcCfg)) +
+             Line(russian(NotesTextId::kNoBlankAfterFu));
   } else {
-    middle = text("Чтобы компилятор FPC находил ее сам, без правки fpc.cfg, выполните в этом каталоге "
-                  "vandrel --install.\r\n") +
-             text("Или укажите каталог библиотеки в команде сборки, сразу после -Fu, без пробела:\r\n") +
+    middle = Line(russian(NotesTextId::kRunInstall)) + Line(russian(NotesTextId::kOrNameTheFolder)) +
              "  fpc -Twin64 -Mdelphi -Fu" + library + " prog.dpr   (Win32: -Twin32 -Pi386)\r\n";
   }
-  return text("Библиотека KOL скомпилирована в ") + library + "\r\n" + " \r\n" + middle + " \r\n" +
-         text("Теперь библиотека KOL готова к использованию совместно с FPC!\r\n");
+  return russian(NotesTextId::kCompiledIn) + library + "\r\n" + " \r\n" + middle + " \r\n" +
+         Line(russian(NotesTextId::kReady));
 }
 
 // The notes file of a run in the folder that the tool reports as given, in
@@ -174,7 +187,7 @@ inline std::string NotesBytes(const std::string& reported_folder) {
   const bool utf8 = CurrentTarget().windows;
   return std::string(utf8 ? "\uFEFF" : "") +
          NotesLines(reported_folder,
-                    [utf8](const char* russian) { return utf8 ? std::string(russian) : testing::ToCp1251(russian); });
+                    [utf8](std::string_view russian) { return utf8 ? std::string(russian) : testing::ToCp1251(russian); });
 }
 
 }  // namespace vandrel::e2e

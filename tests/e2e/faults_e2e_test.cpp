@@ -529,7 +529,7 @@ const FaultCase kCases[] = {
          r.env["VANDREL_STANDIN_SWAP_FPC"] = "portedlib/sub|portedlib/sub.old|../../elsewhere";
          r.swap = "made";
          r.stdin_bytes = "y\r\n";
-         r.out += Line("Cleaning up...");
+         r.out += CleaningUp();
          r.portedlib = Files{{"sub", "-> ../../elsewhere"}, {"sub.old/", ""}, {"sub.old/x.pas", "unit x;\r\n"}};
        });
      },
@@ -543,7 +543,7 @@ const FaultCase kCases[] = {
        return CompleteRun([](FaultRun& r) {
          r.env["VANDREL_STANDIN_SWAP_FPC"] = "portedlib|portedlib.moved|.";
          r.stdin_bytes = "y\r\n";
-         r.out += Line("Cleaning up...");
+         r.out += CleaningUp();
          r.portedlib = Files{};
          r.swap = CurrentTarget().windows ? "refused" : "made";
          if (!CurrentTarget().windows) r.output_moved_to = "portedlib.moved";
@@ -822,7 +822,7 @@ const FaultCase kCases[] = {
        return CompleteRun([](FaultRun& r) {
          r.input = Input::kTerminal;
          r.stdin_bytes = "\ry\rn\r";
-         r.out += Line("Cleaning up...");
+         r.out += CleaningUp();
          r.portedlib = Files{};
        });
      },
@@ -1036,7 +1036,7 @@ const FaultCase kCases[] = {
          for (int i = 0; i < 99999; ++i) list += "unit" + std::to_string(i) + ".pas\r\n";
          r.files["renfiles.txt"] = list + "graphs.pas\r\n";
          r.stdin_bytes = "y\r\n";
-         r.out += Line("Cleaning up...");
+         r.out += CleaningUp();
          r.files["portedlib/kolgraphs.ppu"] = "compiled";
          r.portedlib = Files{{"kolgraphs.ppu", "compiled"}};
          r.timeout = std::chrono::minutes(10);

@@ -153,7 +153,7 @@ TEST_F(FinishTest, YesDeletesTheRewrittenSourcesAndNothingElse) {
                                                        "portedlib/kol.ppu", "portedlib/kolgraphs.pas",
                                                        "portedlib/koltools.pas", "portedlib/readme.txt"}));
     } else {
-      EXPECT_EQ(Printable(result.out), Printable(kBanner + StartPair() + Question() + Line("Cleaning up...")));
+      EXPECT_EQ(Printable(result.out), Printable(kBanner + StartPair() + Question() + CleaningUp()));
       // ".txt" copies stay.
       EXPECT_EQ(OutputNames(), (std::set<std::string>{"portedlib/kol.ppu", "portedlib/readme.txt"}));
     }
@@ -259,7 +259,7 @@ TEST_F(FinishTest, MissingViewerEndsTheRunAfterTheNotes) {
   }
   ProcessResult result = Run(options);
   EXPECT_EQ(result.exit_status, 217);
-  const std::string head = kBanner + StartPair() + Question() + Line("Cleaning up...");
+  const std::string head = kBanner + StartPair() + Question() + CleaningUp();
   ASSERT_EQ(Printable(result.out.substr(0, head.size())), Printable(head));
   const std::string failure = ReportedFailure(result.out.substr(head.size()));
   EXPECT_EQ(failure.rfind("EOSError : Failed to execute \"notepad.exe\" vandrelinfo.txt : ", 0), 0u) << failure;

@@ -21,6 +21,7 @@
 
 #include "e2e/expected_texts.h"
 #include "e2e/harness.h"
+#include "product/messages.h"
 #include "support/code_pages.h"
 #include "support/mounted_volume.h"
 
@@ -148,7 +149,7 @@ TEST_F(InstallTest, InstallsEveryUnitFileAndSourceWithAPackageWhereTheStockConfi
                             "The Lazarus package: " + (kol / "lazarus/kol_package.lpk").string() + "\r\n");
   // The notes name the install folder and the command.
   const std::string notes = ReadFile("vandrelinfo.txt");
-  EXPECT_EQ(notes.substr(0, notes.find("\r\n")), testing::ToCp1251("Библиотека KOL установлена в ") + kol.string());
+  EXPECT_EQ(notes.substr(0, notes.find("\r\n")), testing::ToCp1251(NotesTextOf(NotesTextId::kInstalledIn).utf8) + kol.string());
   EXPECT_NE(notes.find("\r\n  fpc -Twin64 -Mdelphi prog.dpr\r\n"), std::string::npos) << Printable(notes);
   // portedlib is as it was.
   EXPECT_EQ(Entries(folder() / "portedlib").size(), 12u);
@@ -166,8 +167,9 @@ TEST_F(InstallTest, AnInstallFolderNamedInAnyScriptReadsRightInTheNotes) {
     ASSERT_EQ(result.exit_status, 0) << name << ": " << result.err;
     const std::string notes = ReadFile("vandrelinfo.txt");
     EXPECT_EQ(notes.substr(0, notes.find("\r\n")),
-              "Библиотека KOL установлена в " + (Units() / "kol").string()) << Printable(notes);
-    EXPECT_NE(notes.find("Программа на KOL собирается командой:\r\n"), std::string::npos) << Printable(notes);
+              std::string(NotesTextOf(NotesTextId::kInstalledIn).utf8) + (Units() / "kol").string())
+        << Printable(notes);
+    EXPECT_NE(notes.find(Line(NotesTextOf(NotesTextId::kProgramCommand).utf8)), std::string::npos) << Printable(notes);
     EXPECT_EQ(notes.find('?'), std::string::npos) << Printable(notes);
   }
 }

@@ -147,8 +147,12 @@ class RussianTextTest : public E2eTest, public ::testing::WithParamInterface<Loc
     if (CurrentTarget().windows) GTEST_SKIP() << "Windows always gets the code pages";
     if (!Utf8LocaleInstalled()) GTEST_SKIP() << "the C.UTF-8 locale is not installed";
   }
-  std::string Console(const char* text) const { return GetParam().utf8 ? std::string(text) : testing::ToCp866(text); }
-  std::string Notes(const char* text) const { return GetParam().utf8 ? std::string(text) : testing::ToCp1251(text); }
+  std::string Console(std::string_view text) const {
+    return GetParam().utf8 ? std::string(text) : testing::ToCp866(text);
+  }
+  std::string Notes(std::string_view text) const {
+    return GetParam().utf8 ? std::string(text) : testing::ToCp1251(text);
+  }
 };
 
 TEST_P(RussianTextTest, StopMessageFollowsTheLocale) {
@@ -157,8 +161,7 @@ TEST_P(RussianTextTest, StopMessageFollowsTheLocale) {
   ProcessResult result = Run(options);
   EXPECT_EQ(result.exit_status, 1);
   EXPECT_EQ(Printable(result.out),
-            Printable(kBanner + Line("Error! A file needfiles.txt or renfiles.txt does not exist. ") +
-                      Console("Ошибка! Файл needfiles.txt или renfiles.txt не существует. ")));
+            Printable(kBanner + ListsMissingPair([this](std::string_view text) { return Console(text); })));
 }
 
 TEST_P(RussianTextTest, RunMessagesAndNotesFollowTheLocale) {
@@ -169,15 +172,14 @@ TEST_P(RussianTextTest, RunMessagesAndNotesFollowTheLocale) {
   options.env = GetParam().env;
   ProcessResult result = Run(options);
   EXPECT_EQ(result.exit_status, 0) << Printable(result.out);
-  const std::string start = kBanner + Line(" All is well , all files seem to exist . Modifying them ... ") +
-                            Line(Console(" Всё хорошо, кажется, все файлы существуют. Модифицирую их ... "));
+  const std::string start = kBanner + StartPair([this](std::string_view text) { return Console(text); });
   EXPECT_EQ(Printable(result.out.substr(0, start.size())), Printable(start));
-  EXPECT_NE(result.out.find(Console("Вы хотите удалить измененные исходники? Y/N ")), std::string::npos)
+  EXPECT_NE(result.out.find(Question([this](std::string_view text) { return Console(text); })), std::string::npos)
       << Printable(result.out);
 
   const std::string notes = ReadFile("vandrelinfo.txt");
   EXPECT_EQ(Printable(notes), Printable(NotesLines(ReportedFolder(folder()),
-                                                  [this](const char* text) { return Notes(text); })));
+                                                  [this](std::string_view text) { return Notes(text); })));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -105,7 +105,7 @@ TEST_F(ReportTest, CheckMeetsMissingFilesAsARunDoes) {
   EXPECT_EQ(Printable(check.out), Printable(run.out));
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_EQ(check.exit_status, 2);
-  EXPECT_NE(check.out.find("Some files does not exist"), std::string::npos);
+  EXPECT_NE(check.out.find(SourcesMissingPair()), std::string::npos);
   EXPECT_TRUE(SameFiles(before, Snapshot()));
 }
 
@@ -270,7 +270,8 @@ TEST_F(ReportTest, CheckOfAFileThatIsNoPlainFileEndsWithTwo) {
     EXPECT_EQ(result.out.find("Exception"), std::string::npos) << Printable(result.out);
     if (CurrentTarget().windows) {
       // Wine shows a Windows program no entry for a named pipe: it is missing.
-      EXPECT_NE(result.out.find("does not exist"), std::string::npos) << Printable(result.out);
+      const std::string stop = std::string(pipe) == "renfiles.txt" ? ListsMissingPair() : SourcesMissingPair();
+      EXPECT_NE(result.out.find(stop), std::string::npos) << Printable(result.out);
     } else {
       EXPECT_EQ(Printable(result.out), Printable(kBanner));
       EXPECT_EQ(result.err, "vandrel: " + std::string(pipe) + ": cannot be read as a plain file, so it cannot be checked\n");

@@ -33,24 +33,27 @@ import tempfile
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
+import catalogue  # noqa: E402
 from pty_run import run_on_terminal, screen_text  # noqa: E402
 
 NAME = "code_pages"
 TIMEOUT = 120
 
-START = " Всё хорошо, кажется, все файлы существуют. Модифицирую их ... "
-QUESTION = "Вы хотите удалить измененные исходники? Y/N "
-LISTS_MISSING = "Ошибка! Файл needfiles.txt или renfiles.txt не существует. "
-OUTSIDE = "Ошибка! Файл ..\\up.pas был бы записан вне каталога portedlib. "
-BUILD_FAILED = "Ошибка! Компилятор завершился с кодом выхода 3. Измененные исходники остались в каталоге portedlib. "
+# The texts as the catalogue writes them.
+START = catalogue.russian("kStart")
+QUESTION = catalogue.russian("kDeleteQuestion")
+LISTS_MISSING = catalogue.russian("kListsMissing")
+OUTSIDE_ENGLISH = catalogue.english("kOutsideOutput", "..\\up.pas")
+OUTSIDE = catalogue.russian("kOutsideOutput", "..\\up.pas")
+BUILD_FAILED = catalogue.russian("kBuildFailed", "3")
 NOTES_LINES = [
-    "Библиотека KOL скомпилирована в {folder}",
+    catalogue.notes("kCompiledIn") + "{folder}",
     " ",
-    "Скопируйте ее в нужный Вам каталог,",
-    "и отредактируйте файл настроек FPC ' fpc.cfg', добавьте в него строку -Fu(путь, где находится библиотека).",
-    "Между FuC и путем не должно быть пробелов, примерно так: -FuC:\\mylibs.",
+    catalogue.notes("kCopyIt"),
+    catalogue.notes("kEditFpcCfg"),
+    catalogue.notes("kNoBlankAfterFu"),
     " ",
-    "Теперь библиотека KOL готова к использованию совместно с FPC!",
+    catalogue.notes("kReady"),
 ]
 
 # Folder names in three scripts, and whether code page 1251 holds them.
@@ -196,7 +199,7 @@ def main():
             console_cases = [
                 ("lists missing", None, b"\r", [LISTS_MISSING], {}, 1),
                 ("entry outside portedlib", b"kol.pas\r\n..\\up.pas\r\n", b"\r",
-                 ["Error! The file ..\\up.pas would be written outside the folder portedlib. ", OUTSIDE], {}, 0),
+                 [OUTSIDE_ENGLISH, OUTSIDE], {}, 0),
                 ("whole run", b"kol.pas\r\n", b"N\r", [START, QUESTION], {}, 0),
                 ("failed build", b"kol.pas\r\n", b"\r", [START, BUILD_FAILED], {"VANDREL_STANDIN_STATUS_FPC": "3"}, 1),
             ]

@@ -93,6 +93,11 @@ echo "$kName: the Windows compiler is ready in $((SECONDS - started)) s: $compil
 units_dir=$(sed -n 's/^-FuZ:\(.*\)\r$/\1/p' "$compiler_bin/fpc.cfg" | head -n 1)
 units_dir=$(UnixPath "$units_dir")
 
+# A text of the catalogue (catalogue.py english|notes ID), and the same
+# without the blanks at either end, as a console line shows it.
+Text() { python3 "$kHere/catalogue.py" "$@"; }
+Shown() { local text; text=$(Text "$@"); text=${text#"${text%%[! ]*}"}; printf '%s' "${text%"${text##*[! ]}"}"; }
+
 # CheckLibrary <library> <scratch>: prints what is wrong, one line each, and
 # returns 1 at the first fault that ends the check.
 CheckLibrary() {
@@ -120,8 +125,8 @@ CheckLibrary() {
 
   # The compiler's own lines, in the console, between the start and the question.
   local start_line question_line
-  start_line=$(grep -n -F 'All is well , all files seem to exist' "$work/console.txt" | head -n 1 | cut -d: -f1)
-  question_line=$(grep -n -F 'Would you like to delete a modified sources? Y/N' "$work/console.txt" | head -n 1 | cut -d: -f1)
+  start_line=$(grep -n -F "$(Shown english kStart)" "$work/console.txt" | head -n 1 | cut -d: -f1)
+  question_line=$(grep -n -F "$(Shown english kDeleteQuestion)" "$work/console.txt" | head -n 1 | cut -d: -f1)
   local line number ok=1
   for line in 'Free Pascal Compiler version 3.2.2' "Target OS: $banner" \
               'Compiling portedlib\kol.pas' 'lines compiled'; do
@@ -132,7 +137,7 @@ CheckLibrary() {
       ok=0
     fi
   done
-  grep -q -x -F 'Cleaning up...' "$work/console.txt" || { echo "no \"Cleaning up...\" after the answer Y"; ok=0; }
+  grep -q -x -F "$(Shown english kCleaningUp)" "$work/console.txt" || { echo "no \"$(Shown english kCleaningUp)\" after the answer Y"; ok=0; }
   if ((ok == 0)); then
     echo "the console showed:"
     sed 's/^/    /' "$work/console.txt"
@@ -160,7 +165,8 @@ CheckLibrary() {
   else
     first=$(head -n 1 "$notes" | iconv -f CP1251 -t UTF-8 | tr -d '\r')
   fi
-  local prefix='Библиотека KOL скомпилирована в '
+  local prefix
+  prefix=$(Text notes kCompiledIn)
   [[ $first == "$prefix"* ]] || { echo "the notes begin otherwise: $first"; return 1; }
   local compiled
   compiled=$(UnixPath "${first#"$prefix"}")

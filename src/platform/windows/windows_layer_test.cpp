@@ -9,8 +9,10 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "base/code_page_tables.h"
 #include "base/failure.h"
 #include "platform/file_system.h"
 #include "text_files/line_list.h"
@@ -433,6 +435,24 @@ TEST(WindowsMachineTest, AMaskSetFromOutsideMeanwhileStays) {
     }
     EXPECT_EQ(SetThreadAffinityMask(GetCurrentThread(), process), outside);
   }).join();
+}
+
+// The tables that the texts are converted by, held against the system's
+// own code pages: every byte from 0x80 up gives the same character. The one
+// byte that 1251 leaves unused, 0x98, the system reads as the control
+// character of that number; the table has no character there (0).
+TEST(WindowsCodePageTest, TablesAgreeWithTheSystem) {
+  for (const auto& [number, upper] : {std::pair<UINT, const CodePageUpperHalf*>{866, &kCp866UpperHalf},
+                                      std::pair<UINT, const CodePageUpperHalf*>{1251, &kCp1251UpperHalf}}) {
+    for (std::size_t i = 0; i < upper->size(); ++i) {
+      const char byte = static_cast<char>(0x80 + i);
+      wchar_t character = 0;
+      const int got = MultiByteToWideChar(number, MB_ERR_INVALID_CHARS, &byte, 1, &character, 1);
+      ASSERT_EQ(got, 1) << number << " byte " << 0x80 + i;
+      const bool control = character >= 0x80 && character <= 0x9F;
+      EXPECT_EQ(control ? u'\0' : static_cast<char16_t>(character), (*upper)[i]) << number << " byte " << 0x80 + i;
+    }
+  }
 }
 
 }  // namespace

@@ -501,6 +501,40 @@ TEST(RewriteDifferentialTest, LinesAcrossSeveralPieces) {
   }
 }
 
+// Lines longer than several pieces of the scan ahead: in the header, in the
+// body, and turning from the body to the header far into the line, where
+// the pieces scanned in the body lack the header names.
+TEST(RewriteDifferentialTest, LinesLongerThanSeveralPiecesFromTheirHits) {
+  struct LongLineCase {
+    const char* name;
+    const char* before;  // the lines before the long one
+    const char* start;   // the long line's start
+    const char* piece;   // repeated to fill it
+    const char* far_in;  // put in some 70 KB into it
+    Lines rename_list;
+  };
+  const LongLineCase cases[] = {
+      {"header, a name the prefix holds", "", "uses ", "ol.Ol ol.x kolol OL; xol.ol(ol) ", "", {"ol.pas"}},
+      {"header, names and qualified names", "", "uses ", "Graphs, x.Graphs.y Tools. ", "", {"graphs.pas", "tools.pas"}},
+      {"body, qualified names", "var\n", "x := ", "Graphs.Count + Tools.y; ", "", {"graphs.pas", "tools.pas"}},
+      {"body turning to the header", "var\n", "x := ", "Graphs.Count Graphs ", " uses ", {"graphs.pas"}},
+      {"body turning to the header, its names far in", "var\n", "x := ", "x.y z ", " uses Graphs, graphs.x ",
+       {"graphs.pas"}},
+      {"body, a keyword breaking nothing", "begin\n", "", "graphs.x graphs ", " begin ", {"graphs.pas"}},
+  };
+  for (const LongLineCase& test : cases) {
+    std::string line = test.start;
+    while (line.size() < 160000) line += test.piece;
+    line.insert(70000, test.far_in);
+    for (const char* end : {"\r\n", "\n"}) {
+      const std::string bytes = std::string(test.before) + line + end + "Graphs.x" + end;
+      const Case c{"kol", "unit.pas", test.rename_list, {}};
+      ASSERT_TRUE(RewriteAllJoined(c, bytes) == literal::RewriteFile(bytes, "kol", "unit.pas", test.rename_list))
+          << test.name;
+    }
+  }
+}
+
 // A line built straight from its hits, as the file's loop hands one over
 // (its hits scanned ahead, the roles or-ed), short, just fitting the room
 // that an output gives a line, one byte over it, and far over it: the

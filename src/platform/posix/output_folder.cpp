@@ -184,11 +184,13 @@ OsFileError PendingFile::Place(Placed* placed) {
       return error;
     }
   }
-  std::uint64_t size = 0;
-  placed->written_known = file_.Describe(&placed->written, &size);
   if (folder_ < 0) return OsFileError::kOther;
+  // The file written, as the system tells it: one look serves the caller
+  // and the checks below.
   struct stat own;
   const bool own_known = fstat(Fd(file_.handle_), &own) == 0;
+  placed->written_known = own_known && S_ISREG(own.st_mode);
+  if (placed->written_known) placed->written = IdentityOf(own);
   if (const OsFileError closed = file_.Close(); closed != OsFileError::kNone) {
     // Closed already: the name is removed by the identity taken before.
     struct stat named;
@@ -300,22 +302,23 @@ PendingFile OutputFolder::Create(const std::string& path, OsFileError* error) {
   if (parent.get() < 0) return PendingFile();
   constexpr int kNewFile = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW;
   for (int attempt = 0; attempt < 3; ++attempt) {
+    // A new name, as in a fresh output folder: the file is written there
+    // at once. O_EXCL makes sure it is new (a link there is not followed
+    // but found), and whatever is there is looked at next.
+    const int fresh = OpenAt(parent.get(), name.c_str(), kNewFile, 0666);
+    if (fresh >= 0) {
+      *error = OsFileError::kNone;
+      return PendingFile(OsFile(fresh), parent.release(), name, name);
+    }
+    if (errno != EEXIST) {
+      *error = ErrorFromErrno(errno);
+      return PendingFile();
+    }
     struct stat old;
     if (fstatat(parent.get(), name.c_str(), &old, AT_SYMLINK_NOFOLLOW) != 0) {
-      if (errno != ENOENT) {
-        *error = ErrorFromErrno(errno);
-        return PendingFile();
-      }
-      // A new name: the file is written there at once. O_EXCL makes sure
-      // it is new; anything made there meanwhile sends us round again.
-      const int fd = OpenAt(parent.get(), name.c_str(), kNewFile, 0666);
-      if (fd < 0 && errno == EEXIST) continue;
-      if (fd < 0) {
-        *error = ErrorFromErrno(errno);
-        return PendingFile();
-      }
-      *error = OsFileError::kNone;
-      return PendingFile(OsFile(fd), parent.release(), name, name);
+      if (errno == ENOENT) continue;  // gone meanwhile: round again
+      *error = ErrorFromErrno(errno);
+      return PendingFile();
     }
     // Only a plain file that may be written is replaced; nothing is opened
     // in its place, so a pipe or a leased file does not keep us waiting.

@@ -42,7 +42,7 @@ int Answer(const vandrel::Invocation& invocation, vandrel::ConsoleOut& out, vand
            vandrel::ErrorOut& err) {
   switch (invocation.action) {
     case vandrel::Action::kRun:
-      return vandrel::RunDriver(out, in, err);
+      return vandrel::RunPort(out, in, err);
     case vandrel::Action::kHelp:
       WriteAnswer(out, vandrel::UsageLines());
       return 0;

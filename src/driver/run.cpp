@@ -143,7 +143,7 @@ bool LoadCheckedLists(ConsoleOut& out, ConsoleIn& in, ErrorOut& err, LineList* n
   return true;
 }
 
-int RunDriver(ConsoleOut& out, ConsoleIn& in, ErrorOut& err) {
+int RunPort(ConsoleOut& out, ConsoleIn& in, ErrorOut& err) {
   WriteBanner(out);
   LineList need_list;
   LineList rename_list;

@@ -36,6 +36,6 @@ constexpr int kFilesMissingExitStatus = 1;
 // kFilesMissingExitStatus after the message pair of a missing list or
 // source. An entry leading out of the output folder ends it after its
 // message pair, with status 0; a failed service throws Failure. `err` gets the lines that tell more than the messages.
-int RunDriver(ConsoleOut& out, ConsoleIn& in, ErrorOut& err);
+int RunPort(ConsoleOut& out, ConsoleIn& in, ErrorOut& err);
 
 }  // namespace vandrel

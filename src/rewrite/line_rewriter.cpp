@@ -184,7 +184,7 @@ void LineRewriter::PutWithPrefixes(std::string_view line, std::string_view sourc
   const bool in_room = size <= LineSink::kMostRoom;
   char* to = nullptr;
   if (in_room) {
-    to = out.PutRoom(size);
+    to = out.ReserveLine(size);
     if (to == nullptr) return;  // the sink takes nothing more
   } else {
     buffers_[1].resize(size);

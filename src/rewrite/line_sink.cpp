@@ -12,7 +12,7 @@ namespace {
 // The room for copied lines: large enough that the system sees few writes,
 // small enough to stay cheap beside the file in memory.
 constexpr std::size_t kWriteBlockSize = std::size_t{64} << 10;
-static_assert(LineSink::kMostRoom + 2 == kWriteBlockSize, "a line that PutRoom() takes fits one block");
+static_assert(LineSink::kMostRoom + 2 == kWriteBlockSize, "a line that ReserveLine() takes fits one block");
 // The spans gathered for one write. A run of unchanged lines shorter than
 // kSmallestSpan bytes is copied instead: a span costs the system more than
 // copying that many bytes.
@@ -78,15 +78,15 @@ void LineWriter::Put(std::string_view line) {
     // A line longer than a block goes out from where it is.
     Flush();
     WriteOut(line.data(), line.size());
-    PutRoom(0);
+    ReserveLine(0);
     return;
   }
-  char* at = PutRoom(line.size());
+  char* at = ReserveLine(line.size());
   // An empty view may hold no pointer at all, which memcpy must not get.
   if (!line.empty()) std::memcpy(at, line.data(), line.size());
 }
 
-char* LineWriter::PutRoom(std::size_t size) {
+char* LineWriter::ReserveLine(std::size_t size) {
   // Room for one more span, and for the line in the block: what is
   // gathered goes out first, before the block is filled from its start.
   if (spans_.size() == kMostSpans || size + 2 > kWriteBlockSize - used_) Flush();
@@ -149,11 +149,11 @@ char* RecordedLines::Room(std::size_t size) {
 }
 
 void RecordedLines::Put(std::string_view line) {
-  char* at = PutRoom(line.size());
+  char* at = ReserveLine(line.size());
   if (at != nullptr && !line.empty()) std::memcpy(at, line.data(), line.size());
 }
 
-char* RecordedLines::PutRoom(std::size_t size) {
+char* RecordedLines::ReserveLine(std::size_t size) {
   char* at = Room(size + 2);
   if (at == nullptr) return nullptr;
   at[size] = '\r';

@@ -22,7 +22,7 @@ namespace vandrel {
 
 class LineSink {
  public:
-  // The longest line that PutRoom() takes.
+  // The longest line that ReserveLine() takes.
   static constexpr std::size_t kMostRoom = (std::size_t{64} << 10) - 2;
 
   // One line; the sink ends it with CR LF.
@@ -31,7 +31,7 @@ class LineSink {
   // fills before anything else is given to the sink; the sink ends it with
   // CR LF. Null when the sink takes nothing more (a RecordedLines beyond its
   // room): then the line is not to be written.
-  virtual char* PutRoom(std::size_t size) = 0;
+  virtual char* ReserveLine(std::size_t size) = 0;
   // Lines that end in CR LF each already, as a whole.
   virtual void PutLines(std::string_view lines) = 0;
 
@@ -60,7 +60,7 @@ class LineWriter final : public LineSink {
   // Both fail with EInOutError "Disk Full" when the system does not take a
   // write.
   void Put(std::string_view line) override;
-  char* PutRoom(std::size_t size) override;
+  char* ReserveLine(std::size_t size) override;
   void PutLines(std::string_view lines) override;
 
   // Writes what is collected, closes the file and puts it in its place;
@@ -100,7 +100,7 @@ class RecordedLines final : public LineSink {
   explicit RecordedLines(std::size_t most_room = SIZE_MAX) : most_room_(most_room) {}
 
   void Put(std::string_view line) override;
-  char* PutRoom(std::size_t size) override;
+  char* ReserveLine(std::size_t size) override;
   void PutLines(std::string_view lines) override;
 
   // False once a line did not fit the room; then what is kept is not the
@@ -128,7 +128,7 @@ class RecordedLines final : public LineSink {
 class DroppedLines final : public LineSink {
  public:
   void Put(std::string_view /*line*/) override {}
-  char* PutRoom(std::size_t size) override {
+  char* ReserveLine(std::size_t size) override {
     room_.resize(size);
     return room_.data();
   }

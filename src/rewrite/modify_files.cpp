@@ -61,7 +61,7 @@ constexpr std::size_t kLargestAhead = std::size_t{2} << 20;
 
 // A file rewritten ahead, as its reader left it.
 struct Ahead {
-  enum class State { kOpen, kTaken, kDone, kLeft };
+  enum class State { kOpen, kTaken, kDone, kLeftToSaver };
   State state = State::kOpen;
   std::size_t saved_before = 0;  // the outputs saved when its reader began
   FileIdentity file;
@@ -149,7 +149,7 @@ class FilesAhead {
     }
     for (;;) {
       const Ahead::State state = Slot(i).state;
-      if (state == Ahead::State::kDone || state == Ahead::State::kLeft) break;
+      if (state == Ahead::State::kDone || state == Ahead::State::kLeftToSaver) break;
       if (!stopping_ && MayTakeMore()) {
         DoNext(lock, rewriter);
         continue;
@@ -224,7 +224,7 @@ class FilesAhead {
     Ahead work;
     work.saved_before = saved_.size();
     lock.unlock();
-    work.state = Ahead::State::kLeft;
+    work.state = Ahead::State::kLeftToSaver;
     // A file that cannot be read here, or whose copies would take more
     // room than it is given, is left to the saving thread, which meets what
     // went wrong again, or not, when it does the file itself.
@@ -238,7 +238,7 @@ class FilesAhead {
         if (work.lines->complete()) work.state = Ahead::State::kDone;
       }
     } catch (const std::bad_alloc&) {
-      work.state = Ahead::State::kLeft;
+      work.state = Ahead::State::kLeftToSaver;
     }
     if (work.state != Ahead::State::kDone) {
       work.source.reset();

@@ -41,9 +41,9 @@ RewriteRules::RewriteRules(std::string_view prefix, const std::vector<std::strin
   const std::size_t ids = static_cast<std::size_t>(automaton.pattern_count());
   IndexEntries([](const Entry& entry, int k) { return k == 0 ? entry.header_id : entry.body_id; }, &entry_start_,
                &entry_list_);
-  for (int header = 0; header < 2; ++header)
+  for (const bool header : {false, true})
     IndexEntries([header](const Entry& entry, int k) { return k != 0 ? -1 : header ? entry.header_id : entry.body_id; },
-                 &mode_entry_start_[header], &mode_entries_[header]);
+                 &mode_entry_start_[ModeIndex(header)], &mode_entries_[ModeIndex(header)]);
   roles_.assign(ids, 0);
   for (const Entry& entry : entries_) {
     if (entry.header_id >= 0) roles_[static_cast<std::size_t>(entry.header_id)] |= kName | kHeaderName;
@@ -61,19 +61,19 @@ RewriteRules::RewriteRules(std::string_view prefix, const std::vector<std::strin
 void RewriteRules::IndexNameEnds() {
   const PatternAutomaton& automaton = automaton_;
   const std::size_t outputs = automaton.output_count();
-  for (int header = 0; header < 2; ++header) {
-    std::vector<std::uint32_t>& start = name_end_start_[header];
-    std::vector<NameEnd>& ends = name_ends_[header];
-    std::vector<RescanSet>& rescan = output_rescan_[header];
+  for (const bool header : {false, true}) {
+    std::vector<std::uint32_t>& start = name_end_start_[ModeIndex(header)];
+    std::vector<NameEnd>& ends = name_ends_[ModeIndex(header)];
+    std::vector<RescanSet>& rescan = output_rescan_[ModeIndex(header)];
     start.assign(outputs + 1, 0);
     rescan.assign(outputs, 0);
     for (std::size_t index = 0; index < outputs; ++index) {
       start[index] = static_cast<std::uint32_t>(ends.size());
       automaton.ForEachPatternOf(index, [&](int id) {
         if ((roles_[static_cast<std::size_t>(id)] & kName) == 0) return;
-        for (const int entry : EntriesSearching(id, header != 0)) {
+        for (const int entry : EntriesSearching(id, header)) {
           ends.push_back(NameEnd{static_cast<std::uint32_t>(automaton.pattern_length(id)), entry});
-          const RescanCheck& check = entries_[static_cast<std::size_t>(entry)].rescan[header];
+          const RescanCheck& check = entries_[static_cast<std::size_t>(entry)].rescan[ModeIndex(header)];
           rescan[index] |= check.breakable_words;
           if (check.makes_patterns || check.overlaps_itself) rescan[index] |= kAnyRescan;
         }
@@ -146,12 +146,13 @@ void RewriteRules::WorkOutRescanChecks() {
   std::vector<std::string_view> names;
   names.reserve(2 * entries_.size());
   for (const Entry& entry : entries_)
-    for (int header = 0; header < 2; ++header) names.push_back(LoweredName(entry, header != 0));
+    for (const bool header : {false, true}) names.push_back(LoweredName(entry, header));
   std::string_view words[kModeWordCount];
   for (std::size_t i = 0; i < kModeWordCount; ++i) words[i] = kModeWords[i].text;
   const std::vector<RescanCheck> checks = WorkOutRescan(LowerAscii(prefix_), words, names, automaton_.trie());
   for (std::size_t i = 0; i < entries_.size(); ++i)
-    for (int header = 0; header < 2; ++header) entries_[i].rescan[header] = checks[2 * i + static_cast<std::size_t>(header)];
+    for (const bool header : {false, true})
+      entries_[i].rescan[ModeIndex(header)] = checks[kModes * i + ModeIndex(header)];
 }
 
 }  // namespace vandrel

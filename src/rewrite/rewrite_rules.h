@@ -58,6 +58,13 @@ constexpr unsigned ModeWordRoles(std::size_t word) {
   return WordRole(word) | (kModeWords[word].sends_to == SendsTo::kHeader ? kModeOn : kModeOff);
 }
 
+// What the rules keep for each mode lies in arrays of kModes, the body's
+// at kBodyMode and the header's at kHeaderMode.
+constexpr std::size_t kBodyMode = 0;
+constexpr std::size_t kHeaderMode = 1;
+constexpr std::size_t kModes = 2;
+constexpr std::size_t ModeIndex(bool header) { return header ? kHeaderMode : kBodyMode; }
+
 // The mode update: the header mode after a line that holds the keywords of
 // `roles`, from `header` before it. Every path of the rewriting goes
 // through this one function.
@@ -87,7 +94,7 @@ class RewriteRules {
     std::size_t body_size;       // the search name in the body; 0 for none
     int header_id;               // automaton ids; -1 for an empty name
     int body_id;
-    RescanCheck rescan[2];       // per mode: body, header
+    RescanCheck rescan[kModes];  // by ModeIndex()
   };
 
   const std::string& prefix() const { return prefix_; }
@@ -115,7 +122,7 @@ class RewriteRules {
   // in list order.
   std::span<const int> EntriesOf(int id) const { return Slice(entry_start_, entry_list_, id); }
   std::span<const int> EntriesSearching(int id, bool header) const {
-    return Slice(mode_entry_start_[header ? 1 : 0], mode_entries_[header ? 1 : 0], id);
+    return Slice(mode_entry_start_[ModeIndex(header)], mode_entries_[ModeIndex(header)], id);
   }
 
   // What a hit that ends in output state `index` asks of a line in
@@ -127,15 +134,15 @@ class RewriteRules {
     int entry;
   };
   std::span<const NameEnd> NamesEndingAt(std::size_t index, bool header) const {
-    const std::vector<std::uint32_t>& start = name_end_start_[header ? 1 : 0];
-    return std::span<const NameEnd>(name_ends_[header ? 1 : 0]).subspan(start[index], start[index + 1] - start[index]);
+    const std::vector<std::uint32_t>& start = name_end_start_[ModeIndex(header)];
+    return std::span<const NameEnd>(name_ends_[ModeIndex(header)]).subspan(start[index], start[index + 1] - start[index]);
   }
   // The rescan checks of those entries together: bit i when one of them can
   // break mode keyword i, and kAnyRescan when one can make a pattern or
   // overlaps itself.
   using RescanSet = UnsignedOfBits<kModeWordCount + 1>;
   static constexpr RescanSet kAnyRescan = static_cast<RescanSet>(std::uint64_t{1} << kModeWordCount);
-  RescanSet OutputRescan(std::size_t index, bool header) const { return output_rescan_[header ? 1 : 0][index]; }
+  RescanSet OutputRescan(std::size_t index, bool header) const { return output_rescan_[ModeIndex(header)][index]; }
 
   // Whether inserting the prefix before the entry's search name in `header`
   // mode, anywhere in a line, can make or break a mode keyword or make any
@@ -143,7 +150,7 @@ class RewriteRules {
   // (it may still list names that are gone, which then find nothing).
   // `words` has bit i set when the line holds mode keyword i.
   bool NeedsRescan(const Entry& entry, bool header, ModeWordSet words) const {
-    const RescanCheck& check = entry.rescan[header ? 1 : 0];
+    const RescanCheck& check = entry.rescan[ModeIndex(header)];
     return check.makes_patterns || (check.breakable_words & words) != 0;
   }
 
@@ -172,15 +179,15 @@ class RewriteRules {
   PatternAutomaton automaton_;
   std::vector<int> entry_start_;
   std::vector<int> entry_list_;
-  std::vector<int> mode_entry_start_[2];  // per mode (body, header)
-  std::vector<int> mode_entries_[2];
+  std::vector<int> mode_entry_start_[kModes];  // by ModeIndex()
+  std::vector<int> mode_entries_[kModes];
   std::vector<unsigned> roles_;         // per pattern id
   std::vector<unsigned> output_roles_;  // per output state of the automaton
-  // Per mode (body, header), by output state: NamesEndingAt() and
+  // By ModeIndex(), then by output state: NamesEndingAt() and
   // OutputRescan().
-  std::vector<std::uint32_t> name_end_start_[2];
-  std::vector<NameEnd> name_ends_[2];
-  std::vector<RescanSet> output_rescan_[2];
+  std::vector<std::uint32_t> name_end_start_[kModes];
+  std::vector<NameEnd> name_ends_[kModes];
+  std::vector<RescanSet> output_rescan_[kModes];
 
 };
 

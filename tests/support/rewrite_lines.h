@@ -27,7 +27,7 @@ std::optional<std::string> WithPrefixesAt(std::string_view before, std::span<con
 class StringSink final : public LineSink {
  public:
   void Put(std::string_view line) override { bytes.append(line).append("\r\n"); }
-  char* PutRoom(std::size_t size) override {
+  char* ReserveLine(std::size_t size) override {
     bytes.append(size, '\0').append("\r\n");
     return bytes.data() + bytes.size() - size - 2;
   }

@@ -7,6 +7,7 @@
 
 #include "base/code_page_tables.h"
 #include "support/code_pages.h"
+#include "support/utf8.h"
 
 namespace vandrel {
 namespace {
@@ -34,21 +35,7 @@ Converted Convert(std::string_view utf8, CodePage page) {
 std::string In866(std::string_view utf8) { return Convert(utf8, CodePage::k866).bytes; }
 std::string In1251(std::string_view utf8) { return Convert(utf8, CodePage::k1251).bytes; }
 
-// One character of the Basic Multilingual Plane in UTF-8.
-std::string Utf8Of(char16_t character) {
-  std::string utf8;
-  if (character < 0x80) {
-    utf8 += static_cast<char>(character);
-  } else if (character < 0x800) {
-    utf8 += static_cast<char>(0xC0 | (character >> 6));
-    utf8 += static_cast<char>(0x80 | (character & 0x3F));
-  } else {
-    utf8 += static_cast<char>(0xE0 | (character >> 12));
-    utf8 += static_cast<char>(0x80 | ((character >> 6) & 0x3F));
-    utf8 += static_cast<char>(0x80 | (character & 0x3F));
-  }
-  return utf8;
-}
+using testing::Utf8Of;
 
 TEST(CodePageTest, AlphabetEdgesAndYo) {
   // А Я а п р я Ё ё

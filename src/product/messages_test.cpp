@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/code_page_tables.h"
+#include "support/utf8.h"
 
 namespace vandrel {
 namespace {
@@ -16,17 +17,7 @@ std::string Utf8Of(std::string_view bytes, CodePage page) {
   std::string utf8;
   for (char c : bytes) {
     const auto byte = static_cast<unsigned char>(c);
-    const char16_t character = byte < 0x80 ? char16_t(byte) : UpperHalfOf(page)[byte - 0x80];
-    if (character < 0x80) {
-      utf8 += static_cast<char>(character);
-    } else if (character < 0x800) {
-      utf8 += static_cast<char>(0xC0 | (character >> 6));
-      utf8 += static_cast<char>(0x80 | (character & 0x3F));
-    } else {
-      utf8 += static_cast<char>(0xE0 | (character >> 12));
-      utf8 += static_cast<char>(0x80 | ((character >> 6) & 0x3F));
-      utf8 += static_cast<char>(0x80 | (character & 0x3F));
-    }
+    utf8 += testing::Utf8Of(byte < 0x80 ? char16_t(byte) : UpperHalfOf(page)[byte - 0x80]);
   }
   return utf8;
 }

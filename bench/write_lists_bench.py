@@ -22,13 +22,12 @@ Usage: bench/write_lists_bench.py [--units N ...] [--runs N] [--work DIR] [--bui
 
 import argparse
 import os
-import shutil
 import statistics
 import subprocess
 import tempfile
 import time
 
-from rewrite_bench import build_tool
+from rewrite_bench import build_tool, end_folder, start_folder
 
 GENERATOR_VERSION = 1
 
@@ -38,17 +37,8 @@ def write(folder, name, text):
         f.write(text)
 
 
-def fresh(folder, want):
-    stamp = os.path.join(folder, "stamp")
-    if os.path.exists(stamp) and open(stamp).read() == want:
-        return False
-    shutil.rmtree(folder, ignore_errors=True)
-    os.makedirs(folder)
-    return True
-
-
 def make_units(folder, count):
-    if not fresh(folder, f"{GENERATOR_VERSION} units {count}\n"):
+    if not start_folder(folder, f"{GENERATOR_VERSION} units {count}\n"):
         return
     names = [f"u{i:06d}" for i in range(count)]
     write(folder, "kol.pas", "unit kol;\r\ninterface\r\nuses " + ",\r\n  ".join(names) +
@@ -57,18 +47,18 @@ def make_units(folder, count):
     for name in names:
         write(folder, name + ".pas", f"unit {name};\r\n{{$I shared.inc}}\r\ninterface\r\nuses kol;\r\n"
               f"type T{name}Obj = class end;\r\nimplementation\r\nend.\r\n")
-    write(folder, "stamp", f"{GENERATOR_VERSION} units {count}\n")
+    end_folder(folder, f"{GENERATOR_VERSION} units {count}\n")
 
 
 def make_includes(folder):
-    if not fresh(folder, f"{GENERATOR_VERSION} includes\n"):
+    if not start_folder(folder, f"{GENERATOR_VERSION} includes\n"):
         return
     write(folder, "kol.pas", "unit kol;\r\n{$I self.inc}\r\n{$I chain00.inc}\r\ninterface\r\nimplementation\r\nend.\r\n")
     write(folder, "self.inc", "{$I self.inc}\r\n{$I self.inc}\r\n{$I self.inc}\r\n")
     for i in range(16):
         write(folder, f"chain{i:02d}.inc", f"{{$I chain{i + 1:02d}.inc}}\r\n{{$I chain{i + 1:02d}.inc}}\r\n")
     write(folder, "chain16.inc", "{$DEFINE DEEP}\r\n")
-    write(folder, "stamp", f"{GENERATOR_VERSION} includes\n")
+    end_folder(folder, f"{GENERATOR_VERSION} includes\n")
 
 
 def make_fpc(folder):

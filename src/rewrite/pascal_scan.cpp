@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <utility>
 
 namespace vandrel {
 
@@ -143,6 +144,21 @@ Word KeywordOf(std::string_view word) {
   return Word::kName;
 }
 
+// The keywords after which a declaration can follow, from a place where
+// none can (outside blocks and declaring sections): sections, records,
+// classes and their kin, routines and properties.
+bool OpensDeclarations(Word word) {
+  switch (word) {
+    case Word::kVar: case Word::kThreadvar: case Word::kConst: case Word::kResourcestring: case Word::kType:
+    case Word::kRecord: case Word::kObject: case Word::kClass: case Word::kInterface: case Word::kDispinterface:
+    case Word::kProcedure: case Word::kFunction: case Word::kConstructor: case Word::kDestructor:
+    case Word::kOperator: case Word::kProperty:
+      return true;
+    default:
+      return false;
+  }
+}
+
 struct Token {
   enum class Kind { kWord, kSymbol, kOther, kEnd };
   Kind kind = Kind::kEnd;
@@ -160,17 +176,62 @@ struct Token {
 // The tokens of a source and the state that tells declarations from uses.
 class PascalScanner {
  public:
-  PascalScanner(std::string_view source, const std::function<bool(std::string_view)>& wanted, PascalScan* scan)
-      : source_(source), wanted_(wanted), scan_(scan) {}
+  PascalScanner(std::string_view source, std::function<bool(std::string_view)> wanted)
+      : source_(source), wanted_(std::move(wanted)) {}
 
-  void Run() {
-    Token token = Next();
-    while (token.kind != Token::Kind::kEnd) {
-      Step(token);
-      previous_ = token;
-      if (InCode() && !PassCode()) return;
-      token = Next();
+  // Reads the next token and what follows from it (a whole block of code
+  // at once), noting into `scan`; false once the source is read.
+  bool Advance(const PascalScan* scan) {
+    scan_ = scan;
+    const Token token = Next();
+    if (token.kind == Token::Kind::kEnd) return false;
+    Step(token);
+    previous_ = token;
+    return !InCode() || PassCode();
+  }
+
+  // Whether the spans and declarations that start at byte `at` are all
+  // noted: the scan has passed it, and no name it holds for a list that a
+  // later ":" or ")" declares starts there or before.
+  bool Settled(std::size_t at) const {
+    if (at_ <= at) return false;
+    if (mode_ == Mode::kNames || mode_ == Mode::kParameters)
+      for (const Token& name : names_)
+        if (name.at <= at) return false;
+    return !(mode_ == Mode::kRoutineName && !routine_name_.text.empty() && routine_name_.at <= at);
+  }
+
+  // Whether the rest of the source, from where the scan stands, can
+  // declare a wanted name. No when no name held for a later declaration
+  // is wanted and either no word of the rest is a wanted name, or the scan
+  // stands where only a keyword can start a declaration and no word of
+  // the rest is such a keyword. A word of the rest is a token only if it
+  // is a whole run of letters, digits and "_", so looking at the runs is
+  // enough, whatever lies in comments or strings.
+  bool RestMayDeclare() const {
+    if (mode_ == Mode::kNames || mode_ == Mode::kParameters)
+      for (const Token& name : names_)
+        if (wanted_(name.text)) return true;
+    if (mode_ == Mode::kRoutineName && !routine_name_.text.empty() && wanted_(routine_name_.text)) return true;
+    const bool needs_keyword = frames_.empty() && (section_ == Section::kNone || section_ == Section::kSkip) &&
+                               (mode_ == Mode::kStart || mode_ == Mode::kAfter) && !after_sign_ &&
+                               opened_ == Opened::kNone && !heritage_;
+    bool keyword = !needs_keyword;
+    bool name = false;
+    const char* const data = source_.data();
+    const std::size_t size = source_.size();
+    std::size_t at = at_;
+    while (at < size) {
+      at = PassBytes<false>(data, at, size, kIdentByte);
+      if (at >= size) break;
+      const std::size_t start = at;
+      at = PassBytes<true>(data, at, size, kIdentByte);
+      const std::string_view word(data + start, at - start);
+      if (!keyword && OpensDeclarations(KeywordOf(word))) keyword = true;
+      if (!name && wanted_(word)) name = true;
+      if (keyword && name) return true;
     }
+    return false;
   }
 
  private:
@@ -567,8 +628,8 @@ class PascalScanner {
   enum class Opened { kNone, kClass, kObject, kHeritage };
 
   std::string_view source_;
-  const std::function<bool(std::string_view)>& wanted_;
-  PascalScan* scan_;
+  std::function<bool(std::string_view)> wanted_;
+  const PascalScan* scan_ = nullptr;  // where the tokens read now are noted (its mutable lists)
   std::size_t at_ = 0;
   std::vector<Frame> frames_;
   Section section_ = Section::kNone;
@@ -596,22 +657,72 @@ std::string_view DeclarationKindText(DeclarationKind kind) {
   return "an identifier";
 }
 
-PascalScan::PascalScan(std::string_view source, const std::function<bool(std::string_view)>& wanted) {
-  PascalScanner(source, wanted, this).Run();
+PascalScan::PascalScan(std::string_view source, std::function<bool(std::string_view)> wanted, Reading reading)
+    : scanner_(std::make_unique<PascalScanner>(source, std::move(wanted))) {
+  if (reading == Reading::kWhole) {
+    while (scanner_->Advance(this)) {
+    }
+    scanner_.reset();
+  }
+}
+
+PascalScan::PascalScan(PascalScan&&) noexcept = default;
+PascalScan& PascalScan::operator=(PascalScan&&) noexcept = default;
+PascalScan::~PascalScan() = default;
+
+void PascalScan::ReadTo(std::size_t at) const {
+  if (scanner_ == nullptr) return;
+  while (!scanner_->Settled(at)) {
+    if (!scanner_->Advance(this)) {
+      scanner_.reset();
+      return;
+    }
+  }
+}
+
+void PascalScan::ReadRest() const {
+  if (scanner_ == nullptr) return;
+  if (scanner_->RestMayDeclare()) {
+    // The spans of the rest are noted too, though the rest may be asked
+    // about no more.
+    while (scanner_->Advance(this)) {
+    }
+  }
+  scanner_.reset();
 }
 
 SourcePlace PascalScan::PlaceOf(std::size_t at) const {
-  const auto after = std::upper_bound(quiet_.begin(), quiet_.end(), at,
-                                      [](std::size_t place, const Span& span) { return place < span.start; });
-  if (after == quiet_.begin()) return SourcePlace::kCode;
-  const Span& span = *(after - 1);
-  return at < span.end ? span.place : SourcePlace::kCode;
+  ReadTo(at);
+  // The first span that ends after `at`, from where the last question
+  // left it; a place before that one starts a search of its own.
+  if (next_quiet_ > 0 && at < quiet_[next_quiet_ - 1].end) {
+    const auto after = std::upper_bound(quiet_.begin(), quiet_.end(), at,
+                                        [](std::size_t place, const Span& span) { return place < span.start; });
+    if (after == quiet_.begin()) return SourcePlace::kCode;
+    const Span& span = *(after - 1);
+    return at < span.end ? span.place : SourcePlace::kCode;
+  }
+  while (next_quiet_ < quiet_.size() && quiet_[next_quiet_].end <= at) ++next_quiet_;
+  if (next_quiet_ == quiet_.size() || at < quiet_[next_quiet_].start) return SourcePlace::kCode;
+  return quiet_[next_quiet_].place;
 }
 
 const Declaration* PascalScan::DeclarationAt(std::size_t at) const {
-  const auto found = std::lower_bound(declarations_.begin(), declarations_.end(), at,
-                                      [](const Declaration& d, std::size_t place) { return d.at < place; });
-  return found != declarations_.end() && found->at == at ? &*found : nullptr;
+  ReadTo(at);
+  if (next_declaration_ > 0 && at <= declarations_[next_declaration_ - 1].at) {
+    const auto found = std::lower_bound(declarations_.begin(), declarations_.end(), at,
+                                        [](const Declaration& d, std::size_t place) { return d.at < place; });
+    return found != declarations_.end() && found->at == at ? &*found : nullptr;
+  }
+  while (next_declaration_ < declarations_.size() && declarations_[next_declaration_].at < at) ++next_declaration_;
+  return next_declaration_ < declarations_.size() && declarations_[next_declaration_].at == at
+             ? &declarations_[next_declaration_]
+             : nullptr;
+}
+
+const std::vector<Declaration>& PascalScan::declarations() const {
+  ReadRest();
+  return declarations_;
 }
 
 }  // namespace vandrel

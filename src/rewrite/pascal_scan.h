@@ -22,6 +22,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,18 +42,35 @@ struct Declaration {
   DeclarationKind kind;
 };
 
+class PascalScanner;
+
 class PascalScan {
  public:
-  // Scans `source` once. Only the declarations whose name `wanted` accepts
-  // (asked with the name as spelt) are kept, in the order of the source.
-  PascalScan(std::string_view source, const std::function<bool(std::string_view)>& wanted);
+  // How much of the source the constructor reads: all of it, or nothing
+  // yet, reading on only as far as the questions below need.
+  enum class Reading { kWhole, kAsAsked };
 
-  // Where byte `at` of the source lies.
+  // Scans `source` (whose bytes must outlive the scan). Only the
+  // declarations whose name `wanted` accepts (asked with the name as
+  // spelt) are kept, in the order of the source.
+  PascalScan(std::string_view source, std::function<bool(std::string_view)> wanted,
+             Reading reading = Reading::kWhole);
+  PascalScan(PascalScan&&) noexcept;
+  PascalScan& operator=(PascalScan&&) noexcept;
+  ~PascalScan();
+
+  // Where byte `at` of the source lies. Questions asked in the order of
+  // the source cost a step each; one further back a binary search.
   SourcePlace PlaceOf(std::size_t at) const;
   // The kept declaration whose name starts at byte `at`; none when there
   // is none.
   const Declaration* DeclarationAt(std::size_t at) const;
-  const std::vector<Declaration>& declarations() const { return declarations_; }
+  // Every kept declaration of the source. A scan that reads as asked
+  // reads the rest first, and leaves it unread where it can tell that the
+  // rest declares no wanted name: when no word of it is a wanted name, or
+  // when the scan stands where only a keyword can start a declaration and
+  // no word of the rest is one of them.
+  const std::vector<Declaration>& declarations() const;
 
  private:
   struct Span {
@@ -60,8 +78,18 @@ class PascalScan {
     std::size_t end;  // past its last byte
     SourcePlace place;
   };
-  std::vector<Span> quiet_;  // the comments and string literals, in order
-  std::vector<Declaration> declarations_;  // in the order of the source
+  // Reads on until byte `at` and every declaration that can start there
+  // are known.
+  void ReadTo(std::size_t at) const;
+  void ReadRest() const;
+
+  // The scan is read on by const questions: what they answer for a place
+  // never changes once it is read.
+  mutable std::unique_ptr<PascalScanner> scanner_;  // none once all is read
+  mutable std::vector<Span> quiet_;  // the comments and string literals, in order
+  mutable std::vector<Declaration> declarations_;  // in the order of the source
+  mutable std::size_t next_quiet_ = 0;  // the first span that may hold a later place
+  mutable std::size_t next_declaration_ = 0;
   friend class PascalScanner;
 };
 

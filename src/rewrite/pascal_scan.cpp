@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <optional>
 #include <utility>
 
 namespace vandrel {
@@ -159,6 +160,29 @@ bool OpensDeclarations(Word word) {
   }
 }
 
+// The first byte from `at` on, before `end`, that is a "c", "p" or "v" in
+// either case; `end` when there is none. Eight bytes a round: each lowered
+// (an ASCII letter and only it has 0x20 free for its lower case, and no
+// other byte turns into one of these three that way) and compared with
+// the three at once.
+std::size_t NextKeywordLetter(const char* data, std::size_t at, std::size_t end) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kHighs = 0x8080808080808080u;
+  const auto has_zero = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
+  for (; at + 8 <= end; at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, data + at, 8);
+    word |= 0x2020202020202020u;
+    if ((has_zero(word ^ ('c' * kOnes)) | has_zero(word ^ ('p' * kOnes)) | has_zero(word ^ ('v' * kOnes))) != 0)
+      break;
+  }
+  for (; at < end; ++at) {
+    const char c = static_cast<char>(data[at] | 0x20);
+    if (c == 'c' || c == 'p' || c == 'v') return at;
+  }
+  return end;
+}
+
 struct Token {
   enum class Kind { kWord, kSymbol, kOther, kEnd };
   Kind kind = Kind::kEnd;
@@ -201,35 +225,63 @@ class PascalScanner {
     return !(mode_ == Mode::kRoutineName && !routine_name_.text.empty() && routine_name_.at <= at);
   }
 
-  // Whether the rest of the source, from where the scan stands, can
-  // declare a wanted name. No when no name held for a later declaration
-  // is wanted and either no word of the rest is a wanted name, or the scan
-  // stands where only a keyword can start a declaration and no word of
-  // the rest is such a keyword. A word of the rest is a token only if it
+  // How far the rest of the source, from where the scan stands, must be
+  // read for its declarations: the place of the last word that can be a
+  // wanted name's declaration, or none when none can. A token of the rest
   // is a whole run of letters, digits and "_", so looking at the runs is
-  // enough, whatever lies in comments or strings.
-  bool RestMayDeclare() const {
-    if (mode_ == Mode::kNames || mode_ == Mode::kParameters)
+  // enough, whatever lies in comments or strings: declared can be only a
+  // run that is a wanted name, or a name held for a list that a later ":"
+  // or ")" declares; and where the scan stands outside blocks and
+  // declaring sections, with no list open, only a keyword of those that
+  // OpensDeclarations() names can lead to a declaration.
+  std::optional<std::size_t> LastToRead() const {
+    std::optional<std::size_t> last = LastWantedRun();
+    if (mode_ == Mode::kNames || mode_ == Mode::kParameters) {
       for (const Token& name : names_)
-        if (wanted_(name.text)) return true;
-    if (mode_ == Mode::kRoutineName && !routine_name_.text.empty() && wanted_(routine_name_.text)) return true;
+        if (wanted_(name.text)) return last ? last : name.at;
+    }
+    if (mode_ == Mode::kRoutineName && !routine_name_.text.empty() && wanted_(routine_name_.text))
+      return last ? last : routine_name_.at;
+    if (!last) return std::nullopt;
     const bool needs_keyword = frames_.empty() && (section_ == Section::kNone || section_ == Section::kSkip) &&
                                (mode_ == Mode::kStart || mode_ == Mode::kAfter) && !after_sign_ &&
                                opened_ == Opened::kNone && !heritage_;
-    bool keyword = !needs_keyword;
-    bool name = false;
+    if (needs_keyword && !HasDeclaringKeyword(*last)) return std::nullopt;
+    return last;
+  }
+
+ private:
+  // The start of the last run of the rest that is a wanted name, found
+  // from the end backwards.
+  std::optional<std::size_t> LastWantedRun() const {
+    const char* const data = source_.data();
+    std::size_t end = source_.size();
+    while (end > at_) {
+      while (end > at_ && !Has(data[end - 1], kIdentByte)) --end;
+      std::size_t start = end;
+      while (start > at_ && Has(data[start - 1], kIdentByte)) --start;
+      if (start < end && wanted_(std::string_view(data + start, end - start))) return start;
+      end = start;
+    }
+    return std::nullopt;
+  }
+
+  // Whether a run that starts from at_ on and before `before` is one of
+  // the keywords that OpensDeclarations() names. Each of them holds a "c",
+  // "p" or "v" in either case, so the bytes are passed eight at a time up
+  // to the next of those, and only the run around it is looked at.
+  bool HasDeclaringKeyword(std::size_t before) const {
     const char* const data = source_.data();
     const std::size_t size = source_.size();
     std::size_t at = at_;
-    while (at < size) {
-      at = PassBytes<false>(data, at, size, kIdentByte);
-      if (at >= size) break;
-      const std::size_t start = at;
-      at = PassBytes<true>(data, at, size, kIdentByte);
-      const std::string_view word(data + start, at - start);
-      if (!keyword && OpensDeclarations(KeywordOf(word))) keyword = true;
-      if (!name && wanted_(word)) name = true;
-      if (keyword && name) return true;
+    while (at < before) {
+      at = NextKeywordLetter(data, at, before);
+      if (at >= before) return false;
+      std::size_t start = at;
+      while (start > at_ && Has(data[start - 1], kIdentByte)) --start;
+      const std::size_t end = PassBytes<true>(data, at, size, kIdentByte);
+      if (OpensDeclarations(KeywordOf(std::string_view(data + start, end - start)))) return true;
+      at = end;
     }
     return false;
   }
@@ -681,14 +733,11 @@ void PascalScan::ReadTo(std::size_t at) const {
 }
 
 void PascalScan::ReadRest() const {
-  if (scanner_ == nullptr) return;
-  if (scanner_->RestMayDeclare()) {
-    // The spans of the rest are noted too, though the rest may be asked
-    // about no more.
-    while (scanner_->Advance(this)) {
-    }
-  }
-  scanner_.reset();
+  if (scanner_ == nullptr || declarations_known_) return;
+  // The scanner stays for later questions of places: what it reads from
+  // here on declares no wanted name.
+  if (const std::optional<std::size_t> last = scanner_->LastToRead()) ReadTo(*last);
+  declarations_known_ = true;
 }
 
 SourcePlace PascalScan::PlaceOf(std::size_t at) const {

@@ -66,10 +66,10 @@ class PascalScan {
   // is none.
   const Declaration* DeclarationAt(std::size_t at) const;
   // Every kept declaration of the source. A scan that reads as asked
-  // reads the rest first, and leaves it unread where it can tell that the
-  // rest declares no wanted name: when no word of it is a wanted name, or
-  // when the scan stands where only a keyword can start a declaration and
-  // no word of the rest is one of them.
+  // reads on first, only as far as the rest can declare a wanted name: up
+  // to the last word of the rest that is one, and not at all when none is,
+  // or when the scan stands where only a keyword can start a declaration
+  // and no word before that last one is such a keyword.
   const std::vector<Declaration>& declarations() const;
 
  private:
@@ -90,6 +90,7 @@ class PascalScan {
   mutable std::vector<Declaration> declarations_;  // in the order of the source
   mutable std::size_t next_quiet_ = 0;  // the first span that may hold a later place
   mutable std::size_t next_declaration_ = 0;
+  mutable bool declarations_known_ = false;  // all of them noted, though the rest be unread
   friend class PascalScanner;
 };
 

@@ -70,6 +70,9 @@ class RenameNames {
   // By lowered first byte, the distinct lengths of the names that start
   // with it, longest first.
   std::vector<std::size_t> sizes_by_first_[256];
+  // The same as bits, for the quick answer of IsName(): bit k for a name of
+  // k < 64 bytes, bit 0 for any longer name.
+  std::uint64_t size_bits_by_first_[256] = {};
   bool skips_equal_bytes_ = false;
   std::vector<std::size_t> header_sizes_;  // by entry
   bool words_only_ = true;

@@ -260,7 +260,9 @@ class PascalScanner {
       while (end > at_ && !Has(data[end - 1], kIdentByte)) --end;
       std::size_t start = end;
       while (start > at_ && Has(data[start - 1], kIdentByte)) --start;
-      if (start < end && wanted_(std::string_view(data + start, end - start))) return start;
+      // A run that starts with a digit is a number, never a name.
+      if (start < end && Has(data[start], kIdentStart) && wanted_(std::string_view(data + start, end - start)))
+        return start;
       end = start;
     }
     return std::nullopt;

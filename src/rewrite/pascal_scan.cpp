@@ -7,6 +7,8 @@
 #include <optional>
 #include <utility>
 
+#include "platform/ascii.h"
+
 namespace vandrel {
 
 namespace {
@@ -200,8 +202,8 @@ struct Token {
 // The tokens of a source and the state that tells declarations from uses.
 class PascalScanner {
  public:
-  PascalScanner(std::string_view source, std::function<bool(std::string_view)> wanted)
-      : source_(source), wanted_(std::move(wanted)) {}
+  PascalScanner(std::string_view source, std::function<bool(std::string_view)> wanted, const WantedSizes* sizes)
+      : source_(source), wanted_(std::move(wanted)), sizes_(sizes) {}
 
   // Reads the next token and what follows from it (a whole block of code
   // at once), noting into `scan`; false once the source is read.
@@ -261,11 +263,18 @@ class PascalScanner {
       std::size_t start = end;
       while (start > at_ && Has(data[start - 1], kIdentByte)) --start;
       // A run that starts with a digit is a number, never a name.
-      if (start < end && Has(data[start], kIdentStart) && wanted_(std::string_view(data + start, end - start)))
+      if (start < end && Has(data[start], kIdentStart) && MayBeWanted(data[start], end - start) &&
+          wanted_(std::string_view(data + start, end - start)))
         return start;
       end = start;
     }
     return std::nullopt;
+  }
+
+  bool MayBeWanted(char first, std::size_t size) const {
+    if (sizes_ == nullptr) return true;
+    const std::uint64_t bits = (*sizes_)[static_cast<unsigned char>(LowerAscii(first))];
+    return ((size < 64 ? bits >> size : bits) & 1) != 0;
   }
 
   // Whether a run that starts from at_ on and before `before` is one of
@@ -683,6 +692,7 @@ class PascalScanner {
 
   std::string_view source_;
   std::function<bool(std::string_view)> wanted_;
+  const WantedSizes* sizes_;
   const PascalScan* scan_ = nullptr;  // where the tokens read now are noted (its mutable lists)
   std::size_t at_ = 0;
   std::vector<Frame> frames_;
@@ -711,8 +721,9 @@ std::string_view DeclarationKindText(DeclarationKind kind) {
   return "an identifier";
 }
 
-PascalScan::PascalScan(std::string_view source, std::function<bool(std::string_view)> wanted, Reading reading)
-    : scanner_(std::make_unique<PascalScanner>(source, std::move(wanted))) {
+PascalScan::PascalScan(std::string_view source, std::function<bool(std::string_view)> wanted, Reading reading,
+                       const WantedSizes* sizes)
+    : scanner_(std::make_unique<PascalScanner>(source, std::move(wanted), sizes)) {
   if (reading == Reading::kWhole) {
     while (scanner_->Advance(this)) {
     }

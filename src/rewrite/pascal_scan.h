@@ -20,7 +20,9 @@
 // more than one pass over its bytes.
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -44,6 +46,11 @@ struct Declaration {
 
 class PascalScanner;
 
+// For a quick no to most words that a scan looks at: bit k of entry c is
+// set when a wanted name of k < 64 bytes may start with the byte c
+// (lowered), bit 0 when a longer one may.
+using WantedSizes = std::array<std::uint64_t, 256>;
+
 class PascalScan {
  public:
   // How much of the source the constructor reads: all of it, or nothing
@@ -52,9 +59,10 @@ class PascalScan {
 
   // Scans `source` (whose bytes must outlive the scan). Only the
   // declarations whose name `wanted` accepts (asked with the name as
-  // spelt) are kept, in the order of the source.
+  // spelt) are kept, in the order of the source; `sizes`, when given (it
+  // must outlive the scan), holds the bit of every name `wanted` accepts.
   PascalScan(std::string_view source, std::function<bool(std::string_view)> wanted,
-             Reading reading = Reading::kWhole);
+             Reading reading = Reading::kWhole, const WantedSizes* sizes = nullptr);
   PascalScan(PascalScan&&) noexcept;
   PascalScan& operator=(PascalScan&&) noexcept;
   ~PascalScan();
@@ -92,6 +100,11 @@ class PascalScan {
   mutable std::size_t next_declaration_ = 0;
   mutable bool declarations_known_ = false;  // all of them noted, though the rest be unread
   friend class PascalScanner;
+
+// For a quick no to most words that a scan looks at: bit k of entry c is
+// set when a wanted name of k < 64 bytes may start with the byte c
+// (lowered), bit 0 when a longer one may.
+using WantedSizes = std::array<std::uint64_t, 256>;
 };
 
 }  // namespace vandrel

@@ -110,6 +110,7 @@ void ExpectSameScan(const std::string& source, const std::string& what) {
     return IsRenamedName(names, name);
   };
   for (const auto* wanted : {&every, &renamed}) {
+    const WantedSizes* sizes = wanted == &renamed ? &names.size_bits_by_first() : nullptr;
     const ReferencePascalScan expected(source, *wanted);
     const PascalScan whole(source, *wanted);
     ASSERT_EQ(Described(whole.declarations()), Described(expected.declarations())) << what << Escaped(source);
@@ -118,13 +119,13 @@ void ExpectSameScan(const std::string& source, const std::string& what) {
 
     // Read as asked: places and declarations at every third byte, then
     // the declarations, then places before those asked.
-    const PascalScan asked(source, *wanted, PascalScan::Reading::kAsAsked);
+    const PascalScan asked(source, *wanted, PascalScan::Reading::kAsAsked, sizes);
     for (std::size_t at = 0; at <= source.size(); at += 3) {
       ASSERT_EQ(asked.PlaceOf(at), expected.PlaceOf(at)) << what << " at " << at << ": " << Escaped(source);
       ASSERT_EQ(Described(asked.DeclarationAt(at)), Described(expected.DeclarationAt(at)))
           << what << " at " << at << ": " << Escaped(source);
     }
-    const PascalScan rest(source, *wanted, PascalScan::Reading::kAsAsked);
+    const PascalScan rest(source, *wanted, PascalScan::Reading::kAsAsked, sizes);
     if (!source.empty()) rest.PlaceOf(source.size() / 3);
     ASSERT_EQ(Described(rest.declarations()), Described(expected.declarations())) << what << Escaped(source);
     for (std::size_t at = source.size() + 1; at-- > 0;)

@@ -41,7 +41,7 @@ bool IsRenamedName(const RenameNames& names, std::string_view name) { return nam
 FlagCounter::FlagCounter(const RenameNames& names, std::string_view source, FlagTally* tally)
     : ChangeWatcher(names, source, Told::kEveryLine),
       scan_(source, [&names](std::string_view name) { return IsRenamedName(names, name); },
-            PascalScan::Reading::kAsAsked),
+            PascalScan::Reading::kAsAsked, &names.size_bits_by_first()),
       tally_(tally) {}
 
 FlagCounter::~FlagCounter() {

@@ -205,10 +205,18 @@ class PascalScanner {
   PascalScanner(std::string_view source, std::function<bool(std::string_view)> wanted, const WantedSizes* sizes)
       : source_(source), wanted_(std::move(wanted)), sizes_(sizes) {}
 
-  // Reads the next token and what follows from it (a whole block of code
-  // at once), noting into `scan`; false once the source is read.
-  bool Advance(const PascalScan* scan) {
+  // Reads on, noting into `scan`, until Settled(at) (every token when
+  // `at` is npos); false once the source is read.
+  bool ReadTo(const PascalScan* scan, std::size_t at) {
     scan_ = scan;
+    while (!Settled(at))
+      if (!Advance()) return false;
+    return true;
+  }
+
+  // Reads the next token and what follows from it (a whole block of code
+  // at once); false once the source is read.
+  bool Advance() {
     const Token token = Next();
     if (token.kind == Token::Kind::kEnd) return false;
     Step(token);
@@ -725,8 +733,7 @@ PascalScan::PascalScan(std::string_view source, std::function<bool(std::string_v
                        const WantedSizes* sizes)
     : scanner_(std::make_unique<PascalScanner>(source, std::move(wanted), sizes)) {
   if (reading == Reading::kWhole) {
-    while (scanner_->Advance(this)) {
-    }
+    scanner_->ReadTo(this, std::string_view::npos);
     scanner_.reset();
   }
 }
@@ -736,13 +743,7 @@ PascalScan& PascalScan::operator=(PascalScan&&) noexcept = default;
 PascalScan::~PascalScan() = default;
 
 void PascalScan::ReadTo(std::size_t at) const {
-  if (scanner_ == nullptr) return;
-  while (!scanner_->Settled(at)) {
-    if (!scanner_->Advance(this)) {
-      scanner_.reset();
-      return;
-    }
-  }
+  if (scanner_ != nullptr && !scanner_->ReadTo(this, at)) scanner_.reset();
 }
 
 void PascalScan::ReadRest() const {

@@ -730,8 +730,8 @@ std::string_view DeclarationKindText(DeclarationKind kind) {
 }
 
 PascalScan::PascalScan(std::string_view source, std::function<bool(std::string_view)> wanted, Reading reading,
-                       const WantedSizes* sizes)
-    : scanner_(std::make_unique<PascalScanner>(source, std::move(wanted), sizes)) {
+                       const WantedSizes* sizes, std::size_t read_ahead)
+    : scanner_(std::make_unique<PascalScanner>(source, std::move(wanted), sizes)), read_ahead_(read_ahead) {
   if (reading == Reading::kWhole) {
     scanner_->ReadTo(this, std::string_view::npos);
     scanner_.reset();
@@ -743,7 +743,8 @@ PascalScan& PascalScan::operator=(PascalScan&&) noexcept = default;
 PascalScan::~PascalScan() = default;
 
 void PascalScan::ReadTo(std::size_t at) const {
-  if (scanner_ != nullptr && !scanner_->ReadTo(this, at)) scanner_.reset();
+  if (scanner_ == nullptr || scanner_->Settled(at)) return;
+  if (!scanner_->ReadTo(this, at + std::min(read_ahead_, std::string_view::npos - 1 - at))) scanner_.reset();
 }
 
 void PascalScan::ReadRest() const {

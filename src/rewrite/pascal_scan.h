@@ -57,12 +57,18 @@ class PascalScan {
   // yet, reading on only as far as the questions below need.
   enum class Reading { kWhole, kAsAsked };
 
+  // A scan that reads as asked reads so many bytes past the place asked
+  // at once: its loop runs longest undisturbed by the work of the one who
+  // asks, and a file of modest size is read in one go.
+  static constexpr std::size_t kReadAhead = std::size_t{256} << 10;
+
   // Scans `source` (whose bytes must outlive the scan). Only the
   // declarations whose name `wanted` accepts (asked with the name as
   // spelt) are kept, in the order of the source; `sizes`, when given (it
   // must outlive the scan), holds the bit of every name `wanted` accepts.
   PascalScan(std::string_view source, std::function<bool(std::string_view)> wanted,
-             Reading reading = Reading::kWhole, const WantedSizes* sizes = nullptr);
+             Reading reading = Reading::kWhole, const WantedSizes* sizes = nullptr,
+             std::size_t read_ahead = kReadAhead);
   PascalScan(PascalScan&&) noexcept;
   PascalScan& operator=(PascalScan&&) noexcept;
   ~PascalScan();
@@ -99,6 +105,7 @@ class PascalScan {
   mutable std::size_t next_quiet_ = 0;  // the first span that may hold a later place
   mutable std::size_t next_declaration_ = 0;
   mutable bool declarations_known_ = false;  // all of them noted, though the rest be unread
+  std::size_t read_ahead_;
   friend class PascalScanner;
 
 // For a quick no to most words that a scan looks at: bit k of entry c is

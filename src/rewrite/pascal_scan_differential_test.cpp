@@ -117,19 +117,22 @@ void ExpectSameScan(const std::string& source, const std::string& what) {
     for (std::size_t at = 0; at <= source.size(); ++at)
       ASSERT_EQ(whole.PlaceOf(at), expected.PlaceOf(at)) << what << " at " << at << ": " << Escaped(source);
 
-    // Read as asked: places and declarations at every third byte, then
-    // the declarations, then places before those asked.
-    const PascalScan asked(source, *wanted, PascalScan::Reading::kAsAsked, sizes);
-    for (std::size_t at = 0; at <= source.size(); at += 3) {
-      ASSERT_EQ(asked.PlaceOf(at), expected.PlaceOf(at)) << what << " at " << at << ": " << Escaped(source);
-      ASSERT_EQ(Described(asked.DeclarationAt(at)), Described(expected.DeclarationAt(at)))
-          << what << " at " << at << ": " << Escaped(source);
+    // Read as asked, with no bytes read ahead and with a few: places and
+    // declarations at every third byte, then the declarations, then
+    // places before those asked.
+    for (const std::size_t ahead : {std::size_t{0}, std::size_t{5}}) {
+      const PascalScan asked(source, *wanted, PascalScan::Reading::kAsAsked, sizes, ahead);
+      for (std::size_t at = 0; at <= source.size(); at += 3) {
+        ASSERT_EQ(asked.PlaceOf(at), expected.PlaceOf(at)) << what << " at " << at << ": " << Escaped(source);
+        ASSERT_EQ(Described(asked.DeclarationAt(at)), Described(expected.DeclarationAt(at)))
+            << what << " at " << at << ": " << Escaped(source);
+      }
+      const PascalScan rest(source, *wanted, PascalScan::Reading::kAsAsked, sizes, ahead);
+      if (!source.empty()) rest.PlaceOf(source.size() / 3);
+      ASSERT_EQ(Described(rest.declarations()), Described(expected.declarations())) << what << Escaped(source);
+      for (std::size_t at = source.size() + 1; at-- > 0;)
+        ASSERT_EQ(rest.PlaceOf(at), expected.PlaceOf(at)) << what << " back at " << at << ": " << Escaped(source);
     }
-    const PascalScan rest(source, *wanted, PascalScan::Reading::kAsAsked, sizes);
-    if (!source.empty()) rest.PlaceOf(source.size() / 3);
-    ASSERT_EQ(Described(rest.declarations()), Described(expected.declarations())) << what << Escaped(source);
-    for (std::size_t at = source.size() + 1; at-- > 0;)
-      ASSERT_EQ(rest.PlaceOf(at), expected.PlaceOf(at)) << what << " back at " << at << ": " << Escaped(source);
   }
 }
 
@@ -225,6 +228,12 @@ TEST(PascalScanDifferentialTest, TheRunsTallyIsTheReferencesOnFixturesAndGenerat
   const RenameNames names("kol", kEntries);
   std::vector<std::string> sources = Fixtures();
   for (std::uint32_t seed = 1; seed <= 3000; ++seed) sources.push_back(Generated(seed));
+  // Sources longer than a scan reads ahead: one long line of uses after
+  // the replacements, and after it nothing, a declaration of a renamed
+  // name, or one held open to the end.
+  std::string long_line = "uses Graphs.X, Tools;\r\nuses ";
+  while (long_line.size() < 2 * PascalScan::kReadAhead) long_line += "ol.Ol kolol x Graphs; ";
+  for (const char* end : {"", "\r\ntype Graphs = X;", "\r\nvar A, Graphs"}) sources.push_back(long_line + end);
   for (const std::string& source : sources) {
     FlagTally tally;
     {
@@ -243,10 +252,11 @@ TEST(PascalScanDifferentialTest, TheRunsTallyIsTheReferencesOnFixturesAndGenerat
     }
     std::vector<std::string> qualified;
     for (const FlagTally::Qualified& q : tally.qualified) qualified.push_back(q.name + " " + std::to_string(q.count));
-    ASSERT_EQ(tally.flagged, expected.flagged) << Escaped(source);
-    ASSERT_EQ(tally.inside_words, expected.inside_words) << Escaped(source);
-    ASSERT_EQ(qualified, expected.qualified) << Escaped(source);
-    ASSERT_EQ(tally.declared, declared) << Escaped(source);
+    const std::string shown = Escaped(source.substr(0, 200)) + (source.size() > 200 ? "..." : "");
+    ASSERT_EQ(tally.flagged, expected.flagged) << shown;
+    ASSERT_EQ(tally.inside_words, expected.inside_words) << shown;
+    ASSERT_EQ(qualified, expected.qualified) << shown;
+    ASSERT_EQ(tally.declared, declared) << shown;
   }
 }
 

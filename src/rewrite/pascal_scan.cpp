@@ -205,8 +205,15 @@ class PascalScanner {
   PascalScanner(std::string_view source, std::function<bool(std::string_view)> wanted, const WantedSizes* sizes)
       : source_(source), wanted_(std::move(wanted)), sizes_(sizes) {}
 
-  // Reads on, noting into `scan`, until Settled(at) (every token when
-  // `at` is npos); false once the source is read.
+  // Reads every token, noting into `scan`.
+  void ReadAll(const PascalScan* scan) {
+    scan_ = scan;
+    while (Advance()) {
+    }
+  }
+
+  // Reads on, noting into `scan`, until Settled(at); false once the source
+  // is read.
   bool ReadTo(const PascalScan* scan, std::size_t at) {
     scan_ = scan;
     while (!Settled(at))
@@ -733,7 +740,7 @@ PascalScan::PascalScan(std::string_view source, std::function<bool(std::string_v
                        const WantedSizes* sizes, std::size_t read_ahead)
     : scanner_(std::make_unique<PascalScanner>(source, std::move(wanted), sizes)), read_ahead_(read_ahead) {
   if (reading == Reading::kWhole) {
-    scanner_->ReadTo(this, std::string_view::npos);
+    scanner_->ReadAll(this);
     scanner_.reset();
   }
 }

@@ -162,29 +162,6 @@ bool OpensDeclarations(Word word) {
   }
 }
 
-// The first byte from `at` on, before `end`, that is a "c", "p" or "v" in
-// either case; `end` when there is none. Eight bytes a round: each lowered
-// (an ASCII letter and only it has 0x20 free for its lower case, and no
-// other byte turns into one of these three that way) and compared with
-// the three at once.
-std::size_t NextKeywordLetter(const char* data, std::size_t at, std::size_t end) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101u;
-  constexpr std::uint64_t kHighs = 0x8080808080808080u;
-  const auto has_zero = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
-  for (; at + 8 <= end; at += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, data + at, 8);
-    word |= 0x2020202020202020u;
-    if ((has_zero(word ^ ('c' * kOnes)) | has_zero(word ^ ('p' * kOnes)) | has_zero(word ^ ('v' * kOnes))) != 0)
-      break;
-  }
-  for (; at < end; ++at) {
-    const char c = static_cast<char>(data[at] | 0x20);
-    if (c == 'c' || c == 'p' || c == 'v') return at;
-  }
-  return end;
-}
-
 struct Token {
   enum class Kind { kWord, kSymbol, kOther, kEnd };
   Kind kind = Kind::kEnd;
@@ -294,22 +271,29 @@ class PascalScanner {
 
   // Whether a run that starts from at_ on and before `before` is one of
   // the keywords that OpensDeclarations() names. Each of them holds a "c",
-  // "p" or "v" in either case, so the bytes are passed eight at a time up
-  // to the next of those, and only the run around it is looked at.
+  // "p" or "v" in either case: the system's search for one byte finds the
+  // next of each (and again only once passed), and only the run around the
+  // first of them is looked at.
   bool HasDeclaringKeyword(std::size_t before) const {
     const char* const data = source_.data();
     const std::size_t size = source_.size();
-    std::size_t at = at_;
-    while (at < before) {
-      at = NextKeywordLetter(data, at, before);
+    constexpr char kLetters[] = {'c', 'C', 'p', 'P', 'v', 'V'};
+    const auto next = [&](char c, std::size_t from) {
+      const void* found = from < before ? std::memchr(data + from, c, before - from) : nullptr;
+      return found == nullptr ? before : static_cast<std::size_t>(static_cast<const char*>(found) - data);
+    };
+    std::size_t nexts[std::size(kLetters)];
+    for (std::size_t k = 0; k < std::size(kLetters); ++k) nexts[k] = next(kLetters[k], at_);
+    for (;;) {
+      const std::size_t at = *std::min_element(std::begin(nexts), std::end(nexts));
       if (at >= before) return false;
       std::size_t start = at;
       while (start > at_ && Has(data[start - 1], kIdentByte)) --start;
       const std::size_t end = PassBytes<true>(data, at, size, kIdentByte);
       if (OpensDeclarations(KeywordOf(std::string_view(data + start, end - start)))) return true;
-      at = end;
+      for (std::size_t k = 0; k < std::size(kLetters); ++k)
+        if (nexts[k] < end) nexts[k] = next(kLetters[k], end);
     }
-    return false;
   }
 
  private:

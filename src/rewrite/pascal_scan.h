@@ -77,7 +77,8 @@ class PascalScan {
   // the source cost a step each; one further back a binary search.
   SourcePlace PlaceOf(std::size_t at) const;
   // The kept declaration whose name starts at byte `at`; none when there
-  // is none.
+  // is none. Of a scan that reads as asked, it holds until the next
+  // question (reading on may move the list).
   const Declaration* DeclarationAt(std::size_t at) const;
   // Every kept declaration of the source. A scan that reads as asked
   // reads on first, only as far as the rest can declare a wanted name: up

@@ -17,7 +17,8 @@
 //   is a declaration, nor is anything in uses clauses and unit headings.
 // Letter case does not count, as in Pascal. A source that is no Pascal
 // (an include of assembler, say) gives what its tokens give, and never
-// more than one pass over its bytes.
+// more than one pass of the scan over its bytes (a scan read as asked
+// looks over the rest it leaves unread once more, by runs of letters).
 #pragma once
 
 #include <array>

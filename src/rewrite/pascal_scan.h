@@ -61,7 +61,7 @@ class PascalScan {
   // A scan that reads as asked reads so many bytes past the place asked
   // at once: its loop runs longest undisturbed by the work of the one who
   // asks, and a file of modest size is read in one go.
-  static constexpr std::size_t kReadAhead = std::size_t{256} << 10;
+  static constexpr std::size_t kReadAhead = std::size_t{64} << 10;
 
   // Scans `source` (whose bytes must outlive the scan). Only the
   // declarations whose name `wanted` accepts (asked with the name as

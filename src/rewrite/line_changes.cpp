@@ -141,6 +141,7 @@ RenameNames::RenameNames(std::string_view prefix, const std::vector<std::string>
     while (table_[slot] != 0) slot = (slot + 1) & (slots - 1);
     table_[slot] = static_cast<std::uint32_t>(i + 1);
     sizes_by_first_[static_cast<unsigned char>(name[0])].push_back(name.size());
+    size_bits_by_first_[static_cast<unsigned char>(name[0])] |= std::uint64_t{1} << (name.size() < 64 ? name.size() : 0);
   }
   for (std::vector<std::size_t>& sizes : sizes_by_first_) {
     std::sort(sizes.begin(), sizes.end(), std::greater<>());
@@ -163,8 +164,14 @@ bool RenameNames::IsName(std::string_view text) const {
   // Most words asked about have no name of their first byte and size: they
   // need no hash.
   if (text.empty()) return false;
-  const std::vector<std::size_t>& sizes = sizes_by_first_[static_cast<unsigned char>(LowerAscii(text[0]))];
-  if (std::find(sizes.begin(), sizes.end(), text.size()) == sizes.end()) return false;
+  const unsigned char first = static_cast<unsigned char>(LowerAscii(text[0]));
+  const std::uint64_t bits = size_bits_by_first_[first];
+  if (text.size() < 64) {
+    if (((bits >> text.size()) & 1) == 0) return false;
+  } else {
+    const std::vector<std::size_t>& sizes = sizes_by_first_[first];
+    if ((bits & 1) == 0 || std::find(sizes.begin(), sizes.end(), text.size()) == sizes.end()) return false;
+  }
   char room[64] = {};  // filled before it is read; zeroed so that no compiler doubts it
   std::string long_room;
   char* lowered = RoomFor(text.size(), room, sizeof room, &long_room);

@@ -6,6 +6,7 @@
 // of a run; a line changed the general way is read afresh from its bytes.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -51,6 +52,10 @@ class RenameNames {
     if (entry >= header_sizes_.size()) return std::nullopt;
     return header_sizes_[entry];
   }
+  // The sizes of the names by their first byte (lowered), as bits: bit k
+  // for a name of k < 64 bytes, bit 0 for any longer one. A word whose
+  // bit is not set is no name.
+  const std::array<std::uint64_t, 256>& size_bits_by_first() const { return size_bits_by_first_; }
   // Whether every name is made of letters, digits and "_" (the body names
   // with their "." at the end): then no name goes on past the end of a word
   // but by that ".".
@@ -70,6 +75,7 @@ class RenameNames {
   // By lowered first byte, the distinct lengths of the names that start
   // with it, longest first.
   std::vector<std::size_t> sizes_by_first_[256];
+  std::array<std::uint64_t, 256> size_bits_by_first_ = {};
   bool skips_equal_bytes_ = false;
   std::vector<std::size_t> header_sizes_;  // by entry
   bool words_only_ = true;

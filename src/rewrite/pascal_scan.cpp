@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <optional>
+#include <utility>
+
+#include "base/ascii.h"
 
 namespace vandrel {
 
@@ -143,6 +147,21 @@ Word KeywordOf(std::string_view word) {
   return Word::kName;
 }
 
+// The keywords after which a declaration can follow, from a place where
+// none can (outside blocks and declaring sections): sections, records,
+// classes and their kin, routines and properties.
+bool OpensDeclarations(Word word) {
+  switch (word) {
+    case Word::kVar: case Word::kThreadvar: case Word::kConst: case Word::kResourcestring: case Word::kType:
+    case Word::kRecord: case Word::kObject: case Word::kClass: case Word::kInterface: case Word::kDispinterface:
+    case Word::kProcedure: case Word::kFunction: case Word::kConstructor: case Word::kDestructor:
+    case Word::kOperator: case Word::kProperty:
+      return true;
+    default:
+      return false;
+  }
+}
+
 struct Token {
   enum class Kind { kWord, kSymbol, kOther, kEnd };
   Kind kind = Kind::kEnd;
@@ -160,16 +179,120 @@ struct Token {
 // The tokens of a source and the state that tells declarations from uses.
 class PascalScanner {
  public:
-  PascalScanner(std::string_view source, const std::function<bool(std::string_view)>& wanted, PascalScan* scan)
-      : source_(source), wanted_(wanted), scan_(scan) {}
+  PascalScanner(std::string_view source, std::function<bool(std::string_view)> wanted, const WantedSizes* sizes)
+      : source_(source), wanted_(std::move(wanted)), sizes_(sizes) {}
 
-  void Run() {
-    Token token = Next();
-    while (token.kind != Token::Kind::kEnd) {
-      Step(token);
-      previous_ = token;
-      if (InCode() && !PassCode()) return;
-      token = Next();
+  // Reads every token, noting into `scan`.
+  void ReadAll(const PascalScan* scan) {
+    scan_ = scan;
+    while (Advance()) {
+    }
+  }
+
+  // Reads on, noting into `scan`, until Settled(at); false once the source
+  // is read.
+  bool ReadTo(const PascalScan* scan, std::size_t at) {
+    scan_ = scan;
+    while (!Settled(at))
+      if (!Advance()) return false;
+    return true;
+  }
+
+  // Reads the next token and what follows from it (a whole block of code
+  // at once); false once the source is read.
+  bool Advance() {
+    const Token token = Next();
+    if (token.kind == Token::Kind::kEnd) return false;
+    Step(token);
+    previous_ = token;
+    return !InCode() || PassCode();
+  }
+
+  // Whether the spans and declarations that start at byte `at` are all
+  // noted: the scan has passed it, and no name it holds for a list that a
+  // later ":" or ")" declares starts there or before.
+  bool Settled(std::size_t at) const {
+    if (at_ <= at) return false;
+    if (mode_ == Mode::kNames || mode_ == Mode::kParameters)
+      for (const Token& name : names_)
+        if (name.at <= at) return false;
+    return !(mode_ == Mode::kRoutineName && !routine_name_.text.empty() && routine_name_.at <= at);
+  }
+
+  // How far the rest of the source, from where the scan stands, must be
+  // read for its declarations: the place of the last word that can be a
+  // wanted name's declaration, or none when none can. A token of the rest
+  // is a whole run of letters, digits and "_", so looking at the runs is
+  // enough, whatever lies in comments or strings: declared can be only a
+  // run that is a wanted name, or a name held for a list that a later ":"
+  // or ")" declares; and where the scan stands outside blocks and
+  // declaring sections, with no list open, only a keyword of those that
+  // OpensDeclarations() names can lead to a declaration.
+  std::optional<std::size_t> LastToRead() const {
+    std::optional<std::size_t> last = LastWantedRun();
+    if (mode_ == Mode::kNames || mode_ == Mode::kParameters) {
+      for (const Token& name : names_)
+        if (wanted_(name.text)) return last ? last : name.at;
+    }
+    if (mode_ == Mode::kRoutineName && !routine_name_.text.empty() && wanted_(routine_name_.text))
+      return last ? last : routine_name_.at;
+    if (!last) return std::nullopt;
+    const bool needs_keyword = frames_.empty() && (section_ == Section::kNone || section_ == Section::kSkip) &&
+                               (mode_ == Mode::kStart || mode_ == Mode::kAfter) && !after_sign_ &&
+                               opened_ == Opened::kNone && !heritage_;
+    if (needs_keyword && !HasDeclaringKeyword(*last)) return std::nullopt;
+    return last;
+  }
+
+ private:
+  // The start of the last run of the rest that is a wanted name, found
+  // from the end backwards.
+  std::optional<std::size_t> LastWantedRun() const {
+    const char* const data = source_.data();
+    std::size_t end = source_.size();
+    while (end > at_) {
+      while (end > at_ && !Has(data[end - 1], kIdentByte)) --end;
+      std::size_t start = end;
+      while (start > at_ && Has(data[start - 1], kIdentByte)) --start;
+      // A run that starts with a digit is a number, never a name.
+      if (start < end && Has(data[start], kIdentStart) && MayBeWanted(data[start], end - start) &&
+          wanted_(std::string_view(data + start, end - start)))
+        return start;
+      end = start;
+    }
+    return std::nullopt;
+  }
+
+  bool MayBeWanted(char first, std::size_t size) const {
+    if (sizes_ == nullptr) return true;
+    const std::uint64_t bits = (*sizes_)[static_cast<unsigned char>(LowerAscii(first))];
+    return ((size < 64 ? bits >> size : bits) & 1) != 0;
+  }
+
+  // Whether a run that starts from at_ on and before `before` is one of
+  // the keywords that OpensDeclarations() names. Each of them holds a "c",
+  // "p" or "v" in either case: the system's search for one byte finds the
+  // next of each (and again only once passed), and only the run around the
+  // first of them is looked at.
+  bool HasDeclaringKeyword(std::size_t before) const {
+    const char* const data = source_.data();
+    const std::size_t size = source_.size();
+    constexpr char kLetters[] = {'c', 'C', 'p', 'P', 'v', 'V'};
+    const auto next = [&](char c, std::size_t from) {
+      const void* found = from < before ? std::memchr(data + from, c, before - from) : nullptr;
+      return found == nullptr ? before : static_cast<std::size_t>(static_cast<const char*>(found) - data);
+    };
+    std::size_t nexts[std::size(kLetters)];
+    for (std::size_t k = 0; k < std::size(kLetters); ++k) nexts[k] = next(kLetters[k], at_);
+    for (;;) {
+      const std::size_t at = *std::min_element(std::begin(nexts), std::end(nexts));
+      if (at >= before) return false;
+      std::size_t start = at;
+      while (start > at_ && Has(data[start - 1], kIdentByte)) --start;
+      const std::size_t end = PassBytes<true>(data, at, size, kIdentByte);
+      if (OpensDeclarations(KeywordOf(std::string_view(data + start, end - start)))) return true;
+      for (std::size_t k = 0; k < std::size(kLetters); ++k)
+        if (nexts[k] < end) nexts[k] = next(kLetters[k], end);
     }
   }
 
@@ -567,8 +690,9 @@ class PascalScanner {
   enum class Opened { kNone, kClass, kObject, kHeritage };
 
   std::string_view source_;
-  const std::function<bool(std::string_view)>& wanted_;
-  PascalScan* scan_;
+  std::function<bool(std::string_view)> wanted_;
+  const WantedSizes* sizes_;
+  const PascalScan* scan_ = nullptr;  // where the tokens read now are noted (its mutable lists)
   std::size_t at_ = 0;
   std::vector<Frame> frames_;
   Section section_ = Section::kNone;
@@ -596,22 +720,64 @@ std::string_view DeclarationKindText(DeclarationKind kind) {
   return "an identifier";
 }
 
-PascalScan::PascalScan(std::string_view source, const std::function<bool(std::string_view)>& wanted) {
-  PascalScanner(source, wanted, this).Run();
+PascalScan::PascalScan(std::string_view source, std::function<bool(std::string_view)> wanted, Reading reading,
+                       const WantedSizes* sizes, std::size_t read_ahead)
+    : scanner_(std::make_unique<PascalScanner>(source, std::move(wanted), sizes)), read_ahead_(read_ahead) {
+  if (reading == Reading::kWhole) {
+    scanner_->ReadAll(this);
+    scanner_.reset();
+  }
+}
+
+PascalScan::PascalScan(PascalScan&&) noexcept = default;
+PascalScan& PascalScan::operator=(PascalScan&&) noexcept = default;
+PascalScan::~PascalScan() = default;
+
+void PascalScan::ReadTo(std::size_t at) const {
+  if (scanner_ == nullptr || scanner_->Settled(at)) return;
+  if (!scanner_->ReadTo(this, at + std::min(read_ahead_, std::string_view::npos - 1 - at))) scanner_.reset();
+}
+
+void PascalScan::ReadRest() const {
+  if (scanner_ == nullptr || declarations_known_) return;
+  // The scanner stays for later questions of places: what it reads from
+  // here on declares no wanted name.
+  if (const std::optional<std::size_t> last = scanner_->LastToRead()) ReadTo(*last);
+  declarations_known_ = true;
 }
 
 SourcePlace PascalScan::PlaceOf(std::size_t at) const {
-  const auto after = std::upper_bound(quiet_.begin(), quiet_.end(), at,
-                                      [](std::size_t place, const Span& span) { return place < span.start; });
-  if (after == quiet_.begin()) return SourcePlace::kCode;
-  const Span& span = *(after - 1);
-  return at < span.end ? span.place : SourcePlace::kCode;
+  ReadTo(at);
+  // The first span that ends after `at`, from where the last question
+  // left it; a place before that one starts a search of its own.
+  if (next_quiet_ > 0 && at < quiet_[next_quiet_ - 1].end) {
+    const auto after = std::upper_bound(quiet_.begin(), quiet_.end(), at,
+                                        [](std::size_t place, const Span& span) { return place < span.start; });
+    if (after == quiet_.begin()) return SourcePlace::kCode;
+    const Span& span = *(after - 1);
+    return at < span.end ? span.place : SourcePlace::kCode;
+  }
+  while (next_quiet_ < quiet_.size() && quiet_[next_quiet_].end <= at) ++next_quiet_;
+  if (next_quiet_ == quiet_.size() || at < quiet_[next_quiet_].start) return SourcePlace::kCode;
+  return quiet_[next_quiet_].place;
 }
 
 const Declaration* PascalScan::DeclarationAt(std::size_t at) const {
-  const auto found = std::lower_bound(declarations_.begin(), declarations_.end(), at,
-                                      [](const Declaration& d, std::size_t place) { return d.at < place; });
-  return found != declarations_.end() && found->at == at ? &*found : nullptr;
+  ReadTo(at);
+  if (next_declaration_ > 0 && at <= declarations_[next_declaration_ - 1].at) {
+    const auto found = std::lower_bound(declarations_.begin(), declarations_.end(), at,
+                                        [](const Declaration& d, std::size_t place) { return d.at < place; });
+    return found != declarations_.end() && found->at == at ? &*found : nullptr;
+  }
+  while (next_declaration_ < declarations_.size() && declarations_[next_declaration_].at < at) ++next_declaration_;
+  return next_declaration_ < declarations_.size() && declarations_[next_declaration_].at == at
+             ? &declarations_[next_declaration_]
+             : nullptr;
+}
+
+const std::vector<Declaration>& PascalScan::declarations() const {
+  ReadRest();
+  return declarations_;
 }
 
 }  // namespace vandrel

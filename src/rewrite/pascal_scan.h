@@ -17,11 +17,15 @@
 //   is a declaration, nor is anything in uses clauses and unit headings.
 // Letter case does not count, as in Pascal. A source that is no Pascal
 // (an include of assembler, say) gives what its tokens give, and never
-// more than one pass over its bytes.
+// more than one pass of the scan over its bytes (a scan read as asked
+// looks over the rest it leaves unread once more, by runs of letters).
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,18 +45,48 @@ struct Declaration {
   DeclarationKind kind;
 };
 
+class PascalScanner;
+
+// For a quick no to most words that a scan looks at: bit k of entry c is
+// set when a wanted name of k < 64 bytes may start with the byte c
+// (lowered), bit 0 when a longer one may.
+using WantedSizes = std::array<std::uint64_t, 256>;
+
 class PascalScan {
  public:
-  // Scans `source` once. Only the declarations whose name `wanted` accepts
-  // (asked with the name as spelt) are kept, in the order of the source.
-  PascalScan(std::string_view source, const std::function<bool(std::string_view)>& wanted);
+  // How much of the source the constructor reads: all of it, or nothing
+  // yet, reading on only as far as the questions below need.
+  enum class Reading { kWhole, kAsAsked };
 
-  // Where byte `at` of the source lies.
+  // A scan that reads as asked reads so many bytes past the place asked
+  // at once: its loop runs longest undisturbed by the work of the one who
+  // asks, and a file of modest size is read in one go.
+  static constexpr std::size_t kReadAhead = std::size_t{64} << 10;
+
+  // Scans `source` (whose bytes must outlive the scan). Only the
+  // declarations whose name `wanted` accepts (asked with the name as
+  // spelt) are kept, in the order of the source; `sizes`, when given (it
+  // must outlive the scan), holds the bit of every name `wanted` accepts.
+  PascalScan(std::string_view source, std::function<bool(std::string_view)> wanted,
+             Reading reading = Reading::kWhole, const WantedSizes* sizes = nullptr,
+             std::size_t read_ahead = kReadAhead);
+  PascalScan(PascalScan&&) noexcept;
+  PascalScan& operator=(PascalScan&&) noexcept;
+  ~PascalScan();
+
+  // Where byte `at` of the source lies. Questions asked in the order of
+  // the source cost a step each; one further back a binary search.
   SourcePlace PlaceOf(std::size_t at) const;
   // The kept declaration whose name starts at byte `at`; none when there
-  // is none.
+  // is none. Of a scan that reads as asked, it holds until the next
+  // question (reading on may move the list).
   const Declaration* DeclarationAt(std::size_t at) const;
-  const std::vector<Declaration>& declarations() const { return declarations_; }
+  // Every kept declaration of the source. A scan that reads as asked
+  // reads on first, only as far as the rest can declare a wanted name: up
+  // to the last word of the rest that is one, and not at all when none is,
+  // or when the scan stands where only a keyword can start a declaration
+  // and no word before that last one is such a keyword.
+  const std::vector<Declaration>& declarations() const;
 
  private:
   struct Span {
@@ -60,9 +94,26 @@ class PascalScan {
     std::size_t end;  // past its last byte
     SourcePlace place;
   };
-  std::vector<Span> quiet_;  // the comments and string literals, in order
-  std::vector<Declaration> declarations_;  // in the order of the source
+  // Reads on until byte `at` and every declaration that can start there
+  // are known.
+  void ReadTo(std::size_t at) const;
+  void ReadRest() const;
+
+  // The scan is read on by const questions: what they answer for a place
+  // never changes once it is read.
+  mutable std::unique_ptr<PascalScanner> scanner_;  // none once all is read
+  mutable std::vector<Span> quiet_;  // the comments and string literals, in order
+  mutable std::vector<Declaration> declarations_;  // in the order of the source
+  mutable std::size_t next_quiet_ = 0;  // the first span that may hold a later place
+  mutable std::size_t next_declaration_ = 0;
+  mutable bool declarations_known_ = false;  // all of them noted, though the rest be unread
+  std::size_t read_ahead_;
   friend class PascalScanner;
+
+// For a quick no to most words that a scan looks at: bit k of entry c is
+// set when a wanted name of k < 64 bytes may start with the byte c
+// (lowered), bit 0 when a longer one may.
+using WantedSizes = std::array<std::uint64_t, 256>;
 };
 
 }  // namespace vandrel

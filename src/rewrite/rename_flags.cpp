@@ -1,6 +1,7 @@
 #include "rewrite/rename_flags.h"
 
 #include <algorithm>
+#include <exception>
 #include <unordered_set>
 
 #include "base/ascii.h"
@@ -11,12 +12,6 @@ namespace {
 
 bool IsWordByte(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-}
-
-void Keep(std::string_view source, const ChangedLine& line, KeptLine* kept) {
-  kept->line = ChangeWatcher::LineNumberAt(source, line.source_at);
-  kept->before.assign(line.before.substr(0, std::min(line.before.size(), KeptLine::kMostKept)));
-  kept->after.assign(line.after.substr(0, std::min(line.after.size(), KeptLine::kMostKept)));
 }
 
 }  // namespace
@@ -45,8 +40,13 @@ bool IsRenamedName(const RenameNames& names, std::string_view name) { return nam
 
 FlagCounter::FlagCounter(const RenameNames& names, std::string_view source, FlagTally* tally)
     : ChangeWatcher(names, source, Told::kEveryLine),
-      scan_(source, [&names](std::string_view name) { return IsRenamedName(names, name); }),
-      tally_(tally) {
+      scan_(source, [&names](std::string_view name) { return IsRenamedName(names, name); },
+            PascalScan::Reading::kAsAsked, &names.size_bits_by_first()),
+      tally_(tally) {}
+
+FlagCounter::~FlagCounter() {
+  // A rewriting that failed leaves a tally that no one reads.
+  if (std::uncaught_exceptions() > 0) return;
   for (const Declaration& declaration : scan_.declarations()) {
     std::string lowered = LowerAscii(declaration.name);
     if (std::find(tally_->declared.begin(), tally_->declared.end(), lowered) == tally_->declared.end())
@@ -54,12 +54,29 @@ FlagCounter::FlagCounter(const RenameNames& names, std::string_view source, Flag
   }
 }
 
+void FlagCounter::Keep(const ChangedLine& line, KeptLine* kept) {
+  // Lines come in the order of the source: the count goes on from the
+  // last line kept.
+  const std::string_view text = source();
+  if (line.source_at < counted_to_) {
+    counted_to_ = 0;
+    line_number_ = 1;
+  }
+  for (; counted_to_ < line.source_at && counted_to_ < text.size(); ++counted_to_) {
+    const char c = text[counted_to_];
+    if (c == '\n' || (c == '\r' && (counted_to_ + 1 >= text.size() || text[counted_to_ + 1] != '\n'))) ++line_number_;
+  }
+  kept->line = line_number_;
+  kept->before.assign(line.before.substr(0, std::min(line.before.size(), KeptLine::kMostKept)));
+  kept->after.assign(line.after.substr(0, std::min(line.after.size(), KeptLine::kMostKept)));
+}
+
 void FlagCounter::OnChanged(const ChangedLine& line) {
   if (!line.located) return;
   for (const Replacement& replacement : line.replacements) {
     const RenameVerdict verdict = JudgeReplacement(scan_, line, replacement);
     if (verdict.flagged_alone()) {
-      if (tally_->flagged++ == 0) Keep(source(), line, &tally_->first);
+      if (tally_->flagged++ == 0) Keep(line, &tally_->first);
       if (verdict.inside_word) ++tally_->inside_words;
     } else if (!verdict.qualified.empty()) {
       auto found = std::find_if(tally_->qualified.begin(), tally_->qualified.end(),
@@ -68,7 +85,7 @@ void FlagCounter::OnChanged(const ChangedLine& line) {
         tally_->qualified.push_back({verdict.qualified, 0, {}});
         found = tally_->qualified.end() - 1;
       }
-      if (found->count++ == 0) Keep(source(), line, &found->first);
+      if (found->count++ == 0) Keep(line, &found->first);
     }
   }
 }

@@ -71,17 +71,26 @@ struct FlagTally {
   std::vector<Qualified> qualified;  // its whole-word qualified replacements in code, by name
 };
 
-// A ChangeWatcher of one file's rewriting that fills its tally; it reads
-// the source with PascalScan first.
+// A ChangeWatcher of one file's rewriting that fills its tally. It reads
+// the source with PascalScan as far as the replacements it is told of
+// need, and the rest for the declarations when it ends (the rewriting
+// has told every line by then), as far as the rest can declare a renamed
+// name at all.
 class FlagCounter final : public ChangeWatcher {
  public:
   FlagCounter(const RenameNames& names, std::string_view source, FlagTally* tally);
+  ~FlagCounter();
 
  private:
   void OnChanged(const ChangedLine& line) override;
+  void Keep(const ChangedLine& line, KeptLine* kept);
 
   PascalScan scan_;
   FlagTally* tally_;
+  // The number of the line that starts at counted_to_, counted on as
+  // lines are kept.
+  std::size_t counted_to_ = 0;
+  std::size_t line_number_ = 1;
 };
 
 // The tallies of a run's files, one per file, in list order.

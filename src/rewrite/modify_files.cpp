@@ -88,6 +88,7 @@ void RewriteCounting(FileRewriter& rewriter, const RenameNames* names, const std
   }
   FlagCounter counter(*names, bytes, tally);
   rewriter.Rewrite(listed_name, bytes, out, &counter);
+  counter.Finish();
 }
 
 class FilesAhead {

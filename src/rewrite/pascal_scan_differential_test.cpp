@@ -240,6 +240,7 @@ TEST(PascalScanDifferentialTest, TheRunsTallyIsTheReferencesOnFixturesAndGenerat
       FlagCounter counter(names, source, &tally);
       testing::StringSink sink;
       FileRewriter(rules).Rewrite("x.pas", source, sink, &counter);
+      counter.Finish();
     }
     const ReferencePascalScan scan(source, [&names](std::string_view name) { return IsRenamedName(names, name); });
     ReferenceTally expected(names, source, scan);

@@ -1,7 +1,6 @@
 #include "rewrite/rename_flags.h"
 
 #include <algorithm>
-#include <exception>
 #include <unordered_set>
 
 #include "base/ascii.h"
@@ -44,9 +43,7 @@ FlagCounter::FlagCounter(const RenameNames& names, std::string_view source, Flag
             PascalScan::Reading::kAsAsked, &names.size_bits_by_first()),
       tally_(tally) {}
 
-FlagCounter::~FlagCounter() {
-  // A rewriting that failed leaves a tally that no one reads.
-  if (std::uncaught_exceptions() > 0) return;
+void FlagCounter::Finish() {
   for (const Declaration& declaration : scan_.declarations()) {
     std::string lowered = LowerAscii(declaration.name);
     if (std::find(tally_->declared.begin(), tally_->declared.end(), lowered) == tally_->declared.end())

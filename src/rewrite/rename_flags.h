@@ -73,13 +73,15 @@ struct FlagTally {
 
 // A ChangeWatcher of one file's rewriting that fills its tally. It reads
 // the source with PascalScan as far as the replacements it is told of
-// need, and the rest for the declarations when it ends (the rewriting
-// has told every line by then), as far as the rest can declare a renamed
-// name at all.
+// need, and, in Finish(), the rest for the declarations, as far as the
+// rest can declare a renamed name at all.
 class FlagCounter final : public ChangeWatcher {
  public:
   FlagCounter(const RenameNames& names, std::string_view source, FlagTally* tally);
-  ~FlagCounter();
+
+  // Once the rewriting has told every line: notes the renamed names the
+  // source declares in the tally.
+  void Finish();
 
  private:
   void OnChanged(const ChangedLine& line) override;

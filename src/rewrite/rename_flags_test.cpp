@@ -20,6 +20,7 @@ FlagTally Tally(const std::vector<std::string>& entries, const std::string& sour
   FlagCounter counter(names, source, &tally);
   testing::StringSink sink;
   FileRewriter(rules).Rewrite("x.pas", source, sink, &counter);
+  counter.Finish();
   EXPECT_EQ(sink.bytes, testing::RewriteBytes(rules, "x.pas", source));
   return tally;
 }

@@ -1,0 +1,147 @@
+// The README, the manual page and doc/internals.md held against the fixed
+// names they tell: the prefix of the renamed units and the compiler's
+// command line. A name changed in fixed_names.h without its documents fails
+// here.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "product/fixed_names.h"
+
+namespace vandrel {
+namespace {
+
+std::string SourceText(const std::string& relative) {
+  std::ifstream file(std::string(VANDREL_SOURCE_DIR) + "/" + relative, std::ios::binary);
+  EXPECT_TRUE(file) << relative;
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// A line of troff as it reads: the font macro at its start, the quotes and
+// the escaped dashes gone.
+std::string Unescaped(std::string line) {
+  if (line.rfind('.', 0) == 0) line.erase(0, std::min(line.find(' '), line.size()));
+  if (!line.empty() && line.front() == ' ') line.erase(0, 1);
+  std::string plain;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    if (line.compare(i, 2, "\\-") == 0) {
+      plain += '-';
+      ++i;
+    } else if (line[i] != '"') {
+      plain += line[i];
+    }
+  }
+  return plain;
+}
+
+// What follows each "the prefix `" of a Markdown text, up to the closing
+// backquote; the text's lines joined by blanks, as a paragraph reads.
+std::vector<std::string> MarkdownPrefixes(const std::string& markdown) {
+  std::string joined;
+  for (const std::string& line : Lines(markdown)) joined += line + " ";
+  std::vector<std::string> told;
+  const std::string opening = "the prefix `";
+  for (std::size_t at = joined.find(opening); at != std::string::npos; at = joined.find(opening, at + 1)) {
+    const std::size_t start = at + opening.size();
+    told.push_back(joined.substr(start, joined.find('`', start) - start));
+  }
+  return told;
+}
+
+// The word that the manual page sets after each line ending in "the
+// prefix": the next line's first word, its punctuation left out.
+std::vector<std::string> ManPrefixes(const std::string& page) {
+  const std::vector<std::string> lines = Lines(page);
+  std::vector<std::string> told;
+  const std::string ending = "the prefix";
+  for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    if (line.size() < ending.size() || line.compare(line.size() - ending.size(), ending.size(), ending) != 0) continue;
+    const std::string next = Unescaped(lines[i + 1]);
+    told.push_back(next.substr(0, next.find_first_of(" ,.:;)")));
+  }
+  return told;
+}
+
+// The options that each of the tool's own command lines in `text` gives the
+// compiler: what stands between the compiler's name (with its quote, as a
+// failure report shows it) and the main unit in the output folder.
+std::vector<std::string> CompilerOptionsShown(const std::string& text, std::string_view separator) {
+  const std::string unit = std::string(kOutputFolder) + std::string(separator) + std::string(kMainUnit);
+  std::vector<std::string> shown;
+  for (const std::string& line : Lines(text)) {
+    const std::size_t unit_at = line.find(unit);
+    const std::size_t program_at = line.find(kCompilerProgram);
+    if (unit_at == std::string::npos || program_at == std::string::npos || program_at > unit_at) continue;
+    std::size_t start = program_at + kCompilerProgram.size();
+    if (start < line.size() && line[start] == '"') ++start;
+    if (start < line.size() && line[start] == ' ') ++start;
+    shown.push_back(line.substr(start, unit_at - start));
+  }
+  return shown;
+}
+
+TEST(FixedNamesDocsTest, ReadersFindWhatTheDocumentsTell) {
+  EXPECT_EQ(MarkdownPrefixes("units get\nthe prefix `abc`, and\nthe prefix `d` too; the prefix alone"),
+            (std::vector<std::string>{"abc", "d"}));
+  EXPECT_EQ(ManPrefixes("get the prefix\n.B abc\nand the prefix\n.BR d :\nthe prefix goes\n.B e\n"),
+            (std::vector<std::string>{"abc", "d"}));
+  const std::string unit = std::string(kOutputFolder) + "\\" + std::string(kMainUnit);
+  const std::string program(kCompilerProgram);
+  EXPECT_EQ(CompilerOptionsShown("runs `" + program + " -a -b " + unit + "`\n\"" + program + "\" -c " + unit +
+                                     " : 2\n" + program + " -d other.pas\n",
+                                 "\\"),
+            (std::vector<std::string>{"-a -b ", "-c "}));
+}
+
+TEST(FixedNamesDocsTest, DocumentsTellThePrefix) {
+  for (const char* document : {"README.md", "doc/internals.md"}) {
+    SCOPED_TRACE(document);
+    const std::vector<std::string> told = MarkdownPrefixes(SourceText(document));
+    EXPECT_FALSE(told.empty()) << "no \"the prefix `...`\"";
+    for (const std::string& prefix : told) EXPECT_EQ(prefix, kRenamePrefix);
+  }
+  const std::vector<std::string> told = ManPrefixes(SourceText("man/vandrel.1"));
+  EXPECT_FALSE(told.empty()) << "the manual page: no line ending in \"the prefix\"";
+  for (const std::string& prefix : told) EXPECT_EQ(prefix, kRenamePrefix) << "man/vandrel.1";
+}
+
+TEST(FixedNamesDocsTest, DocumentsShowTheCompilersCommandLine) {
+  const struct {
+    const char* document;
+    bool troff;
+    std::string_view separator;  // of the path of the main unit, as shown
+  } documents[] = {
+      {"doc/internals.md", false, kPathSeparator},
+      {"man/vandrel.1", true, "/"},
+  };
+  for (const auto& d : documents) {
+    SCOPED_TRACE(d.document);
+    std::string text = SourceText(d.document);
+    if (d.troff) {
+      std::string plain;
+      for (const std::string& line : Lines(text)) plain += Unescaped(line) + "\n";
+      text = plain;
+    }
+    const std::vector<std::string> shown = CompilerOptionsShown(text, d.separator);
+    EXPECT_FALSE(shown.empty()) << "no command line of the compiler";
+    for (const std::string& options : shown) EXPECT_EQ(options, kCompilerOptions);
+  }
+}
+
+}  // namespace
+}  // namespace vandrel

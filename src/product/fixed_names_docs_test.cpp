@@ -1,10 +1,12 @@
 // The README, the manual page and doc/internals.md held against the fixed
 // names they tell: the prefix of the renamed units and the compiler's
-// command line. A name changed in fixed_names.h without its documents fails
-// here.
+// command line; and the example's programs, written on the ported library,
+// held against the prefix. A name changed in fixed_names.h without its
+// documents or the example's programs fails here.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -95,7 +97,41 @@ std::vector<std::string> CompilerOptionsShown(const std::string& text, std::stri
   return shown;
 }
 
+// The units that the `uses` clauses of a Pascal source name, lowered.
+std::vector<std::string> UsedUnits(const std::string& source) {
+  std::string lowered = source;
+  for (char& c : lowered)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  std::vector<std::string> units;
+  for (std::size_t at = lowered.find("uses"); at != std::string::npos; at = lowered.find("uses", at + 1)) {
+    const bool word_before = at > 0 && std::isalnum(static_cast<unsigned char>(lowered[at - 1]));
+    const bool word_after = at + 4 < lowered.size() && std::isalnum(static_cast<unsigned char>(lowered[at + 4]));
+    if (word_before || word_after) continue;
+    const std::size_t end = lowered.find(';', at);
+    std::istringstream names(lowered.substr(at + 4, end - at - 4));
+    for (std::string name; std::getline(names, name, ',');) {
+      const std::size_t first = name.find_first_not_of(" \t\r\n");
+      const std::size_t last = name.find_last_not_of(" \t\r\n");
+      if (first != std::string::npos) units.push_back(name.substr(first, last - first + 1));
+    }
+  }
+  return units;
+}
+
+// The units of a rename list: each entry up to its first ".".
+std::vector<std::string> RenamedUnits(const std::string& list) {
+  std::vector<std::string> units;
+  for (std::string line : Lines(list)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty()) units.push_back(line.substr(0, line.find('.')));
+  }
+  return units;
+}
+
 TEST(FixedNamesDocsTest, ReadersFindWhatTheDocumentsTell) {
+  EXPECT_EQ(UsedUnits("program P;\r\n{ causes }\r\nUSES\r\n  Windows, KolTypes ,x;\r\nbegin end.\r\nuses b;"),
+            (std::vector<std::string>{"windows", "koltypes", "x", "b"}));
+  EXPECT_EQ(RenamedUnits("types.pas\r\nwin.bits.pas\r\n\r\n"), (std::vector<std::string>{"types", "win"}));
   EXPECT_EQ(MarkdownPrefixes("units get\nthe prefix `abc`, and\nthe prefix `d` too; the prefix alone"),
             (std::vector<std::string>{"abc", "d"}));
   EXPECT_EQ(ManPrefixes("get the prefix\n.B abc\nand the prefix\n.BR d :\nthe prefix goes\n.B e\n"),
@@ -140,6 +176,26 @@ TEST(FixedNamesDocsTest, DocumentsShowTheCompilersCommandLine) {
     const std::vector<std::string> shown = CompilerOptionsShown(text, d.separator);
     EXPECT_FALSE(shown.empty()) << "no command line of the compiler";
     for (const std::string& options : shown) EXPECT_EQ(options, kCompilerOptions);
+  }
+}
+
+// The example's programs are written on the ported library: a unit of its
+// rename list is used by its new name, prefix and name, and by no other
+// (not bare, which would find the compiler's own unit, nor with another
+// prefix).
+TEST(FixedNamesDocsTest, ExampleProgramsUseTheRenamedUnitsByTheirNewNames) {
+  const std::vector<std::string> renamed = RenamedUnits(SourceText("example/renfiles.txt"));
+  ASSERT_FALSE(renamed.empty());
+  for (const char* program : {"example/check/check.pas", "example/program/hello.dpr", "example/program/window.dpr"}) {
+    SCOPED_TRACE(program);
+    const std::vector<std::string> used = UsedUnits(SourceText(program));
+    EXPECT_FALSE(used.empty()) << "no uses clause";
+    for (const std::string& unit : used)
+      for (const std::string& name : renamed) {
+        if (unit.size() >= name.size() && unit.compare(unit.size() - name.size(), name.size(), name) == 0) {
+          EXPECT_EQ(unit, std::string(kRenamePrefix) + name) << "uses " << unit << ", a unit of the rename list";
+        }
+      }
   }
 }
 

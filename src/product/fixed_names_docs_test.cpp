@@ -1,7 +1,8 @@
 // The README, the manual page and doc/internals.md held against the fixed
 // names they tell: the prefix of the renamed units and the compiler's
-// command line; and the example's programs, written on the ported library,
-// held against the prefix. A name changed in fixed_names.h without its
+// command line, and the prefix that their rename examples put in; and the
+// example's programs, written on the ported library, held against the
+// prefix. A name changed in fixed_names.h without its
 // documents or the example's programs fails here.
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "product/fixed_names.h"
@@ -128,9 +130,90 @@ std::vector<std::string> RenamedUnits(const std::string& list) {
   return units;
 }
 
+// Whether `after` from `at` is `before` from `from` with `inserted` put in
+// at places, any number of them.
+bool IsWithInsertions(const std::string& before, std::size_t from, const std::string& after, std::size_t at,
+                      const std::string& inserted) {
+  if (at == after.size()) return from == before.size();
+  if (from < before.size() && before[from] == after[at] && IsWithInsertions(before, from + 1, after, at + 1, inserted))
+    return true;
+  return after.compare(at, inserted.size(), inserted) == 0 &&
+         IsWithInsertions(before, from, after, at + inserted.size(), inserted);
+}
+
+// The text that turns `before` into `after` when put in at one place or
+// more, letter case ignored: the prefix of a rename example ("Graphs"
+// becomes "kolgraphs", "uses A, B;" becomes "uses kolA, kolB;"); the
+// shortest, and empty when no one text does.
+std::string InsertedText(std::string before, std::string after) {
+  for (std::string* text : {&before, &after})
+    for (char& c : *text)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  if (after.size() <= before.size()) return "";
+  const std::size_t grown = after.size() - before.size();
+  for (std::size_t length = 1; length <= grown; ++length) {
+    if (grown % length != 0) continue;
+    for (std::size_t start = 0; start + length <= after.size(); ++start) {
+      const std::string inserted = after.substr(start, length);
+      if (IsWithInsertions(before, 0, after, 0, inserted)) return inserted;
+    }
+  }
+  return "";
+}
+
+// The pairs "`A` becomes `B`" and "`A` into `B`" of a Markdown text, its
+// lines joined by blanks.
+std::vector<std::pair<std::string, std::string>> MarkdownChanges(const std::string& markdown) {
+  std::string joined;
+  for (const std::string& line : Lines(markdown)) joined += line + " ";
+  std::vector<std::pair<std::string, std::string>> pairs;
+  for (std::size_t close = joined.find('`'); close != std::string::npos;) {
+    const std::size_t open = close;
+    close = joined.find('`', open + 1);
+    if (close == std::string::npos) break;
+    for (const std::string joint : {"` becomes `", "` into `"}) {
+      if (joined.compare(close, joint.size(), joint) != 0) continue;
+      const std::size_t start = close + joint.size();
+      const std::size_t end = joined.find('`', start);
+      if (end != std::string::npos)
+        pairs.emplace_back(joined.substr(open + 1, close - open - 1), joined.substr(start, end - start));
+    }
+    close = joined.find('`', close + 1);
+  }
+  return pairs;
+}
+
+// The words either side of each "becomes" of a manual page as it reads.
+std::vector<std::pair<std::string, std::string>> ManChanges(const std::string& page) {
+  std::vector<std::string> words;
+  for (const std::string& line : Lines(page)) {
+    std::istringstream in(Unescaped(line));
+    for (std::string word; in >> word;) {
+      const std::size_t start = word.find_first_not_of("(");
+      const std::size_t end = word.find_last_not_of("),;:");
+      if (start != std::string::npos && end != std::string::npos && start <= end)
+        words.push_back(word.substr(start, end - start + 1));
+    }
+  }
+  std::vector<std::pair<std::string, std::string>> pairs;
+  for (std::size_t i = 1; i + 1 < words.size(); ++i)
+    if (words[i] == "becomes") pairs.emplace_back(words[i - 1], words[i + 1]);
+  return pairs;
+}
+
 TEST(FixedNamesDocsTest, ReadersFindWhatTheDocumentsTell) {
   EXPECT_EQ(UsedUnits("program P;\r\n{ causes }\r\nUSES\r\n  Windows, KolTypes ,x;\r\nbegin end.\r\nuses b;"),
             (std::vector<std::string>{"windows", "koltypes", "x", "b"}));
+  EXPECT_EQ(InsertedText("Graphs", "kolgraphs"), "kol");
+  EXPECT_EQ(InsertedText("uses A, B;", "uses abA, abB;"), "ab");
+  EXPECT_EQ(InsertedText("TKOLRichEdit", "TKOLkolrichedit"), "kol");
+  EXPECT_EQ(InsertedText("override", "ovkolerride"), "kol");
+  EXPECT_EQ(InsertedText("needfiles.txt", "portedlib"), "");
+  EXPECT_EQ(InsertedText("uses A, B;", "uses abA, cdB;"), "");
+  EXPECT_EQ(MarkdownChanges("`A` becomes\n`xA`, `B` into `xB`; `C` and `D`"),
+            (std::vector<std::pair<std::string, std::string>>{{"A", "xA"}, {"B", "xB"}}));
+  EXPECT_EQ(ManChanges(".RB ( A.B\nbecomes\n.BR xa.B ),\n.RB ( C \" becomes \" xC ),\n"),
+            (std::vector<std::pair<std::string, std::string>>{{"A.B", "xa.B"}, {"C", "xC"}}));
   EXPECT_EQ(RenamedUnits("types.pas\r\nwin.bits.pas\r\n\r\n"), (std::vector<std::string>{"types", "win"}));
   EXPECT_EQ(MarkdownPrefixes("units get\nthe prefix `abc`, and\nthe prefix `d` too; the prefix alone"),
             (std::vector<std::string>{"abc", "d"}));
@@ -176,6 +259,28 @@ TEST(FixedNamesDocsTest, DocumentsShowTheCompilersCommandLine) {
     const std::vector<std::string> shown = CompilerOptionsShown(text, d.separator);
     EXPECT_FALSE(shown.empty()) << "no command line of the compiler";
     for (const std::string& options : shown) EXPECT_EQ(options, kCompilerOptions);
+  }
+}
+
+// The documents' examples of a rename show the prefix that goes in.
+TEST(FixedNamesDocsTest, RenameExamplesOfTheDocumentsPutInThePrefix) {
+  const struct {
+    const char* document;
+    std::vector<std::pair<std::string, std::string>> changes;
+  } documents[] = {
+      {"doc/internals.md", MarkdownChanges(SourceText("doc/internals.md"))},
+      {"man/vandrel.1", ManChanges(SourceText("man/vandrel.1"))},
+  };
+  for (const auto& d : documents) {
+    SCOPED_TRACE(d.document);
+    std::size_t examples = 0;
+    for (const auto& [before, after] : d.changes) {
+      const std::string inserted = InsertedText(before, after);
+      if (inserted.empty()) continue;
+      ++examples;
+      EXPECT_EQ(inserted, kRenamePrefix) << before << " becomes " << after;
+    }
+    EXPECT_GT(examples, 0u) << "no example of a rename";
   }
 }
 

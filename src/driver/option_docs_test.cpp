@@ -1,6 +1,7 @@
 // The manual page and the README list the options of the table, and no
-// others: a row added without its lines, or a line left behind by a row
-// taken away, fails here rather than in the package check.
+// others, and doc/internals.md tells each of them: a row added without its
+// lines, or a line left behind by a row taken away, fails here rather than
+// in the package check.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -117,6 +118,25 @@ std::string ReadmeList(const std::string& readme) {
   return list;
 }
 
+// The level of a Markdown heading (the number of its "#"), 0 for another line.
+std::size_t HeadingLevel(const std::string& line) {
+  const std::size_t level = line.find_first_not_of('#');
+  return level != std::string::npos && level > 0 && line[level] == ' ' ? level : 0;
+}
+
+// The lines of the Markdown section under the line `heading`, up to the next
+// heading of its level or above.
+std::string MarkdownSection(const std::string& markdown, const std::string& heading) {
+  std::string section;
+  bool inside = false;
+  for (const std::string& line : Lines(markdown)) {
+    if (inside && HeadingLevel(line) != 0 && HeadingLevel(line) <= HeadingLevel(heading)) break;
+    if (inside) section += line + "\n";
+    if (line == heading) inside = true;
+  }
+  return section;
+}
+
 // The words in backquotes of a piece of Markdown.
 std::set<std::string> Quoted(const std::string& markdown) {
   std::set<std::string> words;
@@ -161,6 +181,9 @@ TEST(OptionDocsTest, ReadersTakeTheListsOnly) {
       "  `--version`: the version.\n- `--write-lists` with `kol.pas`.\n\n`--force` alone.\n- `--install`\n"
       "## More\n- `--uninstall`\n";
   EXPECT_EQ(Quoted(ReadmeList(readme)), (std::set<std::string>{"--help", "-h", "--version", "--write-lists", "kol.pas"}));
+  const std::string internals =
+      "## Using\n### Options\nSee `--check`.\n#### Modifiers\n`--force`\n### The lists\n`--install`\n";
+  EXPECT_EQ(Quoted(MarkdownSection(internals, "### Options")), (std::set<std::string>{"--check", "--force"}));
 }
 
 TEST(OptionDocsTest, ManualPageGivesEveryOptionAndNoOther) {
@@ -189,6 +212,14 @@ TEST(OptionDocsTest, ReadmeListGivesEveryOptionAndNoOther) {
   if (!SystemHelpSwitch().empty()) {
     EXPECT_EQ(Quoted(list).count(std::string(SystemHelpSwitch())), 1u) << "the list does not tell " << SystemHelpSwitch();
   }
+}
+
+// doc/internals.md tells more of each option than the lists do, and its
+// section also names arguments that are no options (near misses that are
+// usage errors), so it is held to tell every option of the table.
+TEST(OptionDocsTest, InternalsTellEveryOption) {
+  const std::set<std::string> told = Quoted(MarkdownSection(ReadSource("doc/internals.md"), "### Options"));
+  EXPECT_EQ(Missing(TableNames(), told), "") << "not told in doc/internals.md's section \"Options\"";
 }
 
 }  // namespace

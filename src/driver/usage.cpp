@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "product/fixed_names.h"
 #include "product/usage_system.h"
 
 namespace vandrel {
@@ -211,16 +212,20 @@ Invocation ParseArguments(const std::vector<std::string_view>& arguments, const 
 }
 
 std::vector<std::string> UsageLines() {
+  // The fixed names by their constants, so that the text tells the names the
+  // run uses; the test of the usage text holds each line to a console's width.
+  const std::string need(kNeedListFile), rename(kRenameListFile), main_unit(kMainUnit), prefix(kRenamePrefix),
+      output(kOutputFolder), compiler(kCompilerProgram), notes(kNotesFile);
   std::vector<std::string> lines = {
       "Usage: vandrel [OPTION]",
       "",
       "Ports the KOL class library to the Free Pascal compiler. Run it without",
-      "arguments in the library's folder. It reads the lists needfiles.txt (the",
-      "files to copy, kol.pas among them) and renfiles.txt (the units that get",
-      "the prefix kol), writes the rewritten copies into the folder portedlib,",
-      "runs the compiler (fpc.exe, on Linux fpc) on portedlib's kol.pas, asks",
+      "arguments in the library's folder. It reads the lists " + need + " (the",
+      "files to copy, " + main_unit + " among them) and " + rename + " (the units that get",
+      "the prefix " + prefix + "), writes the rewritten copies into the folder " + output + ",",
+      "runs the compiler (" + compiler + ", on Linux fpc) on " + output + "'s " + main_unit + ", asks",
       "whether to delete the rewritten sources, and writes the notes",
-      "vandrelinfo.txt, which it opens in a viewer. Nothing else is written.",
+      notes + ", which it opens in a viewer. Nothing else is written.",
       "",
       "Options (any other argument is a usage error):",
   };

@@ -47,8 +47,8 @@ enum class Company {
 // One option of the command line, an action or a modifier: each name,
 // exactly as typed, asks for it. An option is added by adding its row to
 // Options() and what it does where the program's entry answers the
-// invocation: the parsing, --help and the tests that hold the manual page
-// and the README against the table follow from the row.
+// invocation: the parsing, --help and the tests that hold the manual page,
+// the README and doc/internals.md against the table follow from the row.
 struct OptionRow {
   std::vector<std::string_view> names;  // as --help shows them
   std::string_view help;                // the description in --help, one line

@@ -13,9 +13,10 @@
 //    after the first "{" of L.
 // 2. Then for each rename entry E, in list order:
 //    a. The mode update, on L as it stands (earlier entries may have
-//       changed it): if L holds "uses" or "unit " (with its blank), the mode
-//       becomes header; then if L holds "var", "const", "resourcestring",
-//       "begin" or "end of uses", it becomes body (so body wins). Plain
+//       changed it): if L holds a mode keyword that sends to the header
+//       (kModeWords in mode_words.h: "uses", "unit " with its blank, ...),
+//       the mode becomes header; then if L holds one that sends to the body
+//       ("var", "begin", ...), it becomes body (so body wins). Plain
 //       substring tests: "variant" and "BeginUpdate" switch to the body,
 //       "causes" to the header, in comments and strings alike.
 //    b. The search name N: in the header, E up to its first "." (all of E

@@ -14,6 +14,7 @@
 
 #include "e2e/harness.h"
 #include "platform/code_page.h"
+#include "product/fixed_names.h"
 #include "product/messages.h"
 #include "support/code_pages.h"
 
@@ -128,6 +129,11 @@ inline std::string CopyName(std::string_view name) {
     if (copy[i] >= 'A' && copy[i] <= 'Z') copy[i] = static_cast<char>(copy[i] + ('a' - 'A'));
   return copy;
 }
+
+// The prefix of the renamed units, for the tests whose copies carry it
+// without being about it; the worked examples spell it out, as the
+// documents show them.
+inline const std::string kPrefix(kRenamePrefix);
 
 // The compiler's options as the run passes them: every test that expects
 // them, as one command line or as words, takes them from here.

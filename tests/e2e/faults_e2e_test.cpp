@@ -224,8 +224,8 @@ Files Library() {
           {"kol.pas", "unit kol;\r\nuses Graphs;\r\n"},
           {"graphs.pas", "unit Graphs;\r\n"}};
 }
-const Files kPorted = {{"kol.pas", "unit kol;\r\nuses kolgraphs;\r\n"}, {"kolgraphs.pas", "unit kolgraphs;\r\n"}};
-const Files kPortedKolOnly = {{"kol.pas", "unit kol;\r\nuses kolgraphs;\r\n"}};
+const Files kPorted = {{"kol.pas", "unit kol;\r\nuses " + kPrefix + "graphs;\r\n"}, {kPrefix + "graphs.pas", "unit " + kPrefix + "graphs;\r\n"}};
+const Files kPortedKolOnly = {{"kol.pas", "unit kol;\r\nuses " + kPrefix + "graphs;\r\n"}};
 
 Files With(Files files, const Files& more) {
   for (const auto& [name, bytes] : more) files[name] = bytes;
@@ -377,9 +377,9 @@ const FaultCase kCases[] = {
      }},
     {"output_file_is_a_folder",
      [](const fs::path&) {
-       FaultRun run = FailedRun(With(Library(), {{"portedlib/kolgraphs.pas/", ""}}), kBanner + StartPair(),
-                                "EFCreateError", "Unable to create file " + Quoted("portedlib" + Sep() + "kolgraphs.pas"));
-       run.portedlib = With(kPortedKolOnly, {{"kolgraphs.pas/", ""}});
+       FaultRun run = FailedRun(With(Library(), {{"portedlib/" + kPrefix + "graphs.pas/", ""}}), kBanner + StartPair(),
+                                "EFCreateError", "Unable to create file " + Quoted("portedlib" + Sep() + kPrefix + "graphs.pas"));
+       run.portedlib = With(kPortedKolOnly, {{kPrefix + "graphs.pas/", ""}});
        return run;
      }},
     // A device in the place of a copy, reached through an output folder
@@ -418,18 +418,18 @@ const FaultCase kCases[] = {
     {"output_file_is_a_dangling_link",
      [](const fs::path&) {
        FaultRun run = FailedRun(With(Library(), {{"portedlib/", ""}}), kBanner + StartPair(), "EFCreateError",
-                                "Unable to create file " + Quoted("portedlib" + Sep() + "kolgraphs.pas"));
-       run.links["portedlib/kolgraphs.pas"] = "../made-through-the-link.pas";
-       run.portedlib = With(kPortedKolOnly, {{"kolgraphs.pas", "-> ../made-through-the-link.pas"}});
+                                "Unable to create file " + Quoted("portedlib" + Sep() + kPrefix + "graphs.pas"));
+       run.links["portedlib/" + kPrefix + "graphs.pas"] = "../made-through-the-link.pas";
+       run.portedlib = With(kPortedKolOnly, {{kPrefix + "graphs.pas", "-> ../made-through-the-link.pas"}});
        return run;
      },
      nullptr, kNoLinksSeen},
     {"output_file_is_a_link_to_a_full_device",
      [](const fs::path&) {
        FaultRun run = FailedRun(With(Library(), {{"portedlib/", ""}}), kBanner + StartPair(), "EFCreateError",
-                                "Unable to create file " + Quoted("portedlib" + Sep() + "kolgraphs.pas"));
-       run.links["portedlib/kolgraphs.pas"] = "/dev/full";
-       run.portedlib = With(kPortedKolOnly, {{"kolgraphs.pas", "-> /dev/full"}});
+                                "Unable to create file " + Quoted("portedlib" + Sep() + kPrefix + "graphs.pas"));
+       run.links["portedlib/" + kPrefix + "graphs.pas"] = "/dev/full";
+       run.portedlib = With(kPortedKolOnly, {{kPrefix + "graphs.pas", "-> /dev/full"}});
        return run;
      },
      nullptr, kNoLinksSeen},
@@ -438,9 +438,9 @@ const FaultCase kCases[] = {
     {"output_file_is_a_named_pipe",
      [](const fs::path&) {
        FaultRun run = FailedRun(With(Library(), {{"portedlib/", ""}}), kBanner + StartPair(), "EFCreateError",
-                                "Unable to create file " + Quoted("portedlib" + Sep() + "kolgraphs.pas"));
-       run.fifos = {"portedlib/kolgraphs.pas"};
-       run.portedlib = With(kPortedKolOnly, {{"kolgraphs.pas", "(named pipe)"}});
+                                "Unable to create file " + Quoted("portedlib" + Sep() + kPrefix + "graphs.pas"));
+       run.fifos = {"portedlib/" + kPrefix + "graphs.pas"};
+       run.portedlib = With(kPortedKolOnly, {{kPrefix + "graphs.pas", "(named pipe)"}});
        run.timeout = std::chrono::seconds(20);
        return run;
      },
@@ -484,8 +484,8 @@ const FaultCase kCases[] = {
     {"old_copy_is_a_hard_link_to_its_source",
      [](const fs::path&) {
        FaultRun run = StoppedRun(With(Library(), {{"portedlib/", ""}}), OutsideOutputPair("graphs.pas"));
-       run.hard_links["portedlib/kolgraphs.pas"] = "graphs.pas";
-       run.portedlib = Files{{"kolgraphs.pas", "unit Graphs;\r\n"}};
+       run.hard_links["portedlib/" + kPrefix + "graphs.pas"] = "graphs.pas";
+       run.portedlib = Files{{kPrefix + "graphs.pas", "unit Graphs;\r\n"}};
        return run;
      }},
     // A copy is never written in place: an old copy that is a hard link to
@@ -494,7 +494,7 @@ const FaultCase kCases[] = {
      [](const fs::path&) {
        return CompleteRun([](FaultRun& r) {
          r.files = With(Library(), {{"x.pas", "unit x;\r\n"}, {"portedlib/", ""}});
-         r.hard_links["portedlib/kolgraphs.pas"] = "x.pas";
+         r.hard_links["portedlib/" + kPrefix + "graphs.pas"] = "x.pas";
        });
      }},
     // A folder link below the output folder: no copy is written through it,
@@ -563,11 +563,11 @@ const FaultCase kCases[] = {
     // Windows, for root as for anyone: not replaced.
     {"output_file_is_read_only",
      [](const fs::path&) {
-       FaultRun run = FailedRun(With(Library(), {{"portedlib/kolgraphs.pas", "an older copy\r\n"}}),
+       FaultRun run = FailedRun(With(Library(), {{"portedlib/" + kPrefix + "graphs.pas", "an older copy\r\n"}}),
                                 kBanner + StartPair(), "EFCreateError",
-                                "Unable to create file " + Quoted("portedlib" + Sep() + "kolgraphs.pas"));
-       run.read_only = {"portedlib/kolgraphs.pas"};
-       run.portedlib = With(kPortedKolOnly, {{"kolgraphs.pas", "an older copy\r\n"}});
+                                "Unable to create file " + Quoted("portedlib" + Sep() + kPrefix + "graphs.pas"));
+       run.read_only = {"portedlib/" + kPrefix + "graphs.pas"};
+       run.portedlib = With(kPortedKolOnly, {{kPrefix + "graphs.pas", "an older copy\r\n"}});
        return run;
      }},
 
@@ -589,10 +589,10 @@ const FaultCase kCases[] = {
      kNoShareModes},
     {"output_file_held_open_by_another_program",
      [](const fs::path&) {
-       FaultRun run = FailedRun(With(Library(), {{"portedlib/kolgraphs.pas", "an older copy\r\n"}}), kBanner + StartPair(),
-                                "EFCreateError", "Unable to create file " + Quoted("portedlib" + Sep() + "kolgraphs.pas"));
-       run.held = {"portedlib\\kolgraphs.pas"};
-       run.portedlib = With(kPortedKolOnly, {{"kolgraphs.pas", "an older copy\r\n"}});
+       FaultRun run = FailedRun(With(Library(), {{"portedlib/" + kPrefix + "graphs.pas", "an older copy\r\n"}}), kBanner + StartPair(),
+                                "EFCreateError", "Unable to create file " + Quoted("portedlib" + Sep() + kPrefix + "graphs.pas"));
+       run.held = {"portedlib\\" + kPrefix + "graphs.pas"};
+       run.portedlib = With(kPortedKolOnly, {{kPrefix + "graphs.pas", "an older copy\r\n"}});
        return run;
      },
      kNoShareModes},
@@ -963,10 +963,10 @@ const FaultCase kCases[] = {
                     {"graphs.pas", "unit Graphs;"},
                     {"tools.pas", "unit Tools;\n\ruses Graphs;"},
                     {"main.pas", "program main;\r\nbegin\r\n  Tools.Run(\0\x1a);\r\nend."s}};
-         r.portedlib = Files{{"kol.pas", "unit kol;\r\nuses kolgraphs, koltools;\r\n"},
-                             {"kolgraphs.pas", "unit kolgraphs;\r\n"},
-                             {"koltools.pas", "unit koltools;\r\n\r\nuses kolgraphs;\r\n"},
-                             {"main.pas", "program main;\r\nbegin\r\n  koltools.Run(\0\x1a);\r\nend.\r\n"s}};
+         r.portedlib = Files{{"kol.pas", "unit kol;\r\nuses " + kPrefix + "graphs, " + kPrefix + "tools;\r\n"},
+                             {kPrefix + "graphs.pas", "unit " + kPrefix + "graphs;\r\n"},
+                             {kPrefix + "tools.pas", "unit " + kPrefix + "tools;\r\n\r\nuses " + kPrefix + "graphs;\r\n"},
+                             {"main.pas", "program main;\r\nbegin\r\n  " + kPrefix + "tools.Run(\0\x1a);\r\nend.\r\n"s}};
        });
      }},
     {"lf_cr_in_needfiles_makes_an_empty_entry",
@@ -993,7 +993,7 @@ const FaultCase kCases[] = {
        return CompleteRun([](FaultRun& r) {
          r.files["needfiles.txt"] = "kol.pas\r\ngra\x1aphs.pas\r\n";
          r.files["gra\x1aphs.pas"] = "unit Graphs;\r\n";
-         r.portedlib = With(kPortedKolOnly, {{"gra\x1aphs.pas", "unit kolgraphs;\r\n"}});
+         r.portedlib = With(kPortedKolOnly, {{"gra\x1aphs.pas", "unit " + kPrefix + "graphs;\r\n"}});
        });
      }},
 
@@ -1020,9 +1020,9 @@ const FaultCase kCases[] = {
          r.files["first.pas"] = "uses Last;\r\n";
          r.files["middle.pas"] = "uses Last;\r\n";
          r.files["last.pas"] = "unit Last;\r\n";
-         r.portedlib = Files{{"first.pas", "uses kollast;\r\n"},
-                             {"middle.pas", "uses kollast;\r\n"},
-                             {"kollast.pas", "unit kollast;\r\n"},
+         r.portedlib = Files{{"first.pas", "uses " + kPrefix + "last;\r\n"},
+                             {"middle.pas", "uses " + kPrefix + "last;\r\n"},
+                             {kPrefix + "last.pas", "unit " + kPrefix + "last;\r\n"},
                              {"kol.pas", "unit kol;\r\nuses Graphs;\r\n"}};
          r.timeout = std::chrono::minutes(10);
        });
@@ -1037,8 +1037,8 @@ const FaultCase kCases[] = {
          r.files["renfiles.txt"] = list + "graphs.pas\r\n";
          r.stdin_bytes = "y\r\n";
          r.out += CleaningUp();
-         r.files["portedlib/kolgraphs.ppu"] = "compiled";
-         r.portedlib = Files{{"kolgraphs.ppu", "compiled"}};
+         r.files["portedlib/" + kPrefix + "graphs.ppu"] = "compiled";
+         r.portedlib = Files{{kPrefix + "graphs.ppu", "compiled"}};
          r.timeout = std::chrono::minutes(10);
        });
      }},
@@ -1047,9 +1047,9 @@ const FaultCase kCases[] = {
        return CompleteRun([](FaultRun& r) {
          const std::string header = "unit Big;\nuses Graphs;\nimplementation\nbegin\n";
          const std::string line = "  x := Graphs.Count + Length('some text to fill the line');\n";
-         const std::string ported = "  x := kolgraphs.Count + Length('some text to fill the line');\r\n";
+         const std::string ported = "  x := " + kPrefix + "graphs.Count + Length('some text to fill the line');\r\n";
          const std::size_t count = (100u << 20) / line.size() + 1;
-         std::string source = header, expected = "unit Big;\r\nuses kolgraphs;\r\nimplementation\r\nbegin\r\n";
+         std::string source = header, expected = "unit Big;\r\nuses " + kPrefix + "graphs;\r\nimplementation\r\nbegin\r\n";
          source.reserve(header.size() + count * line.size());
          expected.reserve(expected.size() + count * ported.size());
          for (std::size_t i = 0; i < count; ++i) {
@@ -1072,12 +1072,12 @@ const FaultCase kCases[] = {
          std::string uses = "uses ", ported_uses = "uses ";
          for (std::size_t i = 0; i < count; ++i) {
            uses += "Graphs, ";
-           ported_uses += i < 255 ? "kolgraphs, " : "Graphs, ";
+           ported_uses += i < 255 ? kPrefix + "graphs, " : "Graphs, ";
          }
          const std::string padding(10u << 20, ' ');
          r.files["long.pas"] = uses + "\r\nbegin\r\n" + padding + "Graphs.Draw;";
          r.files["needfiles.txt"] = "kol.pas\r\ngraphs.pas\r\nlong.pas\r\n";
-         r.portedlib = With(kPorted, {{"long.pas", ported_uses + "\r\nbegin\r\n" + padding + "kolgraphs.Draw;\r\n"}});
+         r.portedlib = With(kPorted, {{"long.pas", ported_uses + "\r\nbegin\r\n" + padding + kPrefix + "graphs.Draw;\r\n"}});
          r.timeout = std::chrono::minutes(10);
        });
      }},

@@ -149,9 +149,9 @@ TEST_F(FinishTest, YesDeletesTheRewrittenSourcesAndNothingElse) {
       // LF-only input: the empty line is the answer (passed over) and the skip
       // after it takes the "y" line too; the end of input then says no.
       EXPECT_EQ(Printable(result.out), Printable(kBanner + StartPair() + Question()));
-      EXPECT_EQ(OutputNames(), (std::set<std::string>{"portedlib/graphs.pas", "portedlib/kol.pas",
-                                                       "portedlib/kol.ppu", "portedlib/kolgraphs.pas",
-                                                       "portedlib/koltools.pas", "portedlib/readme.txt"}));
+      EXPECT_EQ(OutputNames(), (std::set<std::string>{"portedlib/graphs.pas", "portedlib/kol.pas", "portedlib/kol.ppu",
+                                                      "portedlib/" + kPrefix + "graphs.pas",
+                                                      "portedlib/" + kPrefix + "tools.pas", "portedlib/readme.txt"}));
     } else {
       EXPECT_EQ(Printable(result.out), Printable(kBanner + StartPair() + Question() + CleaningUp()));
       // ".txt" copies stay.
@@ -181,8 +181,8 @@ TEST_F(FinishTest, NoAndEndOfInputKeepEverything) {
     ProcessResult result = Run(options);
     EXPECT_EQ(result.exit_status, 0);
     EXPECT_EQ(Printable(result.out), Printable(kBanner + StartPair() + Question()));
-    EXPECT_EQ(OutputNames(), (std::set<std::string>{"portedlib/kol.pas", "portedlib/kolgraphs.pas",
-                                                     "portedlib/koltools.pas", "portedlib/readme.txt"}));
+    EXPECT_EQ(OutputNames(), (std::set<std::string>{"portedlib/kol.pas", "portedlib/" + kPrefix + "graphs.pas",
+                                                    "portedlib/" + kPrefix + "tools.pas", "portedlib/readme.txt"}));
     // The notes follow in either case.
     EXPECT_EQ(StandinCalls("notepad").size(), 1u);
     ExpectSourcesUnchanged();
@@ -213,8 +213,8 @@ TEST_F(FinishTest, FailedBuildEndsTheRunWithItsPairAndStatus1) {
     EXPECT_EQ(result.exit_status, 1);
     EXPECT_EQ(Printable(result.out), Printable(kBanner + StartPair() + kStandinOutput + FailedBuildPair(c.status)));
     EXPECT_TRUE(ErrIs(result.err, ""));
-    EXPECT_EQ(OutputNames(), (std::set<std::string>{"portedlib/kol.pas", "portedlib/kolgraphs.pas",
-                                                     "portedlib/koltools.pas", "portedlib/readme.txt"}));
+    EXPECT_EQ(OutputNames(), (std::set<std::string>{"portedlib/kol.pas", "portedlib/" + kPrefix + "graphs.pas",
+                                                    "portedlib/" + kPrefix + "tools.pas", "portedlib/readme.txt"}));
     EXPECT_EQ(StandinCalls("fpc").size(), 2u) << "the build, then the question of its settings for the hints";
     EXPECT_FALSE(Exists("notepad.calls"));
     EXPECT_EQ(ReadFile("vandrelinfo.txt"), old_notes);
@@ -242,8 +242,8 @@ TEST_F(FinishTest, MissingCompilerEndsTheRunBeforeTheQuestion) {
   // comes from.
   EXPECT_TRUE(ErrIs(result.err, CompilerNotFoundHint()));
   // No question, no notes, and the rewritten sources stay.
-  EXPECT_EQ(OutputNames(), (std::set<std::string>{"portedlib/kol.pas", "portedlib/kolgraphs.pas",
-                                                   "portedlib/koltools.pas", "portedlib/readme.txt"}));
+  EXPECT_EQ(OutputNames(), (std::set<std::string>{"portedlib/kol.pas", "portedlib/" + kPrefix + "graphs.pas",
+                                                  "portedlib/" + kPrefix + "tools.pas", "portedlib/readme.txt"}));
   EXPECT_FALSE(Exists("vandrelinfo.txt"));
   EXPECT_FALSE(Exists("notepad.calls"));
   ExpectSourcesUnchanged();

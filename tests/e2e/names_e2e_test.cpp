@@ -48,8 +48,8 @@ TEST_F(PosixNamesTest, ListsWrittenOnWindowsFindTheFilesAndReuseTheOutputFolder)
   EXPECT_FALSE(Exists("portedlib"));
   // The copies get lower-case names, where the compiler looks for units;
   // the earlier copy in another case is replaced, not doubled.
-  EXPECT_TRUE(SameFiles({{"PortedLib/kol.pas", CrLf({"unit KOL;", "uses koltools;"})},
-                         {"PortedLib/koltools.pas", CrLf({"unit koltools;"})}},
+  EXPECT_TRUE(SameFiles({{"PortedLib/kol.pas", CrLf({"unit KOL;", "uses " + kPrefix + "tools;"})},
+                         {"PortedLib/" + kPrefix + "tools.pas", CrLf({"unit " + kPrefix + "tools;"})}},
                         SnapshotBelow("PortedLib")));
   const std::vector<StandinCall> calls = StandinCalls("fpc");
   ASSERT_EQ(calls.size(), 1u);

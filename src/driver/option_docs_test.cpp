@@ -14,24 +14,15 @@
 
 #include "driver/usage.h"
 #include "product/usage_system.h"
+#include "support/source_tree.h"
 
 namespace vandrel {
 namespace {
 
-std::string ReadSource(const std::string& relative) {
-  std::ifstream in(std::string(VANDREL_SOURCE_DIR) + "/" + relative, std::ios::binary);
-  EXPECT_TRUE(in) << relative;
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using testing::Lines;
+using testing::SourceText;
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
+
 
 // The lines of a manual page's section, between its .SH line and the next.
 std::vector<std::string> ManSection(const std::string& page, std::string_view name) {
@@ -187,7 +178,7 @@ TEST(OptionDocsTest, ReadersTakeTheListsOnly) {
 }
 
 TEST(OptionDocsTest, ManualPageGivesEveryOptionAndNoOther) {
-  const std::string page = ReadSource("man/vandrel.1");
+  const std::string page = SourceText("man/vandrel.1");
   const std::set<std::string> table = TableNames();
   const std::set<std::string> tagged = ManTagged(page);
   const std::set<std::string> synopsis = ManSynopsis(page);
@@ -203,7 +194,7 @@ TEST(OptionDocsTest, ManualPageGivesEveryOptionAndNoOther) {
 }
 
 TEST(OptionDocsTest, ReadmeListGivesEveryOptionAndNoOther) {
-  const std::string list = ReadmeList(ReadSource("README.md"));
+  const std::string list = ReadmeList(SourceText("README.md"));
   std::set<std::string> listed;
   for (const std::string& word : Quoted(list))
     if (!word.empty() && word.front() == '-') listed.insert(word);
@@ -218,7 +209,7 @@ TEST(OptionDocsTest, ReadmeListGivesEveryOptionAndNoOther) {
 // section also names arguments that are no options (near misses that are
 // usage errors), so it is held to tell every option of the table.
 TEST(OptionDocsTest, InternalsTellEveryOption) {
-  const std::set<std::string> told = Quoted(MarkdownSection(ReadSource("doc/internals.md"), "### Options"));
+  const std::set<std::string> told = Quoted(MarkdownSection(SourceText("doc/internals.md"), "### Options"));
   EXPECT_EQ(Missing(TableNames(), told), "") << "not told in doc/internals.md's section \"Options\"";
 }
 

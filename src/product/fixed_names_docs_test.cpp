@@ -16,24 +16,15 @@
 #include <vector>
 
 #include "product/fixed_names.h"
+#include "support/source_tree.h"
 
 namespace vandrel {
 namespace {
 
-std::string SourceText(const std::string& relative) {
-  std::ifstream file(std::string(VANDREL_SOURCE_DIR) + "/" + relative, std::ios::binary);
-  EXPECT_TRUE(file) << relative;
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
+using testing::Lines;
+using testing::SourceText;
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
+
 
 // A line of troff as it reads: the font macro at its start, the quotes and
 // the escaped dashes gone.

@@ -10,17 +10,14 @@
 #include <vector>
 
 #include "product/messages.h"
+#include "support/source_tree.h"
 
 namespace vandrel {
 namespace {
 
-std::vector<std::string> SourceLines(const std::string& relative) {
-  std::ifstream file(std::string(VANDREL_SOURCE_DIR) + "/" + relative);
-  EXPECT_TRUE(file) << relative;
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(file, line);) lines.push_back(line);
-  return lines;
-}
+// The lines of a file of the source tree.
+std::vector<std::string> SourceLines(const std::string& relative) { return testing::Lines(testing::SourceText(relative)); }
+
 
 // The lines after the one that is `heading`, up to the next that begins with
 // `next`.

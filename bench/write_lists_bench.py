@@ -23,11 +23,8 @@ Usage: bench/write_lists_bench.py [--units N ...] [--runs N] [--work DIR] [--bui
 import argparse
 import os
 import statistics
-import subprocess
-import tempfile
-import time
 
-from rewrite_bench import build_tool, end_folder, start_folder
+from rewrite_bench import build_tool, end_folder, start_folder, timed
 
 GENERATOR_VERSION = 1
 
@@ -68,21 +65,6 @@ def make_fpc(folder):
         with open(path, "w") as f:
             f.write("#!/bin/sh\nexit 0\n")
         os.chmod(path, 0o755)
-
-
-def timed(command, cwd, env):
-    """Runs `command` under /usr/bin/time -v; returns (seconds, max RSS in KiB)."""
-    with tempfile.NamedTemporaryFile("r", suffix=".time") as report:
-        start = time.perf_counter()
-        # The reasons and warnings are not the figures: both streams go.
-        subprocess.run(["/usr/bin/time", "-v", "-o", report.name] + command, cwd=cwd, env=env,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
-        seconds = time.perf_counter() - start
-        rss = 0
-        for line in report:
-            if "Maximum resident set size" in line:
-                rss = int(line.split(":")[1])
-    return seconds, rss
 
 
 def measure(tool, folder, env, runs):

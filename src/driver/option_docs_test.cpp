@@ -21,6 +21,7 @@ namespace {
 
 using testing::Lines;
 using testing::SourceText;
+using testing::Unescaped;
 
 
 
@@ -36,22 +37,6 @@ std::vector<std::string> ManSection(const std::string& page, std::string_view na
     if (inside) section.push_back(line);
   }
   return section;
-}
-
-// A line of troff as it reads: the font macro at its start, the quotes and
-// the escaped dashes gone.
-std::string Unescaped(std::string line) {
-  if (line.rfind('.', 0) == 0) line.erase(0, std::min(line.find(' '), line.size()));
-  std::string plain;
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    if (line.compare(i, 2, "\\-") == 0) {
-      plain += '-';
-      ++i;
-    } else if (line[i] != '"') {
-      plain += line[i];
-    }
-  }
-  return plain;
 }
 
 // The words of `text` that begin with a dash, each cut at a blank, a comma,

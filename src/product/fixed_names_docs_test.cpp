@@ -23,25 +23,10 @@ namespace {
 
 using testing::Lines;
 using testing::SourceText;
+using testing::Unescaped;
 
 
 
-// A line of troff as it reads: the font macro at its start, the quotes and
-// the escaped dashes gone.
-std::string Unescaped(std::string line) {
-  if (line.rfind('.', 0) == 0) line.erase(0, std::min(line.find(' '), line.size()));
-  if (!line.empty() && line.front() == ' ') line.erase(0, 1);
-  std::string plain;
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    if (line.compare(i, 2, "\\-") == 0) {
-      plain += '-';
-      ++i;
-    } else if (line[i] != '"') {
-      plain += line[i];
-    }
-  }
-  return plain;
-}
 
 // What follows each "the prefix `" of a Markdown text, up to the closing
 // backquote; the text's lines joined by blanks, as a paragraph reads.

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -28,6 +30,23 @@ inline std::vector<std::string> Lines(const std::string& text) {
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
+}
+
+// A line of troff as it reads: the font macro at its start and the blank
+// after it, the quotes and the escaped dashes gone.
+inline std::string Unescaped(std::string line) {
+  if (line.rfind('.', 0) == 0) line.erase(0, std::min(line.find(' '), line.size()));
+  if (!line.empty() && line.front() == ' ') line.erase(0, 1);
+  std::string plain;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    if (line.compare(i, 2, "\\-") == 0) {
+      plain += '-';
+      ++i;
+    } else if (line[i] != '"') {
+      plain += line[i];
+    }
+  }
+  return plain;
 }
 
 }  // namespace vandrel::testing
